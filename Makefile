@@ -1,0 +1,33 @@
+# Quick start: `make demo` and `make test` (see README.md).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CLAP_DIR ?= $(HOME)/.clap
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release --log-level=WARNING >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS) | grep -v -E '^\[[0-9]+/[0-9]+\] |^ninja: no work to do' || true
+	@test -f $(BUILD)/plugin/ostrel.clap
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 900
+
+demo: build
+	@mkdir -p $(CLAP_DIR)
+	@install -m 755 $(BUILD)/plugin/ostrel.clap $(CLAP_DIR)/ostrel.clap
+	@echo "installed $(CLAP_DIR)/ostrel.clap"
+	@$(BUILD)/tests/support/clap-probe $(CLAP_DIR)/ostrel.clap
+
+bench: build
+	@$(BUILD)/bench/ostrel_bench
+
+clean:
+	@rm -rf $(BUILD)
