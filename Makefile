@@ -14,8 +14,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release --log-level=WARNING >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS) | grep -v -E '^\[[0-9]+/[0-9]+\] |^ninja: no work to do' || true
-	@test -f $(BUILD)/plugin/ostrel.clap
+	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 900
