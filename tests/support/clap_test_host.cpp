@@ -192,10 +192,23 @@ std::optional<PluginInstance> PluginInstance::create(const ClapLibrary& library,
 PluginInstance::PluginInstance(PluginInstance&& other) noexcept
     : plugin_(std::exchange(other.plugin_, nullptr)), active_(std::exchange(other.active_, false)) {}
 
-PluginInstance::~PluginInstance() {
+PluginInstance& PluginInstance::operator=(PluginInstance&& other) noexcept {
+    if (this != &other) {
+        release();
+        plugin_ = std::exchange(other.plugin_, nullptr);
+        active_ = std::exchange(other.active_, false);
+    }
+    return *this;
+}
+
+PluginInstance::~PluginInstance() { release(); }
+
+void PluginInstance::release() noexcept {
     if (plugin_ == nullptr) return;
     if (active_) plugin_->deactivate(plugin_);
     plugin_->destroy(plugin_);
+    plugin_ = nullptr;
+    active_ = false;
 }
 
 bool PluginInstance::init() { return plugin_->init(plugin_); }

@@ -100,7 +100,7 @@ public:
     static std::optional<PluginInstance> create(const ClapLibrary& library, const TestHost& host,
                                                 const char* plugin_id);
     PluginInstance(PluginInstance&& other) noexcept;
-    PluginInstance& operator=(PluginInstance&&) = delete;
+    PluginInstance& operator=(PluginInstance&& other) noexcept;
     ~PluginInstance();  // deactivates if active, then destroys
 
     const clap_plugin_t* plugin() const noexcept { return plugin_; }
@@ -119,6 +119,7 @@ public:
 
 private:
     explicit PluginInstance(const clap_plugin_t* plugin) : plugin_(plugin) {}
+    void release() noexcept;
     const clap_plugin_t* plugin_ = nullptr;
     bool active_ = false;
 };
