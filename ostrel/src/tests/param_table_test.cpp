@@ -1,5 +1,7 @@
 #include "ostrel/src/param_table.h"
 
+#include "ostrel/engine/param_desc.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -400,6 +402,49 @@ TEST(ParamTable, OperationsOnShippedRows) {
                 EXPECT_EQ(v, std::round(v)) << i;
                 EXPECT_EQ(p.denormalize(p.normalize(v)), v) << i;
             }
+        }
+    }
+}
+
+// The engine descriptors describe the same parameters: same names, matching kinds and units,
+// ranges related by the Integer offset, and defaults that convert into each other.
+TEST(ParamTable, AgreesWithEngineDescriptors) {
+    using engine::DescKind;
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        const engine::ParamDesc* d = engine::param_desc(i);
+        const bool has_desc = i <= 208 || i >= 332;
+        ASSERT_EQ(d != nullptr, has_desc) << i;
+        if (!d) continue;
+        const ParamSpec& p = PARAMS[i];
+        SCOPED_TRACE(d->id);
+        EXPECT_EQ(d->name, p.name);
+        EXPECT_EQ(d->from_table(p.default_value), d->default_value);
+        EXPECT_EQ(d->from_table(p.min), d->min);
+        EXPECT_EQ(d->from_table(p.max), d->max);
+        switch (d->kind) {
+            case DescKind::Integer:
+                EXPECT_EQ(p.kind, ParamKind::Choices);
+                // Every label is the decimal text of the engine value.
+                EXPECT_EQ(d->display(d->from_table(0)), p.labels.front());
+                EXPECT_EQ(d->display(d->from_table(p.max)), p.labels.back());
+                break;
+            case DescKind::Choice:
+                EXPECT_EQ(p.kind, ParamKind::Choices);
+                EXPECT_EQ(d->labels.data(), p.labels.data());
+                EXPECT_EQ(d->labels.size(), p.labels.size());
+                break;
+            case DescKind::Switch: EXPECT_EQ(p.kind, ParamKind::Toggle); break;
+            case DescKind::Linear:
+                EXPECT_EQ(p.kind, ParamKind::Continuous);
+                EXPECT_NE(p.taper, Taper::Skewed);
+                EXPECT_EQ(d->unit, p.unit);
+                break;
+            case DescKind::Log:
+                EXPECT_EQ(p.kind, ParamKind::Continuous);
+                EXPECT_EQ(p.taper, Taper::Skewed);
+                EXPECT_EQ(d->centre, p.centre);
+                EXPECT_EQ(d->unit, p.unit);
+                break;
         }
     }
 }
