@@ -34,8 +34,8 @@ std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_
 std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
     std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
     std::string_view version) const {
-    return std::make_unique<quillet::EditorState>(std::move(link), std::string(display_name),
-                                                  std::string(version));
+    return std::make_unique<quillet::EditorState>(std::move(link), PARAMS,
+                                                  std::string(display_name), std::string(version));
 }
 
 const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }

@@ -22,6 +22,8 @@ struct MainThread {
     const Shared* shared = nullptr;
     EditorHandle editor;
     std::optional<Link> link;  // empty while the instance is active
+    // Host values the editor took in through pumps made by the shell.
+    uint64_t pumped = 0;
     // Editor window fields: no window is open until the GUI extension opens one.
     double gui_scale = 1.0;
 };

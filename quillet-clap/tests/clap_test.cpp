@@ -91,8 +91,8 @@ TEST(Clap, LinkSurvivesDeactivateAndReactivate) {
     Instance inst(def);
     ASSERT_TRUE(inst.plugin->init(inst.plugin));
     ASSERT_TRUE(inst.plugin->activate(inst.plugin, 48000.0, 1, 512));
-    inst.shell().processor()->link.end().publish_host(1, -7.0f);
-    inst.shell().processor()->link.set_gesture(2, 1);
+    inst.shell().processor()->link().end().publish_host(1, -7.0f);
+    inst.shell().processor()->link().set_gesture(2, 1);
     inst.plugin->deactivate(inst.plugin);
     EXPECT_EQ(inst.shell().processor(), nullptr);
     ASSERT_TRUE(inst.shell().main_thread()->link.has_value());
@@ -102,7 +102,7 @@ TEST(Clap, LinkSurvivesDeactivateAndReactivate) {
     ASSERT_TRUE(inst.plugin->activate(inst.plugin, 48000.0, 1, 512));
     const std::vector<std::pair<uint32_t, float>> want{{0, 1.0f}, {1, -7.0f}, {2, 3.0f}};
     EXPECT_EQ(def.log.set_params, want);
-    EXPECT_EQ(inst.shell().processor()->link.gesture(2), 1);
+    EXPECT_EQ(inst.shell().processor()->link().gesture(2), 1);
     EXPECT_EQ(def.log.engines_built, 2);
 }
 

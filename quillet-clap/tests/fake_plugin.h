@@ -59,7 +59,7 @@ public:
     std::unique_ptr<EditorState> make_editor_state(std::unique_ptr<bridge::EngineLink> link,
                                                    std::string_view name,
                                                    std::string_view version) const override {
-        return std::make_unique<EditorState>(std::move(link), std::string(name),
+        return std::make_unique<EditorState>(std::move(link), table_, std::string(name),
                                              std::string(version));
     }
 
