@@ -1,6 +1,7 @@
 #include "ostrel/src/param_table.h"
 
 #include "ostrel/engine/param_desc.h"
+#include "ostrel/engine/shared_params.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +448,24 @@ TEST(ParamTable, AgreesWithEngineDescriptors) {
                 break;
         }
     }
+}
+
+// The engine store's initial patch is the table's defaults: seeding a store with every default
+// (as activation does) changes nothing.
+TEST(ParamTable, DefaultsSeedTheEngineStoreUnchanged) {
+    const engine::SharedParams fresh;
+    engine::SharedParams seeded;
+    seeded.values.fill(0.5f);
+    seeded.matrix_rows.fill(0xFFFFFFFFu);
+    seeded.upper_depths.fill(0.5f);
+    seeded.ks_curves = 0xFFFFFFu;
+    seeded.eg_curves = 0x3Fu;
+    for (std::size_t i = 0; i < kParamCount; ++i) seeded.set(i, PARAMS[i].default_value);
+    EXPECT_EQ(seeded.values, fresh.values);
+    EXPECT_EQ(seeded.matrix_rows, fresh.matrix_rows);
+    EXPECT_EQ(seeded.upper_depths, fresh.upper_depths);
+    EXPECT_EQ(seeded.ks_curves, fresh.ks_curves);
+    EXPECT_EQ(seeded.eg_curves, fresh.eg_curves);
 }
 
 }  // namespace
