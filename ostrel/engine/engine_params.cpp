@@ -11,10 +11,13 @@ namespace {
 // round half away from zero (NaN gives 0), then clamp into lo..hi.
 template <class T>
 T whole(float v, int lo, int hi) noexcept {
-    return static_cast<T>(std::clamp(round_param(v), static_cast<float>(lo), static_cast<float>(hi)));
+    return static_cast<T>(
+        std::clamp(round_param(v), static_cast<float>(lo), static_cast<float>(hi)));
 }
 
-bool on(float v) noexcept { return v >= 0.5f; }
+bool on(float v) noexcept {
+    return v >= 0.5f;
+}
 
 }  // namespace
 

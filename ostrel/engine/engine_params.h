@@ -13,25 +13,25 @@ namespace ostrel::engine {
 struct SharedParams;
 
 struct OperatorParams {
-    bool fixed_mode = false;             // Ratio Mode = "Fixed"
-    std::uint8_t ratio_numerator = 1;    // 1..32
-    std::uint8_t ratio_denominator = 1;  // 1..8
-    float fixed_frequency = 440.0f;      // Hz
-    std::int8_t fine = 0;                // −100..100
-    std::int8_t detune = 0;              // cents, −100..100
-    std::uint8_t output_level = 99;      // 0..99
-    std::uint8_t velocity_sensitivity = 0;  // 0..7
+    bool fixed_mode = false;                  // Ratio Mode = "Fixed"
+    std::uint8_t ratio_numerator = 1;         // 1..32
+    std::uint8_t ratio_denominator = 1;       // 1..8
+    float fixed_frequency = 440.0f;           // Hz
+    std::int8_t fine = 0;                     // −100..100
+    std::int8_t detune = 0;                   // cents, −100..100
+    std::uint8_t output_level = 99;           // 0..99
+    std::uint8_t velocity_sensitivity = 0;    // 0..7
     std::array<std::uint8_t, 4> eg_rates{};   // 0..99
     std::array<std::uint8_t, 4> eg_levels{};  // 0..99
-    std::uint8_t break_point = 60;        // MIDI note 0..127
-    std::uint8_t left_depth = 0;          // 0..99
-    std::uint8_t right_depth = 0;         // 0..99
-    std::uint8_t rate_scaling = 0;        // 0..7
-    std::uint8_t left_curve = 0;          // 0 "-Lin", 1 "+Lin", 2 "-Exp", 3 "+Exp"
+    std::uint8_t break_point = 60;            // MIDI note 0..127
+    std::uint8_t left_depth = 0;              // 0..99
+    std::uint8_t right_depth = 0;             // 0..99
+    std::uint8_t rate_scaling = 0;            // 0..7
+    std::uint8_t left_curve = 0;              // 0 "-Lin", 1 "+Lin", 2 "-Exp", 3 "+Exp"
     std::uint8_t right_curve = 2;
-    bool eg_linear = false;               // EG Curve "Lin" (else "Exp")
-    float pan = 0.0f;                     // −1..1
-    float phase = 0.0f;                   // 0..1 of a cycle
+    bool eg_linear = false;  // EG Curve "Lin" (else "Exp")
+    float pan = 0.0f;        // −1..1
+    float phase = 0.0f;      // 0..1 of a cycle
 };
 
 // LFO 1 has no delay or fade parameters: its delay_ms and fade_ms stay 0.
@@ -60,11 +60,11 @@ enum class StackDistribution : std::uint8_t { Linear, Geometric, Random };
 
 struct FilterParams {
     bool on = false;
-    float cutoff = 20000.0f;  // Hz
-    float resonance = 0.0f;   // 0..1
-    float drive = 1.0f;       // 1..64
+    float cutoff = 20000.0f;    // Hz
+    float resonance = 0.0f;     // 0..1
+    float drive = 1.0f;         // 1..64
     float key_tracking = 0.0f;  // 0..1
-    std::uint8_t mode = 0;    // 0 LP, 1 HP, 2 BP, 3 Notch
+    std::uint8_t mode = 0;      // 0 LP, 1 HP, 2 BP, 3 Notch
     bool four_pole = true;
 };
 
@@ -119,10 +119,10 @@ struct EngineParams {
     std::array<std::int8_t, 4> pitch_eg_levels{};  // −99..99
     float pitch_eg_depth = 0.0f;                   // semitones
 
-    float mod_env_delay = 0.0f;  // ms, a late value
-    float mod_env_attack = 0.0f;  // ms
-    float mod_env_hold = 0.0f;   // ms, a late value
-    float mod_env_decay = 0.0f;   // ms
+    float mod_env_delay = 0.0f;    // ms, a late value
+    float mod_env_attack = 0.0f;   // ms
+    float mod_env_hold = 0.0f;     // ms, a late value
+    float mod_env_decay = 0.0f;    // ms
     float mod_env_sustain = 0.0f;  // 0..1
     float mod_env_release = 0.0f;  // ms
     bool mod_env_exponential = false;

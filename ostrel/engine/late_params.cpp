@@ -43,10 +43,17 @@ void LateParams::apply(std::size_t index, float v) noexcept {
     const ParamDesc& d = *param_desc(index);
     const float value = std::clamp(v, d.min, d.max);
     switch (index) {
-        case idx::kModEnvDelay: current_.mod_env_delay = value; break;
-        case idx::kModEnvHold: current_.mod_env_hold = value; break;
-        case idx::kDelayColour: current_.delay_colour = value; break;
-        default: break;
+        case idx::kModEnvDelay:
+            current_.mod_env_delay = value;
+            break;
+        case idx::kModEnvHold:
+            current_.mod_env_hold = value;
+            break;
+        case idx::kDelayColour:
+            current_.delay_colour = value;
+            break;
+        default:
+            break;
     }
 }
 

@@ -23,11 +23,15 @@ std::uint32_t field_byte(float v) noexcept {
     return static_cast<std::uint32_t>(std::clamp(round_param(v), 0.0f, 255.0f));
 }
 
-float clamp_depth(float d) noexcept { return std::clamp(d, -1.0f, 1.0f); }
+float clamp_depth(float d) noexcept {
+    return std::clamp(d, -1.0f, 1.0f);
+}
 
 }  // namespace
 
-float round_param(float v) noexcept { return std::isnan(v) ? 0.0f : std::round(v); }
+float round_param(float v) noexcept {
+    return std::isnan(v) ? 0.0f : std::round(v);
+}
 
 SharedParams::SharedParams() noexcept {
     for (std::size_t i = 0; i < kStoreValueCount; ++i) values[i] = PARAM_DESCS[i].default_value;
@@ -51,12 +55,24 @@ void SharedParams::set(std::size_t i, float v) noexcept {
         const std::uint32_t b = field_byte(v);
         std::uint32_t& row = matrix_rows[slot];
         switch (field) {
-            case MatrixField::On: row = (row & ~1u) | (v >= 0.5f ? 1u : 0u); break;
-            case MatrixField::ScaleBy: row = (row & ~(0x7Fu << 1)) | ((b & 0x7Fu) << 1); break;
-            case MatrixField::Curve: row = (row & ~(0xFu << 8)) | ((b & 0xFu) << 8); break;
-            case MatrixField::ScaleCurve: row = (row & ~(0xFu << 12)) | ((b & 0xFu) << 12); break;
-            case MatrixField::Dest: row = (row & ~(0xFFu << 16)) | (b << 16); break;
-            case MatrixField::Source: row = (row & 0x00FFFFFFu) | (b << 24); break;
+            case MatrixField::On:
+                row = (row & ~1u) | (v >= 0.5f ? 1u : 0u);
+                break;
+            case MatrixField::ScaleBy:
+                row = (row & ~(0x7Fu << 1)) | ((b & 0x7Fu) << 1);
+                break;
+            case MatrixField::Curve:
+                row = (row & ~(0xFu << 8)) | ((b & 0xFu) << 8);
+                break;
+            case MatrixField::ScaleCurve:
+                row = (row & ~(0xFu << 12)) | ((b & 0xFu) << 12);
+                break;
+            case MatrixField::Dest:
+                row = (row & ~(0xFFu << 16)) | (b << 16);
+                break;
+            case MatrixField::Source:
+                row = (row & 0x00FFFFFFu) | (b << 24);
+                break;
         }
         // The slot's depth is re-stored unchanged, clamped.
         if (slot < 8) {
@@ -97,6 +113,8 @@ std::uint8_t SharedParams::ks_right_curve(std::size_t k) const noexcept {
     return static_cast<std::uint8_t>((ks_curves >> (4 * k + 2)) & 3u);
 }
 
-bool SharedParams::eg_linear(std::size_t k) const noexcept { return ((eg_curves >> k) & 1u) != 0; }
+bool SharedParams::eg_linear(std::size_t k) const noexcept {
+    return ((eg_curves >> k) & 1u) != 0;
+}
 
 }  // namespace ostrel::engine

@@ -18,10 +18,14 @@ std::uint8_t sync_index_for(std::size_t i, float v) noexcept {
 
 std::optional<std::uint32_t> sync_partner_clap_id(std::uint32_t id) noexcept {
     switch (id) {
-        case idx::kLfo1Rate: return idx::kLfo1Sync;
-        case idx::kDelayTime: return idx::kDelaySync;
-        case idx::kLfo2Rate: return idx::kLfo2Sync;
-        default: return std::nullopt;
+        case idx::kLfo1Rate:
+            return idx::kLfo1Sync;
+        case idx::kDelayTime:
+            return idx::kDelaySync;
+        case idx::kLfo2Rate:
+            return idx::kLfo2Sync;
+        default:
+            return std::nullopt;
     }
 }
 

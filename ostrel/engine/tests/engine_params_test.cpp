@@ -104,20 +104,20 @@ TEST(EngineParams, RoundingAndClampingRules) {
     const auto exp = [](const EngineParams& p) { return int{p.mod_env_exponential}; };
     const auto brk = [](const EngineParams& p) { return int{p.ops[0].break_point}; };
     const Case cases[] = {
-        {0, 32.0f, num, 32},    {0, 32.6f, num, 32},     {0, 0.4f, num, 1},
-        {0, 2.5f, num, 3},      {0, nan, num, 1},        {5, 98.5f, level, 99},
-        {5, 120.0f, level, 99}, {5, nan, level, 0},      {5, -3.0f, level, 0},
-        {3, -100.5f, fine, -100}, {3, -2.5f, fine, -3},  {20, 1.0f, fixed, 1},
-        {20, 0.6f, fixed, 1},   {20, 0.4f, fixed, 0},    {20, 2.0f, fixed, 0},
-        {132, 0.0f, algo, 1},   {132, 33.4f, algo, 32},  {132, 7.5f, algo, 8},
-        {134, 7.0f, shape, 5},  {134, 4.5f, shape, 5},   {134, 2.4f, shape, 2},
+        {0, 32.0f, num, 32},        {0, 32.6f, num, 32},      {0, 0.4f, num, 1},
+        {0, 2.5f, num, 3},          {0, nan, num, 1},         {5, 98.5f, level, 99},
+        {5, 120.0f, level, 99},     {5, nan, level, 0},       {5, -3.0f, level, 0},
+        {3, -100.5f, fine, -100},   {3, -2.5f, fine, -3},     {20, 1.0f, fixed, 1},
+        {20, 0.6f, fixed, 1},       {20, 0.4f, fixed, 0},     {20, 2.0f, fixed, 0},
+        {132, 0.0f, algo, 1},       {132, 33.4f, algo, 32},   {132, 7.5f, algo, 8},
+        {134, 7.0f, shape, 5},      {134, 4.5f, shape, 5},    {134, 2.4f, shape, 2},
         {143, -99.6f, peg_l1, -99}, {143, -0.5f, peg_l1, -1}, {156, 9.0f, density, 8},
-        {156, 3.5f, density, 4}, {160, 0.0f, distrib, 0}, {160, 1.4f, distrib, 1},
-        {160, 1.5f, distrib, 2}, {160, 7.0f, distrib, 2}, {160, -1.0f, distrib, 2},
-        {188, 3.0f, mode, 3},   {188, 3.5f, mode, 0},    {188, -1.0f, mode, 0},
-        {188, 2.4f, mode, 2},   {189, 0.4f, slope, 0},   {189, 0.5f, slope, 1},
-        {154, 0.5f, legato, 1}, {154, 0.49f, legato, 0}, {153, 0.4f, solo, 0},
-        {153, 0.5f, solo, 1},   {152, -0.6f, exp, 1},    {15, 127.4f, brk, 127},
+        {156, 3.5f, density, 4},    {160, 0.0f, distrib, 0},  {160, 1.4f, distrib, 1},
+        {160, 1.5f, distrib, 2},    {160, 7.0f, distrib, 2},  {160, -1.0f, distrib, 2},
+        {188, 3.0f, mode, 3},       {188, 3.5f, mode, 0},     {188, -1.0f, mode, 0},
+        {188, 2.4f, mode, 2},       {189, 0.4f, slope, 0},    {189, 0.5f, slope, 1},
+        {154, 0.5f, legato, 1},     {154, 0.49f, legato, 0},  {153, 0.4f, solo, 0},
+        {153, 0.5f, solo, 1},       {152, -0.6f, exp, 1},     {15, 127.4f, brk, 127},
     };
     for (const Case& c : cases) {
         SharedParams s;
@@ -138,9 +138,9 @@ TEST(EngineParams, DerivedAndPassThroughFields) {
     s.set(idx::kLfo1Rate, 0.01f);
     s.set(idx::kLfo2Rate, 2.0f);
     s.set(idx::kMatrixFirst + 6 * 10 + 2, 28);  // slot 11 Dest
-    s.set(idx::kUpperDepthFirst + 2, -0.5f);  // slot 11 depth
-    s.set(idx::kKsCurveFirst + 2 * 3 + 1, 3);  // op 4 right curve
-    s.set(idx::kEgCurveFirst + 2, 1);          // op 3 EG curve
+    s.set(idx::kUpperDepthFirst + 2, -0.5f);    // slot 11 depth
+    s.set(idx::kKsCurveFirst + 2 * 3 + 1, 3);   // op 4 right curve
+    s.set(idx::kEgCurveFirst + 2, 1);           // op 3 EG curve
     const EngineParams p = snapshot(s);
     EXPECT_EQ(p.filter.key_tracking, 1.0f);
     EXPECT_EQ(p.feedback, 7.0f);

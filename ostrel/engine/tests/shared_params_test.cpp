@@ -18,9 +18,9 @@ TEST(SharedParams, InitialPatch) {
     for (std::size_t i = 0; i < kStoreValueCount; ++i) {
         EXPECT_EQ(s.values[i], PARAM_DESCS[i].default_value) << i;
     }
-    EXPECT_EQ(s.values[0], 1.0f);   // "Op 1 Num" label "1"
+    EXPECT_EQ(s.values[0], 1.0f);    // "Op 1 Num" label "1"
     EXPECT_EQ(s.values[22], 14.0f);  // "Op 2 Num" label "14"
-    EXPECT_EQ(s.values[4], 2.0f);   // "Op 1 Detune" 2 ct
+    EXPECT_EQ(s.values[4], 2.0f);    // "Op 1 Detune" 2 ct
     EXPECT_EQ(s.values[idx::kAlgo], 5.0f);
     EXPECT_EQ(s.values[idx::kPegL1], 0.0f);
     const MatrixRow expected[6] = {{true, 2, 19, 0, 0, 0}, {true, 11, 22, 0, 0, 0},
@@ -90,34 +90,53 @@ TEST(SharedParams, MatrixFieldsAreRoundedClampedAndMasked) {
         std::size_t slot;
         MatrixField field;
         float v;
-        MatrixRow (*expect)(MatrixRow);
+        int expect;  // the field's value after the write
     };
     const Case cases[] = {
-        {0, MatrixField::Dest, 28, [](MatrixRow r) { r.dest = 28; return r; }},
-        {0, MatrixField::Dest, 300, [](MatrixRow r) { r.dest = 255; return r; }},
-        {0, MatrixField::Dest, -4, [](MatrixRow r) { r.dest = 0; return r; }},
-        {2, MatrixField::Source, 254.5f, [](MatrixRow r) { r.source = 255; return r; }},
-        {2, MatrixField::Source, 3.49f, [](MatrixRow r) { r.source = 3; return r; }},
-        {5, MatrixField::ScaleBy, 11, [](MatrixRow r) { r.scale_by = 11; return r; }},
-        {5, MatrixField::ScaleBy, 255, [](MatrixRow r) { r.scale_by = 127; return r; }},
-        {5, MatrixField::ScaleBy, 129, [](MatrixRow r) { r.scale_by = 1; return r; }},
-        {9, MatrixField::Curve, 11, [](MatrixRow r) { r.curve = 11; return r; }},
-        {9, MatrixField::Curve, 17, [](MatrixRow r) { r.curve = 1; return r; }},
-        {15, MatrixField::ScaleCurve, 9, [](MatrixRow r) { r.scale_curve = 9; return r; }},
-        {15, MatrixField::ScaleCurve, 31, [](MatrixRow r) { r.scale_curve = 15; return r; }},
-        {0, MatrixField::On, 0.4f, [](MatrixRow r) { r.on = false; return r; }},
-        {7, MatrixField::On, 0.5f, [](MatrixRow r) { r.on = true; return r; }},
-        {7, MatrixField::On, 2.0f, [](MatrixRow r) { r.on = true; return r; }},
+        {0, MatrixField::Dest, 28, 28},      {0, MatrixField::Dest, 300, 255},
+        {0, MatrixField::Dest, -4, 0},       {2, MatrixField::Source, 254.5f, 255},
+        {2, MatrixField::Source, 3.49f, 3},  {5, MatrixField::ScaleBy, 11, 11},
+        {5, MatrixField::ScaleBy, 255, 127}, {5, MatrixField::ScaleBy, 129, 1},
+        {9, MatrixField::Curve, 11, 11},     {9, MatrixField::Curve, 17, 1},
+        {15, MatrixField::ScaleCurve, 9, 9}, {15, MatrixField::ScaleCurve, 31, 15},
+        {0, MatrixField::On, 0.4f, 0},       {7, MatrixField::On, 0.5f, 1},
+        {7, MatrixField::On, 2.0f, 1},
+    };
+    const auto with = [](MatrixRow r, MatrixField f, int v) {
+        const auto b = static_cast<std::uint8_t>(v);
+        switch (f) {
+            case MatrixField::On:
+                r.on = v != 0;
+                break;
+            case MatrixField::Source:
+                r.source = b;
+                break;
+            case MatrixField::Dest:
+                r.dest = b;
+                break;
+            case MatrixField::Curve:
+                r.curve = b;
+                break;
+            case MatrixField::ScaleBy:
+                r.scale_by = b;
+                break;
+            case MatrixField::ScaleCurve:
+                r.scale_curve = b;
+                break;
+        }
+        return r;
     };
     for (const Case& c : cases) {
         SharedParams s;
-        // Fill every field of the slot so stray writes would show.
-        s.matrix_rows[c.slot] = pack_matrix_row({true, 0xA5, 0x5A, 0x6, 0x55, 0x9});
+        // Fill every field of the slot so stray writes would show; the On bit starts opposite
+        // to what the write should leave.
+        const bool on_before = c.field == MatrixField::On ? c.expect == 0 : true;
+        s.matrix_rows[c.slot] = pack_matrix_row({on_before, 0xA5, 0x5A, 0x6, 0x55, 0x9});
         const SharedParams before = s;
         s.set(idx::kMatrixFirst + 6 * c.slot + static_cast<std::size_t>(c.field), c.v);
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " field "
                                         << static_cast<int>(c.field) << " v " << c.v);
-        EXPECT_EQ(row(s, c.slot), c.expect(row(before, c.slot)));
+        EXPECT_EQ(row(s, c.slot), with(row(before, c.slot), c.field, c.expect));
         for (std::size_t other = 0; other < 16; ++other) {
             if (other != c.slot) {
                 EXPECT_EQ(s.matrix_rows[other], before.matrix_rows[other]);
@@ -133,8 +152,8 @@ TEST(SharedParams, MatrixFieldWriteReclampsTheSlotDepth) {
     SharedParams s;
     s.values[idx::kMtx1Depth] = -5.0f;  // out of range, as a damaged store might hold
     s.upper_depths[7] = 4.0f;
-    s.set(idx::kMatrixFirst + 2, 28);            // slot 1 Dest
-    s.set(idx::kMatrixFirst + 6 * 15 + 1, 2);    // slot 16 Source
+    s.set(idx::kMatrixFirst + 2, 28);          // slot 1 Dest
+    s.set(idx::kMatrixFirst + 6 * 15 + 1, 2);  // slot 16 Source
     EXPECT_EQ(s.values[idx::kMtx1Depth], -1.0f);
     EXPECT_EQ(s.upper_depths[7], 1.0f);
     EXPECT_EQ(row(s, 0).dest, 28);
@@ -163,20 +182,21 @@ TEST(SharedParams, CurveBitsReplaceOnlyTheirOwnField) {
         float v;
         std::uint32_t ks, eg;
     };
-    for (const Case& c : std::initializer_list<Case>{{314, 3, 0x88888Cu, 0},  // op 1 right +Exp
-                                                     {313, 3, 0x88888Bu, 0},  // op 1 left +Exp
-                                                     {313, 5, 0x888889u, 0},  // low 2 bits of 5
-                                                     {313, 300, 0x88888Bu, 0},  // clamped to 255
-                                                     {323, 1, 0x988888u, 0},  // op 6 left +Lin
-                                                     {324, 0, 0x088888u, 0},  // op 6 right -Lin
-                                                     {315, 1.6f, 0x8888A8u, 0},  // op 2 left, 1.6 rounds to 2
-                                                     {316, 0.6f, 0x888848u, 0},
-                                                     {313, -2, 0x888888u, 0},
-                                                     {325, 1, 0x888888u, 0x01u},
-                                                     {330, 1, 0x888888u, 0x20u},
-                                                     {327, 3, 0x888888u, 0x04u},
-                                                     {327, 2, 0x888888u, 0x00u},
-                                                     {328, 0.5f, 0x888888u, 0x08u}}) {
+    for (const Case& c :
+         std::initializer_list<Case>{{314, 3, 0x88888Cu, 0},     // op 1 right +Exp
+                                     {313, 3, 0x88888Bu, 0},     // op 1 left +Exp
+                                     {313, 5, 0x888889u, 0},     // low 2 bits of 5
+                                     {313, 300, 0x88888Bu, 0},   // clamped to 255
+                                     {323, 1, 0x988888u, 0},     // op 6 left +Lin
+                                     {324, 0, 0x088888u, 0},     // op 6 right -Lin
+                                     {315, 1.6f, 0x8888A8u, 0},  // op 2 left, 1.6 rounds to 2
+                                     {316, 0.6f, 0x888848u, 0},
+                                     {313, -2, 0x888888u, 0},
+                                     {325, 1, 0x888888u, 0x01u},
+                                     {330, 1, 0x888888u, 0x20u},
+                                     {327, 3, 0x888888u, 0x04u},
+                                     {327, 2, 0x888888u, 0x00u},
+                                     {328, 0.5f, 0x888888u, 0x08u}}) {
         SharedParams s;
         s.set(c.index, c.v);
         EXPECT_EQ(s.ks_curves, c.ks) << c.index << " " << c.v;

@@ -16,17 +16,24 @@ TEST(TempoSync, IndexFollowsTheKnobTravel) {
         float v;
         int division;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {idx::kLfo1Rate, 0.01f, 0},    {idx::kLfo1Rate, 2.0f, 9},
-             {idx::kLfo1Rate, 50.0f, 17},   {idx::kLfo1Rate, 500.0f, 17},
-             {idx::kLfo1Rate, -1.0f, 0},    {idx::kLfo2Rate, 2.0f, 9},
-             {idx::kLfo2Rate, std::numeric_limits<float>::infinity(), 17},
-             {idx::kLfo2Rate, std::numeric_limits<float>::quiet_NaN(), 0},
-             {idx::kDelayTime, 1.0f, 0},    {idx::kDelayTime, 100.0f, 9},
-             {idx::kDelayTime, 4000.0f, 17}, {idx::kGlideTime, 2000.0f, 17},
-             {idx::kAlgo, 32.0f, 17},       {idx::kAlgo, 1.0f, 0},
-             {209, 3.0f, 0},                {idx::kModEnvDelay, 4000.0f, 0},
-             {5000, 1.0f, 0}}) {
+    for (const Case& c :
+         std::initializer_list<Case>{{idx::kLfo1Rate, 0.01f, 0},
+                                     {idx::kLfo1Rate, 2.0f, 9},
+                                     {idx::kLfo1Rate, 50.0f, 17},
+                                     {idx::kLfo1Rate, 500.0f, 17},
+                                     {idx::kLfo1Rate, -1.0f, 0},
+                                     {idx::kLfo2Rate, 2.0f, 9},
+                                     {idx::kLfo2Rate, std::numeric_limits<float>::infinity(), 17},
+                                     {idx::kLfo2Rate, std::numeric_limits<float>::quiet_NaN(), 0},
+                                     {idx::kDelayTime, 1.0f, 0},
+                                     {idx::kDelayTime, 100.0f, 9},
+                                     {idx::kDelayTime, 4000.0f, 17},
+                                     {idx::kGlideTime, 2000.0f, 17},
+                                     {idx::kAlgo, 32.0f, 17},
+                                     {idx::kAlgo, 1.0f, 0},
+                                     {209, 3.0f, 0},
+                                     {idx::kModEnvDelay, 4000.0f, 0},
+                                     {5000, 1.0f, 0}}) {
         EXPECT_EQ(sync_index_for(c.index, c.v), c.division) << c.index << " " << c.v;
     }
     EXPECT_EQ(tolvane::dsp::kTempoDivisions[sync_index_for(idx::kLfo1Rate, 0.01f)].label, "1/1");
