@@ -10,6 +10,7 @@
 #include "tolvane-dsp/delay_ring.h"
 #include "tolvane-dsp/dot.h"
 #include "tolvane-dsp/fast_tanh.h"
+#include "tolvane-dsp/smoothing.h"
 
 namespace tolvane::dsp {
 namespace {
@@ -102,6 +103,31 @@ TEST(Ring, SizedToPowerOfTwoAndReadsWholeAndFractionalDelays) {
     EXPECT_NEAR(r.read_cubic(30.5), 68.5f, 1e-4f);
     r.clear();
     EXPECT_EQ(r.read_cubic(5.5), 0.0f);
+}
+
+}  // namespace
+}  // namespace tolvane::dsp
+
+namespace tolvane::dsp {
+namespace {
+
+TEST(Smoothing, ReachesItsTargetExactlyInBothDirections) {
+    // Small coefficients stall a float one-pole short of a target near 1; the smoother must
+    // still arrive exactly.
+    for (double seconds : {0.005, 0.03, 0.5}) {
+        for (float target : {1.0f, 0.5f, 0.0f, 1.9952624f}) {
+            const float k = one_pole_coeff(seconds, 192000.0);
+            float v = target == 0.0f ? 1.0f : 0.0f;
+            long steps = 0;
+            while (v != target && steps < 100000000) {
+                smooth_toward(v, target, k);
+                ++steps;
+            }
+            EXPECT_EQ(v, target) << seconds << " " << target;
+        }
+    }
+    EXPECT_NEAR(one_pole_coeff(0.01, 48000.0), 1.0 - std::exp(-1.0 / 480.0), 1e-9);
+    EXPECT_NEAR(one_pole_coeff(0.0, 48000.0), 1.0 - std::exp(-1.0), 1e-7);  // time floored at one sample
 }
 
 }  // namespace
