@@ -77,7 +77,10 @@ public:
         const Stereo b0 = b_.process({ul.first, ur.first});
         const Stereo b1 = b_.process({ul.second, ur.second});
         const Stereo yb{down_[0].process(b0.l, b1.l), down_[1].process(b0.r, b1.r)};
-        if (hold_ == 0 && w_ == 0.0f && !b_engaged) {
+        // Back at the host rate with nothing left to hold: stop the 2x path. It also stops when
+        // 2x is no longer wanted although the kernel stays on (drive back to 0 dB, Quality back
+        // to Standard); otherwise B would keep running alongside A for good.
+        if (hold_ == 0 && w_ == 0.0f && (!b_engaged || !want_2x_)) {
             running_ = false;
             return ya;
         }

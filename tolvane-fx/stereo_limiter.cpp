@@ -55,15 +55,31 @@ void StereoLimiter::reset() noexcept {
     meter_ = 1.0f;
 }
 
+namespace {
+inline float peak_of(float l, float r) noexcept {
+    // Stereo-linked peak; fmax takes the other channel when one is NaN. Infinity counts as a
+    // very large peak so the gain goes to 0 rather than NaN.
+    const float p = std::fmax(std::fabs(l), std::fabs(r));
+    return std::isnan(p) ? 0.0f : std::min(p, 3.4e38f);
+}
+}  // namespace
+
+void StereoLimiter::resume() noexcept {
+    window_.clear();
+    float m = 0.0f;
+    for (std::size_t age = delay_; age-- > 0;) {
+        const std::size_t i = (write_ - age) & mask_;
+        m = window_.push(peak_of(left_[i], right_[i]));
+    }
+    gain_ = m > kCeiling ? kCeiling / m : 1.0f;
+    meter_ = 1.0f;
+}
+
 Stereo StereoLimiter::process(Stereo in) noexcept {
     write_ = (write_ + 1) & mask_;
     left_[write_] = in.l;
     right_[write_] = in.r;
-    // Stereo-linked peak; fmax takes the other channel when one is NaN. Infinity counts as a
-    // very large peak so the gain goes to 0 rather than NaN.
-    float peak = std::fmax(std::fabs(in.l), std::fabs(in.r));
-    if (std::isnan(peak)) peak = 0.0f;
-    const float m = window_.push(std::min(peak, 3.4e38f));
+    const float m = window_.push(peak_of(in.l, in.r));
     const float target = m > kCeiling ? kCeiling / m : 1.0f;
     gain_ += (target - gain_) * (gain_ > target ? k_attack_ : k_release_);
     meter_ = std::min(meter_, gain_);

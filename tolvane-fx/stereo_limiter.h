@@ -39,6 +39,18 @@ public:
     // Delay lines and peak window cleared, gain and meter back to 1.
     void reset() noexcept;
 
+    // While the limiter is switched off: keep the delay lines filled with the passing signal,
+    // nothing else (a few stores per sample).
+    void record(Stereo in) noexcept {
+        write_ = (write_ + 1) & mask_;
+        left_[write_] = in.l;
+        right_[write_] = in.r;
+    }
+    // Switching on: the peak window is rebuilt from the recorded history and the gain set to
+    // its target at once, so limiting continues from the signal that was playing instead of
+    // from a silent delay line (which would cut a hole into the crossfade). Meter back to 1.
+    void resume() noexcept;
+
     std::size_t lookahead() const noexcept { return lookahead_; }
     std::size_t delay() const noexcept { return delay_; }
     float gain() const noexcept { return gain_; }

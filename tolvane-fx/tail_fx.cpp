@@ -124,11 +124,14 @@ void TailFx::limit(bool enabled, std::span<float> left, std::span<float> right) 
         lim_initialised_ = true;
     }
     if (!enabled && lim_mix_ == 0.0f) {
+        // Off: the samples pass untouched; the delay lines keep the recent signal so that
+        // switching on resumes from it.
         lim_active_ = false;
+        for (std::size_t i = 0; i < n; ++i) limiter_.record({left[i], right[i]});
         return;
     }
     if (enabled && lim_mix_ == 1.0f) {
-        if (!lim_active_) limiter_.reset();
+        if (!lim_active_) limiter_.resume();
         lim_active_ = true;
         for (std::size_t i = 0; i < n; ++i) {
             const Stereo y = limiter_.process({left[i], right[i]});
@@ -141,8 +144,11 @@ void TailFx::limit(bool enabled, std::span<float> left, std::span<float> right) 
         dsp::smooth_toward(lim_mix_, lim_target_, k_lim_);
         const bool was_active = lim_active_;
         lim_active_ = enabled || lim_mix_ > 0.0f;
-        if (lim_active_ && !was_active) limiter_.reset();
-        if (lim_mix_ == 0.0f) continue;
+        if (lim_active_ && !was_active) limiter_.resume();
+        if (lim_mix_ == 0.0f) {
+            limiter_.record({left[i], right[i]});
+            continue;
+        }
         const Stereo y = limiter_.process({left[i], right[i]});
         if (lim_mix_ == 1.0f) {
             left[i] = y.l;
