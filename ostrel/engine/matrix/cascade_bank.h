@@ -18,9 +18,9 @@ class CascadeBank {
   public:
     // Destination rows smoothed by the bank, in bank row order.
     static constexpr std::array<int, MatrixConfig::bank_rows> source_rows{
-        MatrixRow::op_pitch(0),  MatrixRow::op_pitch(1), MatrixRow::op_pitch(2),
-        MatrixRow::op_pitch(3),  MatrixRow::op_pitch(4), MatrixRow::op_pitch(5),
-        MatrixRow::global_pitch, MatrixRow::lfo2_phase,
+        MatrixDestRow::op_pitch(0),  MatrixDestRow::op_pitch(1), MatrixDestRow::op_pitch(2),
+        MatrixDestRow::op_pitch(3),  MatrixDestRow::op_pitch(4), MatrixDestRow::op_pitch(5),
+        MatrixDestRow::global_pitch, MatrixDestRow::lfo2_phase,
     };
     static constexpr int global_pitch_row = 6;  // bank row of Global Pitch
     static constexpr int lfo2_phase_row = 7;    // bank row of LFO 2 Phase

@@ -26,17 +26,17 @@ int source_class(int source) noexcept {
 // Rate class of a destination: 0 global, 1 per voice, 2 per lane (list values 1..51).
 int dest_class(int dest) noexcept {
     switch (dest - 1) {
-        case MatrixRow::lfo1_rate:
-        case MatrixRow::delay_mix:
-        case MatrixRow::reverb_mix:
+        case MatrixDestRow::lfo1_rate:
+        case MatrixDestRow::delay_mix:
+        case MatrixDestRow::reverb_mix:
             return 0;
-        case MatrixRow::lfo2_rate:
-        case MatrixRow::stack_detune:
-        case MatrixRow::stack_spread:
-        case MatrixRow::cutoff:
-        case MatrixRow::resonance:
-        case MatrixRow::filter_drive:
-        case MatrixRow::mod_env_rate:
+        case MatrixDestRow::lfo2_rate:
+        case MatrixDestRow::stack_detune:
+        case MatrixDestRow::stack_spread:
+        case MatrixDestRow::cutoff:
+        case MatrixDestRow::resonance:
+        case MatrixDestRow::filter_drive:
+        case MatrixDestRow::mod_env_rate:
             return 1;
         default:
             return 2;
@@ -49,13 +49,13 @@ std::uint8_t coherence(int source, int dest) noexcept {
     if (source < 1 || source > MatrixConfig::sources) return Coherence::fine;
     if (dest < 1 || dest > MatrixConfig::dest_rows) return Coherence::fine;
     const int row = dest - 1;
-    if ((source == 2 && row == MatrixRow::lfo2_rate) ||
-        (source == 1 && row == MatrixRow::lfo1_rate)) {
+    if ((source == 2 && row == MatrixDestRow::lfo2_rate) ||
+        (source == 1 && row == MatrixDestRow::lfo1_rate)) {
         return Coherence::self_rate;
     }
-    if (source == 9 &&
-        (row == MatrixRow::delay_mix || row == MatrixRow::reverb_mix || row == MatrixRow::cutoff ||
-         row == MatrixRow::resonance || row == MatrixRow::filter_drive)) {
+    if (source == 9 && (row == MatrixDestRow::delay_mix || row == MatrixDestRow::reverb_mix ||
+                        row == MatrixDestRow::cutoff || row == MatrixDestRow::resonance ||
+                        row == MatrixDestRow::filter_drive)) {
         return Coherence::voice_idx_shared;
     }
     return dest_class(dest) < source_class(source) ? Coherence::collapsed : Coherence::fine;

@@ -29,7 +29,7 @@ static_assert(MatrixConfig::lanes % 4 == 0);
 static_assert(MatrixConfig::dest_rows <= 64, "routed rows are tracked in a 64-bit mask");
 
 // Destination row indices (destination list value - 1). `op` is the 0-based operator.
-struct MatrixRow {
+struct MatrixDestRow {
     static constexpr int op_pitch(int op) { return 3 * op; }
     static constexpr int op_level(int op) { return 3 * op + 1; }
     static constexpr int op_pan(int op) { return 3 * op + 2; }
@@ -53,7 +53,7 @@ struct MatrixRow {
     static constexpr int mod_env_rate = 50;
 };
 
-static_assert(MatrixRow::mod_env_rate == MatrixConfig::dest_rows - 1);
+static_assert(MatrixDestRow::mod_env_rate == MatrixConfig::dest_rows - 1);
 
 // Source indices (source list value - 1) of the per-voice source lanes.
 struct MatrixSourceIndex {

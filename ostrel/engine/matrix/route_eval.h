@@ -20,7 +20,7 @@ struct MatrixSources {
     void set_all(int source, float v) noexcept { lane[static_cast<std::size_t>(source)].fill(v); }
 };
 
-// Destination rows of one voice, indexed by row (destination list value - 1, see `MatrixRow`),
+// Destination rows of one voice, indexed by row (destination list value - 1, see `MatrixDestRow`),
 // in the destination's units (semitones, octaves, cycles or plain amounts). Audio thread.
 struct MatrixRows {
     alignas(16) std::array<LaneValues, MatrixConfig::dest_rows> row{};

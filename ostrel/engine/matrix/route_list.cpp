@@ -32,13 +32,13 @@ RouteList RouteList::from_slots(std::span<const MatrixSlot, MatrixConfig::slots>
 
 RoutedFlags RouteList::flags() const noexcept {
     RoutedFlags f;
-    f.lfo1_rate = routes_to(MatrixRow::lfo1_rate);
-    f.lfo2_rate = routes_to(MatrixRow::lfo2_rate);
-    f.stack_detune = routes_to(MatrixRow::stack_detune);
-    f.stack_spread = routes_to(MatrixRow::stack_spread);
-    const std::uint64_t stack_pitch_rows = std::uint64_t{0x3f} << MatrixRow::op_stack_pitch(0);
+    f.lfo1_rate = routes_to(MatrixDestRow::lfo1_rate);
+    f.lfo2_rate = routes_to(MatrixDestRow::lfo2_rate);
+    f.stack_detune = routes_to(MatrixDestRow::stack_detune);
+    f.stack_spread = routes_to(MatrixDestRow::stack_spread);
+    const std::uint64_t stack_pitch_rows = std::uint64_t{0x3f} << MatrixDestRow::op_stack_pitch(0);
     f.stack_pitch = (row_mask & stack_pitch_rows) != 0;
-    f.eg_rate = (row_mask >> MatrixRow::global_eg_rate) != 0;
+    f.eg_rate = (row_mask >> MatrixDestRow::global_eg_rate) != 0;
     return f;
 }
 

@@ -36,13 +36,13 @@ void apply_stack_pitch(const StackPitchSets& sets, const RouteList& routes,
                        MatrixRows& rows) noexcept {
     namespace lv = lane_vec;
     for (int m = 0; m < MatrixConfig::operators; ++m) {
-        const int src_row = MatrixRow::op_stack_pitch(m);
+        const int src_row = MatrixDestRow::op_stack_pitch(m);
         if (!routes.routes_to(src_row)) continue;
         const float* add = rows.row[static_cast<std::size_t>(src_row)].data();
         const std::uint8_t set = sets.members[static_cast<std::size_t>(m)];
         for (int n = 0; n < MatrixConfig::operators; ++n) {
             if (((set >> n) & 1u) == 0) continue;
-            float* dst = rows.row[static_cast<std::size_t>(MatrixRow::op_pitch(n))].data();
+            float* dst = rows.row[static_cast<std::size_t>(MatrixDestRow::op_pitch(n))].data();
             for (int g = 0; g < MatrixConfig::lanes; g += 4) {
                 lv::store(dst + g, lv::load(dst + g) + lv::load(add + g));
             }

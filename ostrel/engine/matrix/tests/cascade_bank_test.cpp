@@ -11,16 +11,17 @@ namespace {
 const float k = 1.0f - std::exp(-0.5f);
 
 TEST(CascadeBank, ReadsThePitchTypeRows) {
-    const int want[8] = {MatrixRow::op_pitch(0),  MatrixRow::op_pitch(1), MatrixRow::op_pitch(2),
-                         MatrixRow::op_pitch(3),  MatrixRow::op_pitch(4), MatrixRow::op_pitch(5),
-                         MatrixRow::global_pitch, MatrixRow::lfo2_phase};
+    const int want[8] = {MatrixDestRow::op_pitch(0),  MatrixDestRow::op_pitch(1),
+                         MatrixDestRow::op_pitch(2),  MatrixDestRow::op_pitch(3),
+                         MatrixDestRow::op_pitch(4),  MatrixDestRow::op_pitch(5),
+                         MatrixDestRow::global_pitch, MatrixDestRow::lfo2_phase};
     for (int b = 0; b < 8; ++b) EXPECT_EQ(CascadeBank::source_rows[b], want[b]) << b;
     EXPECT_FLOAT_EQ(CascadeBank::default_coefficient, k);
 
     // Each bank row follows its own destination row and nothing else.
     MatrixRows targets;
     for (int b = 0; b < 8; ++b) targets.row[want[b]].fill(static_cast<float>(b + 1));
-    targets.row[MatrixRow::op_level(0)].fill(99.0f);
+    targets.row[MatrixDestRow::op_level(0)].fill(99.0f);
     CascadeBank bank;
     bank.reset(targets);
     for (int b = 0; b < 8; ++b) {
@@ -36,7 +37,7 @@ TEST(CascadeBank, ReadsThePitchTypeRows) {
 
 TEST(CascadeBank, StepResponseIsTwoCascadedPoles) {
     MatrixRows targets;
-    targets.row[MatrixRow::global_pitch][5] = 12.0f;
+    targets.row[MatrixDestRow::global_pitch][5] = 12.0f;
     CascadeBank bank;
     ASSERT_TRUE(bank.needs_tick(targets));
     ASSERT_TRUE(bank.update(targets));
@@ -68,7 +69,7 @@ TEST(CascadeBank, StepResponseIsTwoCascadedPoles) {
 
 TEST(CascadeBank, SmallMovesDoNotTick) {
     MatrixRows targets;
-    targets.row[MatrixRow::lfo2_phase].fill(0.25f);
+    targets.row[MatrixDestRow::lfo2_phase].fill(0.25f);
     CascadeBank bank;
     bank.reset(targets);
     struct Case {
@@ -78,18 +79,18 @@ TEST(CascadeBank, SmallMovesDoNotTick) {
     const Case cases[] = {{5e-5f, false}, {-9e-5f, false}, {2e-4f, true}, {-1e-3f, true}};
     for (const Case& c : cases) {
         MatrixRows moved = targets;
-        moved.row[MatrixRow::lfo2_phase][7] += c.delta;
+        moved.row[MatrixDestRow::lfo2_phase][7] += c.delta;
         EXPECT_EQ(bank.needs_tick(moved), c.ticks) << c.delta;
     }
     // A target matching the output but not the first stage still needs updates.
     MatrixRows start;
-    start.row[MatrixRow::op_pitch(2)][0] = 1.0f;
+    start.row[MatrixDestRow::op_pitch(2)][0] = 1.0f;
     bank.reset(start);
     MatrixRows away = start;
-    away.row[MatrixRow::op_pitch(2)][0] = 0.0f;
+    away.row[MatrixDestRow::op_pitch(2)][0] = 0.0f;
     bank.tick_rows(away);
     MatrixRows back = start;
-    back.row[MatrixRow::op_pitch(2)][0] = bank.output().row[2][0];
+    back.row[MatrixDestRow::op_pitch(2)][0] = bank.output().row[2][0];
     EXPECT_TRUE(bank.needs_tick(back));
 }
 

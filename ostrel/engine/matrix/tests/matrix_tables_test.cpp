@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "ostrel/engine/matrix/tests/matrix_test_support.h"
 
@@ -33,29 +33,31 @@ TEST(MatrixTables, DestinationLabelsAndRowConstantsAgree) {
     };
     for (int op = 0; op < 6; ++op) {
         const int k = op + 1;
-        EXPECT_EQ(label_of_row(MatrixRow::op_pitch(op)), "Op " + std::to_string(k) + " Pitch");
-        EXPECT_EQ(label_of_row(MatrixRow::op_level(op)), "Op " + std::to_string(k) + " Level");
-        EXPECT_EQ(label_of_row(MatrixRow::op_pan(op)), "Op " + std::to_string(k) + " Pan");
-        EXPECT_EQ(label_of_row(MatrixRow::op_stack_pitch(op)), "Op " + std::to_string(k) + " Stack Pitch");
-        EXPECT_EQ(label_of_row(MatrixRow::op_phase(op)), "Op " + std::to_string(k) + " Phase");
-        EXPECT_EQ(label_of_row(MatrixRow::op_eg_rate(op)), "Op " + std::to_string(k) + " EG Rate");
+        EXPECT_EQ(label_of_row(MatrixDestRow::op_pitch(op)), "Op " + std::to_string(k) + " Pitch");
+        EXPECT_EQ(label_of_row(MatrixDestRow::op_level(op)), "Op " + std::to_string(k) + " Level");
+        EXPECT_EQ(label_of_row(MatrixDestRow::op_pan(op)), "Op " + std::to_string(k) + " Pan");
+        EXPECT_EQ(label_of_row(MatrixDestRow::op_stack_pitch(op)),
+                  "Op " + std::to_string(k) + " Stack Pitch");
+        EXPECT_EQ(label_of_row(MatrixDestRow::op_phase(op)), "Op " + std::to_string(k) + " Phase");
+        EXPECT_EQ(label_of_row(MatrixDestRow::op_eg_rate(op)),
+                  "Op " + std::to_string(k) + " EG Rate");
     }
     const std::pair<int, std::string_view> singles[] = {
-        {MatrixRow::global_pitch, "Global Pitch"},
-        {MatrixRow::lfo1_rate, "LFO 1 Rate"},
-        {MatrixRow::lfo2_rate, "LFO 2 Rate"},
-        {MatrixRow::lfo2_phase, "LFO 2 Phase"},
-        {MatrixRow::stack_detune, "Stack Detune"},
-        {MatrixRow::stack_spread, "Stack Spread"},
-        {MatrixRow::delay_mix, "Delay Mix"},
-        {MatrixRow::reverb_mix, "Reverb Mix"},
-        {MatrixRow::feedback, "Feedback"},
-        {MatrixRow::cutoff, "Cutoff"},
-        {MatrixRow::resonance, "Resonance"},
-        {MatrixRow::filter_drive, "Filter Drive"},
-        {MatrixRow::global_eg_rate, "Global EG Rate"},
-        {MatrixRow::pitch_eg_rate, "Pitch EG Rate"},
-        {MatrixRow::mod_env_rate, "Mod Env Rate"},
+        {MatrixDestRow::global_pitch, "Global Pitch"},
+        {MatrixDestRow::lfo1_rate, "LFO 1 Rate"},
+        {MatrixDestRow::lfo2_rate, "LFO 2 Rate"},
+        {MatrixDestRow::lfo2_phase, "LFO 2 Phase"},
+        {MatrixDestRow::stack_detune, "Stack Detune"},
+        {MatrixDestRow::stack_spread, "Stack Spread"},
+        {MatrixDestRow::delay_mix, "Delay Mix"},
+        {MatrixDestRow::reverb_mix, "Reverb Mix"},
+        {MatrixDestRow::feedback, "Feedback"},
+        {MatrixDestRow::cutoff, "Cutoff"},
+        {MatrixDestRow::resonance, "Resonance"},
+        {MatrixDestRow::filter_drive, "Filter Drive"},
+        {MatrixDestRow::global_eg_rate, "Global EG Rate"},
+        {MatrixDestRow::pitch_eg_rate, "Pitch EG Rate"},
+        {MatrixDestRow::mod_env_rate, "Mod Env Rate"},
     };
     for (const auto& [row, label] : singles) EXPECT_EQ(label_of_row(row), label) << row;
     std::set<std::string_view> unique;

@@ -251,7 +251,7 @@ TEST(RouteEval, EveryCurveAtAFewInputs) {
             const MatrixSources sources = uniform_sources({{src::lfo1, inputs[i]}});
             for (const Twin& t : twins) {
                 const MatrixRows rows = run(t.eval, list, sources);
-                EXPECT_NEAR(rows.row[MatrixRow::op_level(0)][3], want[curve][i], 1e-6f)
+                EXPECT_NEAR(rows.row[MatrixDestRow::op_level(0)][3], want[curve][i], 1e-6f)
                     << matrix_curves[curve].label << " at " << inputs[i] << " (" << t.name << ")";
             }
         }
@@ -273,8 +273,8 @@ TEST(RouteEval, PerLaneSourcesStayInTheirLanes) {
         for (int j = 0; j < 8; ++j) {
             const float idx = static_cast<float>(j) / 7.0f;
             const float spread = -1.0f + 2.0f * j / 7.0f;
-            EXPECT_NEAR(rows.row[MatrixRow::op_phase(2)][j], idx, 1e-7f) << t.name << " " << j;
-            EXPECT_NEAR(rows.row[MatrixRow::op_pan(0)][j], 0.5f * idx * spread, 1e-6f)
+            EXPECT_NEAR(rows.row[MatrixDestRow::op_phase(2)][j], idx, 1e-7f) << t.name << " " << j;
+            EXPECT_NEAR(rows.row[MatrixDestRow::op_pan(0)][j], 0.5f * idx * spread, 1e-6f)
                 << t.name << " " << j;
         }
     }
@@ -286,9 +286,9 @@ TEST(RouteEval, NanDepthSpoilsOnlyItsOwnRow) {
     const MatrixSources sources = uniform_sources({{src::key, 0.5f}});
     for (const Twin& t : twins) {
         const MatrixRows rows = run(t.eval, list, sources);
-        EXPECT_TRUE(std::isnan(rows.row[MatrixRow::cutoff][0])) << t.name;
-        EXPECT_FLOAT_EQ(rows.row[MatrixRow::resonance][0], 0.25f) << t.name;
-        EXPECT_EQ(rows.row[MatrixRow::filter_drive][0], 0.0f) << t.name;
+        EXPECT_TRUE(std::isnan(rows.row[MatrixDestRow::cutoff][0])) << t.name;
+        EXPECT_FLOAT_EQ(rows.row[MatrixDestRow::resonance][0], 0.25f) << t.name;
+        EXPECT_EQ(rows.row[MatrixDestRow::filter_drive][0], 0.0f) << t.name;
     }
 }
 

@@ -34,7 +34,7 @@ TEST(RouteList, NanDepthStillMakesARoute) {
     const RouteList list = compile({slot(src::key, dst::cutoff, 0, std::nanf(""))});
     ASSERT_EQ(list.count, 1);
     EXPECT_TRUE(std::isnan(list.routes[0].depth));
-    EXPECT_TRUE(list.routes_to(MatrixRow::cutoff));
+    EXPECT_TRUE(list.routes_to(MatrixDestRow::cutoff));
 }
 
 TEST(RouteList, RawOutOfRangeFieldsAreSafe) {
@@ -76,10 +76,10 @@ TEST(RouteList, CompilesKeptSlotsInOrder) {
         float depth;
     };
     const Want want[] = {
-        {MatrixSourceIndex::voice_rand, MatrixRow::lfo2_phase, 1.0f},
-        {MatrixSourceIndex::mod_wheel, MatrixRow::lfo1_rate, 2.4f},
-        {MatrixSourceIndex::voice_spread, MatrixRow::op_pan(0), 1.0f},
-        {MatrixSourceIndex::voice_spread, MatrixRow::op_pan(2), 1.0f},
+        {MatrixSourceIndex::voice_rand, MatrixDestRow::lfo2_phase, 1.0f},
+        {MatrixSourceIndex::mod_wheel, MatrixDestRow::lfo1_rate, 2.4f},
+        {MatrixSourceIndex::voice_spread, MatrixDestRow::op_pan(0), 1.0f},
+        {MatrixSourceIndex::voice_spread, MatrixDestRow::op_pan(2), 1.0f},
     };
     std::uint64_t mask = 0;
     for (int i = 0; i < 4; ++i) {
@@ -90,7 +90,7 @@ TEST(RouteList, CompilesKeptSlotsInOrder) {
         mask |= std::uint64_t{1} << want[i].row;
     }
     EXPECT_EQ(list.row_mask, mask);
-    EXPECT_FALSE(list.routes_to(MatrixRow::global_pitch));
+    EXPECT_FALSE(list.routes_to(MatrixDestRow::global_pitch));
     EXPECT_FALSE(list.routes_to(-1));
     EXPECT_FALSE(list.routes_to(51));
 }

@@ -75,11 +75,11 @@ TEST(StackPitch, FixedOperatorNoLongerReached) {
         apply_stack_pitch(stack_pitch_sets(alg19, c.fixed), list, rows);
         for (int op = 0; op < 6; ++op) {
             for (int j = 0; j < 8; ++j) {
-                EXPECT_NEAR(rows.row[MatrixRow::op_pitch(op)][j], c.want[op], 1e-5f)
+                EXPECT_NEAR(rows.row[MatrixDestRow::op_pitch(op)][j], c.want[op], 1e-5f)
                     << "fixed " << int(c.fixed) << " op " << op + 1 << " lane " << j;
             }
         }
-        EXPECT_NEAR(rows.row[MatrixRow::op_stack_pitch(5)][0], 3.0f, 1e-6f);
+        EXPECT_NEAR(rows.row[MatrixDestRow::op_stack_pitch(5)][0], 3.0f, 1e-6f);
     }
 }
 
@@ -87,10 +87,10 @@ TEST(StackPitch, UnroutedStackRowsAreNotRead) {
     // Rows not named by a route are never added, whatever they hold.
     const RouteList list = compile({slot(src::mod_wheel, dst::op1_level, crv::lin, 1.0f)});
     MatrixRows rows;
-    rows.row[MatrixRow::op_stack_pitch(0)].fill(5.0f);
+    rows.row[MatrixDestRow::op_stack_pitch(0)].fill(5.0f);
     apply_stack_pitch(stack_pitch_sets(alg1, 0), list, rows);
-    EXPECT_EQ(rows.row[MatrixRow::op_pitch(0)][0], 0.0f);
-    EXPECT_EQ(rows.row[MatrixRow::op_pitch(1)][0], 0.0f);
+    EXPECT_EQ(rows.row[MatrixDestRow::op_pitch(0)][0], 0.0f);
+    EXPECT_EQ(rows.row[MatrixDestRow::op_pitch(1)][0], 0.0f);
 }
 
 TEST(StackPitch, PerLaneValuesAddLaneByLane) {
@@ -101,9 +101,9 @@ TEST(StackPitch, PerLaneValuesAddLaneByLane) {
     evaluate_routes(list, sources, rows);
     apply_stack_pitch(stack_pitch_sets(alg1, 0), list, rows);
     for (int j = 0; j < 8; ++j) {
-        EXPECT_FLOAT_EQ(rows.row[MatrixRow::op_pitch(0)][j], 24.0f * (j - 3.5f)) << j;
-        EXPECT_FLOAT_EQ(rows.row[MatrixRow::op_pitch(1)][j], 24.0f * (j - 3.5f)) << j;
-        EXPECT_EQ(rows.row[MatrixRow::op_pitch(2)][j], 0.0f) << j;
+        EXPECT_FLOAT_EQ(rows.row[MatrixDestRow::op_pitch(0)][j], 24.0f * (j - 3.5f)) << j;
+        EXPECT_FLOAT_EQ(rows.row[MatrixDestRow::op_pitch(1)][j], 24.0f * (j - 3.5f)) << j;
+        EXPECT_EQ(rows.row[MatrixDestRow::op_pitch(2)][j], 0.0f) << j;
     }
 }
 
