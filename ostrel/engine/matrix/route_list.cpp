@@ -7,7 +7,7 @@ namespace ostrel::engine {
 RouteList RouteList::from_slots(std::span<const MatrixSlot, MatrixConfig::slots> slots) noexcept {
     RouteList list;
     for (const MatrixSlot& s : slots) {
-        // `!(depth == 0)` keeps NaN depths: such a route spoils only its own rows.
+        // A NaN depth compares unequal to 0 and makes a route; it spoils only its own rows.
         if (s.on == 0 || s.source == 0 || s.dest == 0 || s.depth == 0.0f) continue;
         if (s.source > MatrixConfig::sources || s.dest > MatrixConfig::dest_rows) continue;
         const bool has_scale = s.scale_by >= 1 && s.scale_by <= MatrixConfig::sources;
