@@ -6,14 +6,15 @@ namespace ostrel::engine {
 
 CurveGlyph curve_glyph(int curve) noexcept {
     const int v = curve >= 0 && curve < MatrixConfig::curves ? curve : 0;
-    const MatrixCurveInfo& info = matrix_curves[static_cast<std::size_t>(v)];
-    const float start = info.family == 1 ? 0.0f : -1.0f;
+    const int family = curve_family(v);
+    const int shape = curve_shape(v);
+    const float start = family == 1 ? 0.0f : -1.0f;
     constexpr int steps = MatrixConfig::glyph_points - 1;
     const float step = (1.0f - start) / static_cast<float>(steps);
     CurveGlyph g;
     for (int i = 0; i <= steps; ++i) {
         const float input = i == steps ? 1.0f : start + step * static_cast<float>(i);
-        const float output = apply_curve(info.family, info.shape, input);
+        const float output = apply_curve(family, shape, input);
         g.points[static_cast<std::size_t>(i)] = {(input + 1.0f) * 50.0f, (1.0f - output) * 50.0f};
     }
     g.start_x = g.points[0].x;

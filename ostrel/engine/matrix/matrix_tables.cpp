@@ -6,7 +6,7 @@ namespace ostrel::engine {
 
 float scaled_depth(int dest, float depth) noexcept {
     if (dest < 1 || dest > MatrixConfig::dest_rows) return depth;
-    switch (matrix_dests[static_cast<std::size_t>(dest)].scale) {
+    switch (matrix_dest_scales[static_cast<std::size_t>(dest)]) {
         case DepthScale::semitones:
             return depth * depth * depth * 24.0f;
         case DepthScale::octaves:

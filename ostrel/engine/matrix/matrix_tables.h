@@ -1,12 +1,13 @@
-// Fixed tables of the modulation matrix: source, destination and curve lists with their
-// labels, depth scales and curve maths. Pure data and pure functions, usable from any thread.
+// Fixed tables of the modulation matrix: depth scales, source polarity and curve maths
+// (the list labels live with the parameter table). Pure data and pure functions, usable from any
+// thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "ostrel/engine/matrix/matrix_config.h"
+#include "ostrel/engine/param_labels.h"
 
 namespace ostrel::engine {
 
@@ -18,94 +19,35 @@ enum class DepthScale : std::uint8_t {
     feedback,   // depth x 7 (feedback amount)
 };
 
-struct MatrixDestInfo {
-    std::string_view label;
-    DepthScale scale;
-};
+// Depth scale of each destination, by destination list value (labels: kMatrixDestLabels).
+inline constexpr std::array<DepthScale, MatrixConfig::dest_rows + 1> matrix_dest_scales = [] {
+    std::array<DepthScale, MatrixConfig::dest_rows + 1> a{};  // all DepthScale::unit
+    for (int op = 0; op < MatrixConfig::operators; ++op) {
+        a[1 + MatrixDestRow::op_pitch(op)] = DepthScale::semitones;
+        a[1 + MatrixDestRow::op_stack_pitch(op)] = DepthScale::semitones;
+        a[1 + MatrixDestRow::op_eg_rate(op)] = DepthScale::octaves;
+    }
+    a[1 + MatrixDestRow::global_pitch] = DepthScale::semitones;
+    a[1 + MatrixDestRow::lfo1_rate] = DepthScale::octaves;
+    a[1 + MatrixDestRow::lfo2_rate] = DepthScale::octaves;
+    a[1 + MatrixDestRow::cutoff] = DepthScale::octaves;
+    a[1 + MatrixDestRow::filter_drive] = DepthScale::octaves;
+    a[1 + MatrixDestRow::global_eg_rate] = DepthScale::octaves;
+    a[1 + MatrixDestRow::pitch_eg_rate] = DepthScale::octaves;
+    a[1 + MatrixDestRow::mod_env_rate] = DepthScale::octaves;
+    a[1 + MatrixDestRow::feedback] = DepthScale::feedback;
+    return a;
+}();
 
-struct MatrixCurveInfo {
-    std::string_view label;
-    std::uint8_t family;  // 0 plain, 1 "Bipolar" (2x - 1), 2 "Abs", 3 "Unipolar" ((x + 1) / 2)
-    std::uint8_t shape;   // 0 unchanged, 1 "Exp" y|y|, 2 "Log" sign(y) sqrt|y|
-};
-
-// Source list, by list value; 0 "—" is no source.
-inline constexpr std::array<std::string_view, MatrixConfig::sources + 1> matrix_source_labels{
-    "—",          "LFO 1",    "LFO 2", "Pitch EG",  "Mod Env",      "Mod Wheel",
-    "Aftertouch", "Velocity", "Key",   "Voice Idx", "Voice Spread", "Voice Rand",
-};
-
-// Destination list, by list value; 0 "—" is no destination. Row index = value - 1.
-inline constexpr std::array<MatrixDestInfo, MatrixConfig::dest_rows + 1> matrix_dests{{
-    {"—", DepthScale::unit},
-    {"Op 1 Pitch", DepthScale::semitones},
-    {"Op 1 Level", DepthScale::unit},
-    {"Op 1 Pan", DepthScale::unit},
-    {"Op 2 Pitch", DepthScale::semitones},
-    {"Op 2 Level", DepthScale::unit},
-    {"Op 2 Pan", DepthScale::unit},
-    {"Op 3 Pitch", DepthScale::semitones},
-    {"Op 3 Level", DepthScale::unit},
-    {"Op 3 Pan", DepthScale::unit},
-    {"Op 4 Pitch", DepthScale::semitones},
-    {"Op 4 Level", DepthScale::unit},
-    {"Op 4 Pan", DepthScale::unit},
-    {"Op 5 Pitch", DepthScale::semitones},
-    {"Op 5 Level", DepthScale::unit},
-    {"Op 5 Pan", DepthScale::unit},
-    {"Op 6 Pitch", DepthScale::semitones},
-    {"Op 6 Level", DepthScale::unit},
-    {"Op 6 Pan", DepthScale::unit},
-    {"Global Pitch", DepthScale::semitones},
-    {"LFO 1 Rate", DepthScale::octaves},
-    {"LFO 2 Rate", DepthScale::octaves},
-    {"LFO 2 Phase", DepthScale::unit},
-    {"Stack Detune", DepthScale::unit},
-    {"Stack Spread", DepthScale::unit},
-    {"Delay Mix", DepthScale::unit},
-    {"Reverb Mix", DepthScale::unit},
-    {"Feedback", DepthScale::feedback},
-    {"Cutoff", DepthScale::octaves},
-    {"Resonance", DepthScale::unit},
-    {"Op 1 Stack Pitch", DepthScale::semitones},
-    {"Op 2 Stack Pitch", DepthScale::semitones},
-    {"Op 3 Stack Pitch", DepthScale::semitones},
-    {"Op 4 Stack Pitch", DepthScale::semitones},
-    {"Op 5 Stack Pitch", DepthScale::semitones},
-    {"Op 6 Stack Pitch", DepthScale::semitones},
-    {"Op 1 Phase", DepthScale::unit},
-    {"Op 2 Phase", DepthScale::unit},
-    {"Op 3 Phase", DepthScale::unit},
-    {"Op 4 Phase", DepthScale::unit},
-    {"Op 5 Phase", DepthScale::unit},
-    {"Op 6 Phase", DepthScale::unit},
-    {"Filter Drive", DepthScale::octaves},
-    {"Global EG Rate", DepthScale::octaves},
-    {"Op 1 EG Rate", DepthScale::octaves},
-    {"Op 2 EG Rate", DepthScale::octaves},
-    {"Op 3 EG Rate", DepthScale::octaves},
-    {"Op 4 EG Rate", DepthScale::octaves},
-    {"Op 5 EG Rate", DepthScale::octaves},
-    {"Op 6 EG Rate", DepthScale::octaves},
-    {"Pitch EG Rate", DepthScale::octaves},
-    {"Mod Env Rate", DepthScale::octaves},
-}};
-
-// Curve list, by list value: family = value / 3, shape = value mod 3.
-inline constexpr std::array<MatrixCurveInfo, MatrixConfig::curves> matrix_curves{{
-    {"Lin", 0, 0},
-    {"Exp", 0, 1},
-    {"Log", 0, 2},
-    {"Bipolar", 1, 0},
-    {"Bipolar Exp", 1, 1},
-    {"Bipolar Log", 1, 2},
-    {"Abs", 2, 0},
-    {"Abs Exp", 2, 1},
-    {"Abs Log", 2, 2},
-    {"Unipolar", 3, 0},
-    {"Unipolar Exp", 3, 1},
-    {"Unipolar Log", 3, 2},
-}};
+// A curve list value (labels: kMatrixCurveLabels) splits into a family and a shape.
+// Family: 0 plain, 1 "Bipolar" (2x - 1), 2 "Abs", 3 "Unipolar" ((x + 1) / 2).
+// Shape: 0 unchanged, 1 "Exp" y|y|, 2 "Log" sign(y) sqrt|y|.
+constexpr int curve_family(int curve) {
+    return curve / 3;
+}
+constexpr int curve_shape(int curve) {
+    return curve % 3;
+}
 
 // True for the sources whose lane values run -1..1 (LFO 1, LFO 2, Pitch EG, Voice Spread);
 // the others run 0..1. `source` is the list value 0..11; out-of-range values give false.

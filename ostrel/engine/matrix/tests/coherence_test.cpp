@@ -60,8 +60,8 @@ TEST(Coherence, Verdicts) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(coherence(c.source, c.dest), c.want)
-            << matrix_source_labels[c.source >= 0 && c.source <= 11 ? c.source : 0] << " -> "
-            << (c.dest >= 0 && c.dest <= 51 ? matrix_dests[c.dest].label : "?");
+            << kMatrixSourceLabels[c.source >= 0 && c.source <= 11 ? c.source : 0] << " -> "
+            << (c.dest >= 0 && c.dest <= 51 ? kMatrixDestLabels[c.dest] : "?");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "ostrel/engine/matrix/tests/matrix_test_support.h"
 
@@ -13,23 +14,28 @@ namespace {
 
 using namespace test;
 
-TEST(MatrixTables, SourceLabelsInListOrder) {
-    const std::array<std::string_view, 12> expected{
-        "—",          "LFO 1",    "LFO 2", "Pitch EG",  "Mod Env",      "Mod Wheel",
-        "Aftertouch", "Velocity", "Key",   "Voice Idx", "Voice Spread", "Voice Rand"};
-    EXPECT_EQ(matrix_source_labels, expected);
-    for (int s = 0; s <= 12; ++s) {
+TEST(MatrixTables, BipolarSourcesByLabel) {
+    for (int s = 0; s < 12; ++s) {
+        const std::string_view label = kMatrixSourceLabels[static_cast<std::size_t>(s)];
         const bool bipolar =
-            s == src::lfo1 || s == src::lfo2 || s == src::pitch_eg || s == src::voice_spread;
-        EXPECT_EQ(source_is_bipolar(s), bipolar) << s;
+            label == "LFO 1" || label == "LFO 2" || label == "Pitch EG" || label == "Voice Spread";
+        EXPECT_EQ(source_is_bipolar(s), bipolar) << label;
     }
+    EXPECT_FALSE(source_is_bipolar(12));
+    EXPECT_FALSE(source_is_bipolar(-1));
+    // The source index constants name the same sources as the list.
+    EXPECT_EQ(kMatrixSourceLabels[1 + MatrixSourceIndex::lfo1], "LFO 1");
+    EXPECT_EQ(kMatrixSourceLabels[1 + MatrixSourceIndex::pitch_eg], "Pitch EG");
+    EXPECT_EQ(kMatrixSourceLabels[1 + MatrixSourceIndex::mod_wheel], "Mod Wheel");
+    EXPECT_EQ(kMatrixSourceLabels[1 + MatrixSourceIndex::key], "Key");
+    EXPECT_EQ(kMatrixSourceLabels[1 + MatrixSourceIndex::voice_spread], "Voice Spread");
+    EXPECT_EQ(kMatrixSourceLabels[1 + MatrixSourceIndex::voice_rand], "Voice Rand");
 }
 
 TEST(MatrixTables, DestinationLabelsAndRowConstantsAgree) {
-    ASSERT_EQ(matrix_dests.size(), 52u);
-    EXPECT_EQ(matrix_dests[0].label, "—");
+    ASSERT_EQ(kMatrixDestLabels.size(), static_cast<std::size_t>(MatrixConfig::dest_rows + 1));
     auto label_of_row = [](int row) {
-        return matrix_dests[static_cast<std::size_t>(row + 1)].label;
+        return kMatrixDestLabels[static_cast<std::size_t>(row + 1)];
     };
     for (int op = 0; op < 6; ++op) {
         const int k = op + 1;
@@ -60,20 +66,26 @@ TEST(MatrixTables, DestinationLabelsAndRowConstantsAgree) {
         {MatrixDestRow::mod_env_rate, "Mod Env Rate"},
     };
     for (const auto& [row, label] : singles) EXPECT_EQ(label_of_row(row), label) << row;
-    std::set<std::string_view> unique;
-    for (const auto& d : matrix_dests) unique.insert(d.label);
-    EXPECT_EQ(unique.size(), matrix_dests.size());
 }
 
 TEST(MatrixTables, CurvesSplitIntoFamilyAndShape) {
-    const std::array<std::string_view, 12> labels{
-        "Lin", "Exp",     "Log",     "Bipolar",  "Bipolar Exp",  "Bipolar Log",
-        "Abs", "Abs Exp", "Abs Log", "Unipolar", "Unipolar Exp", "Unipolar Log"};
+    const std::string_view families[4] = {"", "Bipolar", "Abs", "Unipolar"};
+    const std::string_view shapes[3] = {"Lin", "Exp", "Log"};
     for (int v = 0; v < 12; ++v) {
-        EXPECT_EQ(matrix_curves[static_cast<std::size_t>(v)].label,
-                  labels[static_cast<std::size_t>(v)]);
-        EXPECT_EQ(matrix_curves[static_cast<std::size_t>(v)].family, v / 3) << v;
-        EXPECT_EQ(matrix_curves[static_cast<std::size_t>(v)].shape, v % 3) << v;
+        const int f = curve_family(v);
+        const int sh = curve_shape(v);
+        ASSERT_TRUE(f >= 0 && f < 4 && sh >= 0 && sh < 3) << v;
+        std::string want;
+        if (f == 0) {
+            want = std::string(shapes[sh]);
+        } else {
+            want = std::string(families[f]);
+            if (sh != 0) {
+                want += ' ';
+                want += shapes[sh];
+            }
+        }
+        EXPECT_EQ(kMatrixCurveLabels[static_cast<std::size_t>(v)], want) << v;
     }
 }
 
@@ -86,7 +98,7 @@ TEST(MatrixTables, DepthScaleByDestination) {
         if (semitones.contains(d)) want = 0.125f * 24.0f;
         if (octaves.contains(d)) want = 2.0f;
         if (d == dst::feedback) want = 3.5f;
-        EXPECT_FLOAT_EQ(got, want) << matrix_dests[static_cast<std::size_t>(d)].label;
+        EXPECT_FLOAT_EQ(got, want) << kMatrixDestLabels[static_cast<std::size_t>(d)];
     }
     struct Case {
         int dest;

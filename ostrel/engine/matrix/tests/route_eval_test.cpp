@@ -252,7 +252,7 @@ TEST(RouteEval, EveryCurveAtAFewInputs) {
             for (const Twin& t : twins) {
                 const MatrixRows rows = run(t.eval, list, sources);
                 EXPECT_NEAR(rows.row[MatrixDestRow::op_level(0)][3], want[curve][i], 1e-6f)
-                    << matrix_curves[curve].label << " at " << inputs[i] << " (" << t.name << ")";
+                    << kMatrixCurveLabels[curve] << " at " << inputs[i] << " (" << t.name << ")";
             }
         }
     }
