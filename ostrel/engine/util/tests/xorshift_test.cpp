@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ostrel/engine/util/saturate.h"
 
 namespace ostrel::engine {
