@@ -15,8 +15,6 @@ namespace ostrel::engine {
 inline constexpr float kRoundMagic = 12582912.0f;
 // Modulation inputs at or beyond 2^22 cycles (and NaN, infinities) give no phase modulation.
 inline constexpr float kMaxModCycles = 4194304.0f;
-// Largest float below 2^31: the saturation point of the signed 32-bit phase modulation.
-inline constexpr float kMaxPm = 2147483520.0f;
 
 // Polynomial for sin(pi/2 * g), g in -1..1, in h = g^2.
 inline constexpr float kSin1 = 1.5707964f;
@@ -26,14 +24,14 @@ inline constexpr float kSin7 = -0.004681754f;
 inline constexpr float kSin9 = 0.0001604412f;
 inline constexpr float kSin11 = 3.598843e-6f;
 
-// Phase modulation (phase units, signed) of a modulation input m in cycles: the fractional part
-// m - rint(m) times 2^32, saturated.
+// Phase modulation (phase units, added to the phase modulo 2^32) of a modulation input m in
+// cycles: the fractional part m - rint(m), in -0.5..0.5, times 2^32. Only +0.5 lies outside the
+// signed 32-bit range; it wraps to -2^31, the same half-cycle shift modulo 2^32.
 inline std::int32_t phase_mod(float m) noexcept {
     float f = m - ((m + kRoundMagic) - kRoundMagic);
     if (!(std::fabs(m) < kMaxModCycles)) f = 0.0f;
-    float p = f * 4294967296.0f;
-    p = p < kMaxPm ? p : kMaxPm;
-    return static_cast<std::int32_t>(p);
+    const float p = f * 4294967296.0f;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(p)));
 }
 
 inline I4 phase_mod(F4 m) noexcept {
@@ -41,9 +39,8 @@ inline I4 phase_mod(F4 m) noexcept {
     const I4 abs_bits = reinterpret_cast<I4>(m) & 0x7FFFFFFF;
     const I4 ok = reinterpret_cast<F4>(abs_bits) < kMaxModCycles;
     f = reinterpret_cast<F4>(reinterpret_cast<I4>(f) & ok);
-    F4 p = f * 4294967296.0f;
-    p = p < kMaxPm ? p : splat_f4(kMaxPm);
-    return __builtin_convertvector(p, I4);
+    // The conversion gives -2^31 for +2^31, as the scalar form does.
+    return __builtin_convertvector(f * 4294967296.0f, I4);
 }
 
 // Sine of phase x (full cycle 2^32) with x = 0 giving 0 and rising.

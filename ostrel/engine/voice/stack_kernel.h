@@ -3,6 +3,8 @@
 // and feedback connections are compile-time constants of each instance, so the sample loop
 // carries no per-sample branching on the algorithm. Included by stack.cpp only.
 
+#include <utility>
+
 #include "ostrel/engine/voice/operator_math.h"
 #include "ostrel/engine/voice/routing.h"
 #include "ostrel/engine/voice/stack.h"
@@ -10,6 +12,22 @@
 namespace ostrel::engine::kernel_detail {
 
 inline constexpr unsigned kHistMask = kHistoryFrames - 1;
+
+// True when operator op (0-based) receives modulation or feedback in algorithm alg; the others
+// have a modulation input of exactly 0 and skip the phase-modulation arithmetic.
+constexpr bool is_modulated(int alg, int op) noexcept {
+    const Algorithm& a = algorithm_record(alg);
+    if (a.fb_to - 1 == op) return true;
+    for (int p = 0; p < a.pair_count; ++p)
+        if (a.pairs[p][1] - 1 == op) return true;
+    return false;
+}
+
+template <int Alg, int Op>
+inline U4 modulated_phase(U4 phase, F4 m) noexcept {
+    if constexpr (is_modulated(Alg, Op)) return phase + reinterpret_cast<U4>(phase_mod(m));
+    return phase;
+}
 
 // Feedback blend weights, refreshed at the first tick of each host sample when R >= 2.
 template <int Groups>
@@ -27,6 +45,25 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
         for (int l = 0; l < kLaneGroup; ++l) any |= b[l] > 0.0f;
     }
     s.fb_interp = static_cast<std::uint8_t>(any);
+}
+
+// One operator, all lane groups: sine of the modulated phase times the amplitude; the previous
+// output (the latch) goes through the pan gains into the stereo accumulators.
+template <int Alg, int Op, int Groups>
+inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l, F4& acc_r) noexcept {
+    for (int g = 0; g < Groups; ++g) {
+        const int o = g * kLaneGroup;
+        const U4 ph = load_u4(&s.phase[Op][o]);
+        const U4 x = modulated_phase<Alg, Op>(ph + load_u4(&s.phase_offset[Op][o]), m[g]);
+        const F4 out = load_f4(&s.nyquist_gain[Op][o]) * (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) *
+                       poly_sine(x);
+        store_u4(&s.phase[Op][o], ph + load_u4(&s.inc[Op][o]));
+        const F4 lat = load_f4(&s.latch[Op][o]);
+        acc_l += lat * load_f4(&s.pan_left[Op][o]);
+        acc_r += lat * load_f4(&s.pan_right[Op][o]);
+        store_f4(&s.latch[Op][o], out);
+        store_f4(&frame[Op][o], out);
+    }
 }
 
 template <int Alg, int Groups>
@@ -65,22 +102,9 @@ StereoSample stack_tick(Stack& s) noexcept {
     // Operators; the output is the previous tick's frame (the latch) through the pan gains.
     F4 acc_l{}, acc_r{};
     OpFrame& frame = s.history[w];
-#pragma GCC unroll 6
-    for (int i = 0; i < kOperators; ++i) {
-        for (int g = 0; g < Groups; ++g) {
-            const int o = g * kLaneGroup;
-            const U4 ph = load_u4(&s.phase[i][o]);
-            const U4 x = ph + load_u4(&s.phase_offset[i][o]) + reinterpret_cast<U4>(phase_mod(m[i][g]));
-            const F4 out = load_f4(&s.nyquist_gain[i][o]) * (load_f4(&s.level_ramp[i][o]) + load_f4(&s.eg_level[i][o])) *
-                           poly_sine(x);
-            store_u4(&s.phase[i][o], ph + load_u4(&s.inc[i][o]));
-            const F4 lat = load_f4(&s.latch[i][o]);
-            acc_l += lat * load_f4(&s.pan_left[i][o]);
-            acc_r += lat * load_f4(&s.pan_right[i][o]);
-            store_f4(&s.latch[i][o], out);
-            store_f4(&frame[i][o], out);
-        }
-    }
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (operator_tick<Alg, static_cast<int>(I), Groups>(s, m[I], frame, acc_l, acc_r), ...);
+    }(std::make_index_sequence<kOperators>{});
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
     return {hsum_f4(acc_l), hsum_f4(acc_r)};

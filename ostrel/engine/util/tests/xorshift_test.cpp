@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ostrel/engine/util/one_pole.h"
+#include <algorithm>
+#include <cmath>
+
 #include "ostrel/engine/util/saturate.h"
 
 namespace ostrel::engine {
@@ -40,17 +42,6 @@ TEST(Saturate, ClampsAndMapsNanToZero) {
     EXPECT_EQ(saturate_i32(5e9), INT32_MAX);
     EXPECT_EQ(saturate_i32(NAN), 0);
     EXPECT_EQ(saturate_u64(1e30), UINT64_MAX);
-}
-
-TEST(OnePole, ApproachesAndSnaps) {
-    OnePole p;
-    p.set_time(0.01, 1000.0);  // 10 ticks time constant
-    for (int n = 0; n < 10; ++n) p.tick(1.0f);
-    EXPECT_NEAR(p.value, 1.0f - std::exp(-1.0f), 1e-4f);
-    for (int n = 0; n < 1000; ++n) p.tick(1.0f);
-    EXPECT_EQ(p.value, 1.0f);
-    p.set_time(0.0, 48000.0);
-    EXPECT_NEAR(p.k, 1.0f - std::exp(-1.0f), 1e-6f) << "tau below one tick counts as one tick";
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST(OperatorMath, PhaseModulationUsesOnlyTheFraction) {
         {-0.25f, -(1 << 30)},
         {1.25f, 1 << 30},
         {0.75f, -(1 << 30)},           // nearest integer is 1: -0.25 cycles
-        {0.5f, 2147483520},            // half a cycle saturates just below 2^31
+        {0.5f, INT32_MIN},             // half a cycle: +2^31 wraps to -2^31 (same phase)
+        {-0.5f, INT32_MIN},
         {nan, 0},
         {inf, 0},
         {-inf, 0},

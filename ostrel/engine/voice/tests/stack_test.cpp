@@ -131,7 +131,9 @@ TEST(Stack, FeedbackFeedsTheTableConnection) {
         float expected_m = (0.1f + 0.3f) * 0.5f * 0.5f;
         // Modulators of d in the previous frame also act; keep them silent.
         for (int p = 0; p < a.pair_count; ++p)
-            if (a.pairs[p][1] - 1 == d) ASSERT_EQ(s->history[15][a.pairs[p][0] - 1][0], 0.0f) << "test setup";
+            if (a.pairs[p][1] - 1 == d) {
+                ASSERT_EQ(s->history[15][a.pairs[p][0] - 1][0], 0.0f) << "test setup";
+            }
         if (c != d) {
             // In a loop through other operators, the source's previous output also reaches its own targets.
             for (int p = 0; p < a.pair_count; ++p)
@@ -143,7 +145,9 @@ TEST(Stack, FeedbackFeedsTheTableConnection) {
         EXPECT_NEAR(want, std::sin(2.0 * std::numbers::pi * expected_m), 1e-6);
         // Other operators got no feedback.
         for (int i = 0; i < 6; ++i)
-            if (i != d) EXPECT_EQ(s->latch[i][0], 0.0f);
+            if (i != d) {
+                EXPECT_EQ(s->latch[i][0], 0.0f);
+            }
     }
 }
 
@@ -326,7 +330,9 @@ TEST(Stack, VectorKernelMatchesScalarTwin) {
                     ASSERT_EQ(std::memcmp(a->history, b->history, sizeof a->history), 0);
                     ASSERT_EQ(std::memcmp(a->phase, b->phase, sizeof a->phase), 0);
                     ASSERT_EQ(a->fb_interp, b->fb_interp);
-                    if (factor > 1) EXPECT_EQ(a->fb_interp, 1) << "strong feedback engages interpolation";
+                    if (factor > 1) {
+                        EXPECT_EQ(a->fb_interp, 1) << "strong feedback engages interpolation";
+                    }
                 }
             }
         }
