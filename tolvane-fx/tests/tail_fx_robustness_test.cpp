@@ -12,6 +12,10 @@
 #include "tolvane-fx/tail_fx.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
+// The replacement operator new below allocates with malloc, so freeing with free is matched;
+// GCC cannot see that once it inlines the pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 // Counts operator new calls made while armed (this test binary only).
 thread_local bool g_armed = false;
