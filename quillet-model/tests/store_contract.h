@@ -10,6 +10,16 @@
 
 #include "quillet-model/preset_store.h"
 
+namespace quillet {
+
+inline void PrintTo(const Folder& f, std::ostream* os) {
+    *os << (f.name ? "\"" + *f.name + "\"" : std::string("<top>")) << " {";
+    for (const auto& p : f.presets) *os << " \"" << p << "\"";
+    *os << " }";
+}
+
+}  // namespace quillet
+
 namespace quillet::testing {
 
 struct StoreFactory {
