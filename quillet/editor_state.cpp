@@ -1,0 +1,35 @@
+#include "quillet/editor_state.h"
+
+namespace quillet {
+
+EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link, std::string display_name,
+                         std::string version)
+    : link_(std::move(link)), display_name_(std::move(display_name)), version_(std::move(version)) {}
+
+EditorState::~EditorState() = default;
+
+EditorHandle::EditorHandle(std::unique_ptr<EditorState> state)
+    : cell_(std::make_shared<Cell>(Cell{std::move(state)})) {}
+
+void EditorHandle::Borrow::release() noexcept {
+    if (cell_ == nullptr) return;
+    if (mut_)
+        cell_->modifying = false;
+    else
+        --cell_->readers;
+    cell_ = nullptr;
+}
+
+std::optional<EditorHandle::Borrow> EditorHandle::try_borrow() const noexcept {
+    if (!*this || cell_->modifying) return std::nullopt;
+    ++cell_->readers;
+    return Borrow(cell_.get(), false);
+}
+
+std::optional<EditorHandle::Borrow> EditorHandle::try_borrow_mut() const noexcept {
+    if (!*this || cell_->modifying || cell_->readers > 0) return std::nullopt;
+    cell_->modifying = true;
+    return Borrow(cell_.get(), true);
+}
+
+}  // namespace quillet
