@@ -293,4 +293,39 @@ std::optional<ParsedPlace> parse_place(std::string_view text) {
     return std::nullopt;
 }
 
+std::vector<TextPair> ui_pairs(const UiSnapshot& ui) {
+    std::vector<TextPair> pairs;
+    pairs.reserve(ui.pages.size() + 4);
+    for (const auto& [group, page] : ui.pages) pairs.push_back({std::string(kPageKeyPrefix) + group, std::to_string(page)});
+    if (ui.preset_name) pairs.push_back({std::string(kPresetNameKey), *ui.preset_name});
+    if (ui.preset_comment) pairs.push_back({std::string(kPresetCommentKey), *ui.preset_comment});
+    if (ui.preset_place) {
+        const std::string_view prefix =
+            ui.preset_place->kind == ParsedPlace::Kind::Factory ? kFactoryPlacePrefix : kUserPlacePrefix;
+        pairs.push_back({std::string(kPresetPlaceKey), std::string(prefix) + std::string(ui.preset_place->name)});
+    }
+    if (ui.modified) pairs.push_back({std::string(kPresetModifiedKey), "1"});
+    return pairs;
+}
+
+UiRestore read_ui_pairs(std::span<const TextPair> pairs) {
+    UiRestore out;
+    for (const TextPair& p : pairs) {
+        if (p.key == kPresetNameKey) {
+            out.preset_name = p.value;
+        } else if (p.key == kPresetCommentKey) {
+            out.preset_comment = p.value;
+        } else if (p.key == kPresetPlaceKey) {
+            out.preset_place.reset();
+            if (const auto place = parse_place(p.value)) out.preset_place.emplace(place->kind, std::string(place->name));
+        } else if (p.key == kPresetModifiedKey) {
+            out.modified = p.value == "1";
+        } else if (std::string_view(p.key).starts_with(kPageKeyPrefix)) {
+            if (const auto page = parse_page_number(p.value))
+                out.pages.emplace_back(p.key.substr(kPageKeyPrefix.size()), *page);
+        }
+    }
+    return out;
+}
+
 }  // namespace quillet::clap

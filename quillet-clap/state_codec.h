@@ -133,6 +133,32 @@ struct ParsedPlace {
 };
 std::optional<ParsedPlace> parse_place(std::string_view text);
 
+// What the editor writes under its text keys, collected by the editor state for `encode`.
+struct UiSnapshot {
+    std::vector<std::pair<std::string, uint16_t>> pages;  // (page group name, page), layout order
+    std::optional<std::string> preset_name;
+    std::optional<std::string> preset_comment;
+    std::optional<ParsedPlace> preset_place;  // name points into the editor's own strings
+    bool modified = false;
+};
+
+// The text pairs in their written order: one "page." pair per group, then name, comment, place
+// and the modified mark, each only when present.
+std::vector<TextPair> ui_pairs(const UiSnapshot& ui);
+
+// The text pairs read back, in order, later pairs overriding earlier ones; unknown keys are
+// ignored. The place is kept only in a known form; the caller still drops a factory category
+// that no factory preset has. Pages keep only values that parse as page numbers; the caller
+// shows each whose group exists and has that page, in order.
+struct UiRestore {
+    std::vector<std::pair<std::string, uint16_t>> pages;
+    std::optional<std::string> preset_name;
+    std::optional<std::string> preset_comment;
+    std::optional<std::pair<ParsedPlace::Kind, std::string>> preset_place;
+    bool modified = false;
+};
+UiRestore read_ui_pairs(std::span<const TextPair> pairs);
+
 // Writes all of `bytes` through `write(pointer, count)`, which returns the bytes accepted or a
 // negative number on error (CLAP's output stream contract). A write that fails with EINTR is
 // retried; one that accepts 0 bytes, or any other error, fails with kWriteFailedText.

@@ -364,6 +364,62 @@ TEST(StateCodec, PageNumbersAndPlacesParseOnlyTheirForms) {
     EXPECT_FALSE(parse_place(""));
 }
 
+TEST(StateCodec, UiPairsAreWrittenInTheirOrderOnlyWhenPresent) {
+    UiSnapshot ui;
+    ui.pages = {{"op", 3}, {"fx", 0}};
+    EXPECT_EQ(ui_pairs(ui), (std::vector<TextPair>{{"page.op", "3"}, {"page.fx", "0"}}));
+
+    ui.preset_name = "Glass";
+    ui.preset_comment = "";
+    ui.preset_place = ParsedPlace{ParsedPlace::Kind::Factory, "Keys"};
+    ui.modified = true;
+    EXPECT_EQ(ui_pairs(ui), (std::vector<TextPair>{{"page.op", "3"},
+                                                   {"page.fx", "0"},
+                                                   {"preset.name", "Glass"},
+                                                   {"preset.comment", ""},
+                                                   {"preset.place", "factory:Keys"},
+                                                   {"preset.modified", "1"}}));
+    ui.preset_place = ParsedPlace{ParsedPlace::Kind::User, ""};
+    EXPECT_EQ(ui_pairs(ui)[4], (TextPair{"preset.place", "user:"}));
+    ui.preset_place = ParsedPlace{ParsedPlace::Kind::User, "Pads"};
+    EXPECT_EQ(ui_pairs(ui)[4], (TextPair{"preset.place", "user:Pads"}));
+}
+
+TEST(StateCodec, UiPairsReadBackInOrderWithLaterPairsWinning) {
+    using K = ParsedPlace::Kind;
+    const std::vector<TextPair> pairs = {
+        {"preset.name", "Old"},      {"page.op", "+2"},        {"page.op", "70000"}, {"page.fx", "-1"},
+        {"page.mod", "2a"},          {"page.", "1"},           {"preset.name", "New"}, {"preset.place", "user:A"},
+        {"preset.modified", "1"},    {"unknown", "x"},         {"page.lfo", "007"},
+    };
+    const UiRestore r = read_ui_pairs(pairs);
+    EXPECT_EQ(r.preset_name, "New");
+    EXPECT_FALSE(r.preset_comment.has_value());
+    EXPECT_EQ(r.preset_place, (std::pair<K, std::string>{K::User, "A"}));
+    EXPECT_TRUE(r.modified);
+    EXPECT_EQ(r.pages, (std::vector<std::pair<std::string, uint16_t>>{{"op", 2}, {"", 1}, {"lfo", 7}}));
+
+    struct PlaceCase {
+        std::vector<TextPair> pairs;
+        std::optional<std::pair<K, std::string>> place;
+        bool modified;
+    };
+    const PlaceCase cases[] = {
+        {{{"preset.place", "factory:Bells"}}, std::pair<K, std::string>{K::Factory, "Bells"}, false},
+        {{{"preset.place", "user:"}}, std::pair<K, std::string>{K::User, ""}, false},
+        {{{"preset.place", "user:A"}, {"preset.place", "elsewhere"}}, std::nullopt, false},
+        {{{"preset.modified", "1"}, {"preset.modified", "true"}}, std::nullopt, false},
+        {{{"preset.modified", "01"}}, std::nullopt, false},
+        {{}, std::nullopt, false},
+    };
+    for (const PlaceCase& c : cases) {
+        const UiRestore rc = read_ui_pairs(c.pairs);
+        EXPECT_EQ(rc.preset_place, c.place);
+        EXPECT_EQ(rc.modified, c.modified);
+        EXPECT_FALSE(rc.preset_name.has_value());
+    }
+}
+
 TEST(StateCodec, ErrorLineAndCallerTexts) {
     EXPECT_EQ(stderr_line("labs.tolvane.ostrel", DecodeError{DecodeError::Kind::Truncated}.text()),
               "labs.tolvane.ostrel: state is truncated\n");
