@@ -42,7 +42,9 @@ struct SkewForm {
 };
 
 // The two-segment logarithmic form applies when 0 < min < centre < max.
-bool uses_two_segments(double a, double b, double c) { return c < b && a > 0.0 && a < c; }
+bool uses_two_segments(double a, double b, double c) {
+    return c < b && a > 0.0 && a < c;
+}
 
 std::optional<SkewForm> skew_form(double b, double c) {
     if (!(c > 0.0)) return std::nullopt;
@@ -118,8 +120,8 @@ std::string ParamSpec::format(float v) const {
     if (!std::isfinite(v)) v = clamp(v);
     // Fixed notation with `decimals` digits; to_chars is independent of the C locale.
     std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                                   std::chars_format::fixed, static_cast<int>(decimals));
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
+                                   static_cast<int>(decimals));
     std::string text = ec == std::errc{} ? std::string(buf.data(), end) : std::string("0");
     // A value that rounds to zero is shown without a minus sign ("-0.0" reads as a glitch).
     if (!text.empty() && text.front() == '-' &&

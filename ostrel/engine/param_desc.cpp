@@ -14,14 +14,15 @@ namespace {
 
 // Per-operator ids and names, "op<k>-<field>" and "Op <k> <Field>", in table order.
 constexpr std::array<std::string_view, kOperatorFieldCount> kOpFieldIds{
-    "num",   "denom", "fixed-hz", "fine",  "detune",      "level",      "vel-sens", "eg-r1",
-    "eg-r2", "eg-r3", "eg-r4",    "eg-l1", "eg-l2",       "eg-l3",      "eg-l4",    "ks-break-pt",
-    "ks-l-depth", "ks-r-depth", "ks-rate", "pan", "ratio-mode", "phase"};
+    "num",      "denom", "fixed-hz",   "fine",        "detune",     "level",
+    "vel-sens", "eg-r1", "eg-r2",      "eg-r3",       "eg-r4",      "eg-l1",
+    "eg-l2",    "eg-l3", "eg-l4",      "ks-break-pt", "ks-l-depth", "ks-r-depth",
+    "ks-rate",  "pan",   "ratio-mode", "phase"};
 
 constexpr std::array<std::string_view, kOperatorFieldCount> kOpFieldNames{
-    "Num",   "Denom", "Fixed Hz", "Fine",  "Detune",     "Level",      "Vel Sens", "EG R1",
-    "EG R2", "EG R3", "EG R4",    "EG L1", "EG L2",      "EG L3",      "EG L4",    "KS Break",
-    "KS L Depth", "KS R Depth", "KS Rate", "Pan", "Ratio Mode", "Phase"};
+    "Num",        "Denom",      "Fixed Hz", "Fine",  "Detune",     "Level", "Vel Sens", "EG R1",
+    "EG R2",      "EG R3",      "EG R4",    "EG L1", "EG L2",      "EG L3", "EG L4",    "KS Break",
+    "KS L Depth", "KS R Depth", "KS Rate",  "Pan",   "Ratio Mode", "Phase"};
 
 struct OperatorIds {
     constexpr void operator()(auto& w) const {
@@ -96,28 +97,28 @@ constexpr ParamDesc choice(std::string_view id, std::string_view name,
 
 // Operator defaults in engine units, one row per field, one column per operator.
 constexpr float kOpDefaults[kOperatorFieldCount][kOperatorCount] = {
-    {1, 14, 1, 1, 1, 1},              // Num
-    {1, 1, 1, 1, 1, 1},               // Denom
-    {440, 440, 440, 440, 440, 440},   // Fixed Hz
-    {0, 0, 0, 0, 0, 0},               // Fine
-    {2, 0, 0, 0, -5, 5},              // Detune (cents)
-    {99, 17, 99, 64, 99, 42},         // Level
-    {2, 7, 2, 6, 0, 6},               // Vel Sens
-    {96, 95, 95, 95, 95, 95},         // EG R1
-    {25, 50, 20, 29, 20, 29},         // EG R2
-    {25, 35, 20, 20, 20, 20},         // EG R3
-    {67, 78, 50, 50, 50, 50},         // EG R4
-    {99, 99, 99, 99, 99, 99},         // EG L1
-    {35, 35, 83, 83, 83, 83},         // EG L2
-    {0, 0, 0, 0, 0, 0},               // EG L3
-    {0, 0, 0, 0, 0, 0},               // EG L4
-    {60, 60, 60, 60, 60, 62},         // KS Break (MIDI note)
-    {0, 0, 0, 0, 0, 0},               // KS L Depth
-    {0, 0, 0, 0, 0, 19},              // KS R Depth
-    {3, 3, 3, 3, 3, 3},               // KS Rate
-    {0, 0, 0, 0, 0, 0},               // Pan
-    {0, 0, 0, 0, 0, 0},               // Ratio Mode
-    {0, 0, 0, 0, 0, 0},               // Phase
+    {1, 14, 1, 1, 1, 1},             // Num
+    {1, 1, 1, 1, 1, 1},              // Denom
+    {440, 440, 440, 440, 440, 440},  // Fixed Hz
+    {0, 0, 0, 0, 0, 0},              // Fine
+    {2, 0, 0, 0, -5, 5},             // Detune (cents)
+    {99, 17, 99, 64, 99, 42},        // Level
+    {2, 7, 2, 6, 0, 6},              // Vel Sens
+    {96, 95, 95, 95, 95, 95},        // EG R1
+    {25, 50, 20, 29, 20, 29},        // EG R2
+    {25, 35, 20, 20, 20, 20},        // EG R3
+    {67, 78, 50, 50, 50, 50},        // EG R4
+    {99, 99, 99, 99, 99, 99},        // EG L1
+    {35, 35, 83, 83, 83, 83},        // EG L2
+    {0, 0, 0, 0, 0, 0},              // EG L3
+    {0, 0, 0, 0, 0, 0},              // EG L4
+    {60, 60, 60, 60, 60, 62},        // KS Break (MIDI note)
+    {0, 0, 0, 0, 0, 0},              // KS L Depth
+    {0, 0, 0, 0, 0, 19},             // KS R Depth
+    {3, 3, 3, 3, 3, 3},              // KS Rate
+    {0, 0, 0, 0, 0, 0},              // Pan
+    {0, 0, 0, 0, 0, 0},              // Ratio Mode
+    {0, 0, 0, 0, 0, 0},              // Phase
 };
 
 constexpr ParamDesc operator_desc(std::size_t op, std::size_t field) {
@@ -126,18 +127,29 @@ constexpr ParamDesc operator_desc(std::size_t op, std::size_t field) {
     const std::string_view name = kOpNamePool[n];
     const float def = kOpDefaults[field][op];
     switch (static_cast<OpField>(field)) {
-        case OpField::Num: return integer(id, name, 1, 32, def);
-        case OpField::Denom: return integer(id, name, 1, 8, def);
-        case OpField::FixedHz: return log(id, name, 100, 1, 9772, def, "Hz");
-        case OpField::Fine: return integer(id, name, -100, 100, def);
-        case OpField::Detune: return integer(id, name, -100, 100, def, "ct");
+        case OpField::Num:
+            return integer(id, name, 1, 32, def);
+        case OpField::Denom:
+            return integer(id, name, 1, 8, def);
+        case OpField::FixedHz:
+            return log(id, name, 100, 1, 9772, def, "Hz");
+        case OpField::Fine:
+            return integer(id, name, -100, 100, def);
+        case OpField::Detune:
+            return integer(id, name, -100, 100, def, "ct");
         case OpField::VelSens:
-        case OpField::KsRate: return integer(id, name, 0, 7, def);
-        case OpField::KsBreak: return integer(id, name, 0, 127, def);
-        case OpField::Pan: return linear(id, name, -1, 1, def);
-        case OpField::RatioMode: return choice(id, name, kRatioModeLabels, def);
-        case OpField::Phase: return linear(id, name, 0, 1, def);
-        default: return integer(id, name, 0, 99, def);  // Level, EG rates and levels, KS depths
+        case OpField::KsRate:
+            return integer(id, name, 0, 7, def);
+        case OpField::KsBreak:
+            return integer(id, name, 0, 127, def);
+        case OpField::Pan:
+            return linear(id, name, -1, 1, def);
+        case OpField::RatioMode:
+            return choice(id, name, kRatioModeLabels, def);
+        case OpField::Phase:
+            return linear(id, name, 0, 1, def);
+        default:
+            return integer(id, name, 0, 99, def);  // Level, EG rates and levels, KS depths
     }
 }
 
@@ -307,7 +319,8 @@ std::string ParamDesc::display(float v) const {
             }
             return text;
         }
-        case DescKind::Switch: return v >= 0.5f ? "On" : "Off";
+        case DescKind::Switch:
+            return v >= 0.5f ? "On" : "Off";
         case DescKind::Choice: {
             if (labels.empty()) return {};
             const double i = std::isnan(v) ? 0.0 : std::round(v);

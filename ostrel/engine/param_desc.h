@@ -16,12 +16,12 @@ enum class DescKind : std::uint8_t { Linear, Log, Integer, Switch, Choice };
 
 struct ParamDesc {
     DescKind kind = DescKind::Linear;
-    float centre = 0.0f;                          // Log: the value at mid travel
+    float centre = 0.0f;                         // Log: the value at mid travel
     std::span<const std::string_view> labels{};  // Choice: label per value
-    std::string_view unit{};                      // non-choice kinds; empty for none
-    std::string_view id{};                        // stable textual id, "op1-num"
-    std::string_view name{};                      // same text as the table's display name
-    float min = 0.0f;                             // range in engine units
+    std::string_view unit{};                     // non-choice kinds; empty for none
+    std::string_view id{};                       // stable textual id, "op1-num"
+    std::string_view name{};                     // same text as the table's display name
+    float min = 0.0f;                            // range in engine units
     float max = 1.0f;
     float default_value = 0.0f;  // engine units
 

@@ -26,9 +26,10 @@ inline constexpr std::array<std::string_view, 2> kQualityLabels{"Standard", "Hig
 
 // Modulation matrix: sources (also the Scale By list), destinations and curves.
 inline constexpr std::array<std::string_view, 12> kMatrixSourceLabels{
-    "—",         "LFO 1",      "LFO 2",      "Pitch EG",  "Mod Env",      "Mod Wheel",
-    "Aftertouch", "Velocity", "Key",        "Voice Idx", "Voice Spread", "Voice Rand"};
+    "—",          "LFO 1",    "LFO 2", "Pitch EG",  "Mod Env",      "Mod Wheel",
+    "Aftertouch", "Velocity", "Key",   "Voice Idx", "Voice Spread", "Voice Rand"};
 
+// clang-format off
 inline constexpr std::array<std::string_view, 52> kMatrixDestLabels{
     "—",
     "Op 1 Pitch",       "Op 1 Level",       "Op 1 Pan",
@@ -48,9 +49,10 @@ inline constexpr std::array<std::string_view, 52> kMatrixDestLabels{
     "Op 1 EG Rate",     "Op 2 EG Rate",     "Op 3 EG Rate",
     "Op 4 EG Rate",     "Op 5 EG Rate",     "Op 6 EG Rate",
     "Pitch EG Rate",    "Mod Env Rate"};
+// clang-format on
 
 inline constexpr std::array<std::string_view, 12> kMatrixCurveLabels{
-    "Lin", "Exp",         "Log",         "Bipolar",  "Bipolar Exp",  "Bipolar Log",
-    "Abs", "Abs Exp",     "Abs Log",     "Unipolar", "Unipolar Exp", "Unipolar Log"};
+    "Lin", "Exp",     "Log",     "Bipolar",  "Bipolar Exp",  "Bipolar Log",
+    "Abs", "Abs Exp", "Abs Log", "Unipolar", "Unipolar Exp", "Unipolar Log"};
 
 }  // namespace ostrel::engine

@@ -32,10 +32,9 @@ constexpr auto kPegLevel = text::views(kPegLevelPool);
 
 // Operator names: "Op k <field>" for k = 1..6, 22 fields each, in table order.
 constexpr std::array<std::string_view, engine::kOperatorFieldCount> kOpFieldNames{
-    "Num",      "Denom",      "Fixed Hz",   "Fine",    "Detune", "Level",      "Vel Sens",
-    "EG R1",    "EG R2",      "EG R3",      "EG R4",   "EG L1",  "EG L2",      "EG L3",
-    "EG L4",    "KS Break",   "KS L Depth", "KS R Depth", "KS Rate", "Pan", "Ratio Mode",
-    "Phase"};
+    "Num",        "Denom",      "Fixed Hz", "Fine",  "Detune",     "Level", "Vel Sens", "EG R1",
+    "EG R2",      "EG R3",      "EG R4",    "EG L1", "EG L2",      "EG L3", "EG L4",    "KS Break",
+    "KS L Depth", "KS R Depth", "KS Rate",  "Pan",   "Ratio Mode", "Phase"};
 
 struct OperatorNames {
     constexpr void operator()(auto& w) const {
@@ -118,9 +117,8 @@ constexpr ParamSpec toggle(std::string_view name, float def) {
     return p;
 }
 
-constexpr ParamSpec continuous(Taper taper, std::string_view name, float min, float max,
-                               float def, std::uint8_t decimals, std::string_view unit,
-                               float centre = 0.0f) {
+constexpr ParamSpec continuous(Taper taper, std::string_view name, float min, float max, float def,
+                               std::uint8_t decimals, std::string_view unit, float centre = 0.0f) {
     ParamSpec p;
     p.kind = ParamKind::Continuous;
     p.taper = taper;
@@ -151,46 +149,57 @@ constexpr ParamSpec skewed(std::string_view name, float centre, float min, float
 
 // Operator defaults, one row per field, one column per operator.
 constexpr float kOpDefaults[engine::kOperatorFieldCount][6] = {
-    {0, 13, 0, 0, 0, 0},                   // Num
-    {0, 0, 0, 0, 0, 0},                    // Denom
-    {440, 440, 440, 440, 440, 440},        // Fixed Hz
-    {100, 100, 100, 100, 100, 100},        // Fine
-    {102, 100, 100, 100, 95, 105},         // Detune
-    {99, 17, 99, 64, 99, 42},              // Level
-    {2, 7, 2, 6, 0, 6},                    // Vel Sens
-    {96, 95, 95, 95, 95, 95},              // EG R1
-    {25, 50, 20, 29, 20, 29},              // EG R2
-    {25, 35, 20, 20, 20, 20},              // EG R3
-    {67, 78, 50, 50, 50, 50},              // EG R4
-    {99, 99, 99, 99, 99, 99},              // EG L1
-    {35, 35, 83, 83, 83, 83},              // EG L2
-    {0, 0, 0, 0, 0, 0},                    // EG L3
-    {0, 0, 0, 0, 0, 0},                    // EG L4
-    {60, 60, 60, 60, 60, 62},              // KS Break
-    {0, 0, 0, 0, 0, 0},                    // KS L Depth
-    {0, 0, 0, 0, 0, 19},                   // KS R Depth
-    {3, 3, 3, 3, 3, 3},                    // KS Rate
-    {0, 0, 0, 0, 0, 0},                    // Pan
-    {0, 0, 0, 0, 0, 0},                    // Ratio Mode
-    {0, 0, 0, 0, 0, 0},                    // Phase
+    {0, 13, 0, 0, 0, 0},             // Num
+    {0, 0, 0, 0, 0, 0},              // Denom
+    {440, 440, 440, 440, 440, 440},  // Fixed Hz
+    {100, 100, 100, 100, 100, 100},  // Fine
+    {102, 100, 100, 100, 95, 105},   // Detune
+    {99, 17, 99, 64, 99, 42},        // Level
+    {2, 7, 2, 6, 0, 6},              // Vel Sens
+    {96, 95, 95, 95, 95, 95},        // EG R1
+    {25, 50, 20, 29, 20, 29},        // EG R2
+    {25, 35, 20, 20, 20, 20},        // EG R3
+    {67, 78, 50, 50, 50, 50},        // EG R4
+    {99, 99, 99, 99, 99, 99},        // EG L1
+    {35, 35, 83, 83, 83, 83},        // EG L2
+    {0, 0, 0, 0, 0, 0},              // EG L3
+    {0, 0, 0, 0, 0, 0},              // EG L4
+    {60, 60, 60, 60, 60, 62},        // KS Break
+    {0, 0, 0, 0, 0, 0},              // KS L Depth
+    {0, 0, 0, 0, 0, 19},             // KS R Depth
+    {3, 3, 3, 3, 3, 3},              // KS Rate
+    {0, 0, 0, 0, 0, 0},              // Pan
+    {0, 0, 0, 0, 0, 0},              // Ratio Mode
+    {0, 0, 0, 0, 0, 0},              // Phase
 };
 
 constexpr ParamSpec operator_row(std::size_t op, std::size_t field) {
     const std::string_view name = kOpNamePool[op * engine::kOperatorFieldCount + field];
     const float def = kOpDefaults[field][op];
     switch (static_cast<engine::OpField>(field)) {
-        case engine::OpField::Num: return list(name, kOneTo32, def);
-        case engine::OpField::Denom: return list(name, kOneTo8, def);
-        case engine::OpField::FixedHz: return skewed(name, 100, 1, 9772, def, 1, "Hz");
-        case engine::OpField::Fine: return list(name, kFine, def);
-        case engine::OpField::Detune: return list(name, kDetune, def);
+        case engine::OpField::Num:
+            return list(name, kOneTo32, def);
+        case engine::OpField::Denom:
+            return list(name, kOneTo8, def);
+        case engine::OpField::FixedHz:
+            return skewed(name, 100, 1, 9772, def, 1, "Hz");
+        case engine::OpField::Fine:
+            return list(name, kFine, def);
+        case engine::OpField::Detune:
+            return list(name, kDetune, def);
         case engine::OpField::VelSens:
-        case engine::OpField::KsRate: return list(name, kZeroTo7, def);
-        case engine::OpField::KsBreak: return list(name, kZeroTo127, def);
-        case engine::OpField::Pan: return bipolar(name, -1, 1, def, 2);
-        case engine::OpField::RatioMode: return list(name, engine::kRatioModeLabels, def);
-        case engine::OpField::Phase: return linear(name, 0, 1, def, 2);
-        default: return list(name, kZeroTo99, def);  // Level, EG rates and levels, KS depths
+        case engine::OpField::KsRate:
+            return list(name, kZeroTo7, def);
+        case engine::OpField::KsBreak:
+            return list(name, kZeroTo127, def);
+        case engine::OpField::Pan:
+            return bipolar(name, -1, 1, def, 2);
+        case engine::OpField::RatioMode:
+            return list(name, engine::kRatioModeLabels, def);
+        case engine::OpField::Phase:
+            return linear(name, 0, 1, def, 2);
+        default:
+            return list(name, kZeroTo99, def);  // Level, EG rates and levels, KS depths
     }
 }
 
@@ -293,12 +302,15 @@ constexpr ParamSpec hidden_row(std::size_t i) {
         const std::size_t field = (i - engine::idx::kMatrixFirst) % 6;
         const float def = slot < 6 ? kMatrixDefaults[slot][field] : 0.0f;
         switch (static_cast<engine::MatrixField>(field)) {
-            case engine::MatrixField::On: return toggle(name, def);
-            case engine::MatrixField::Dest: return list(name, engine::kMatrixDestLabels, def);
+            case engine::MatrixField::On:
+                return toggle(name, def);
+            case engine::MatrixField::Dest:
+                return list(name, engine::kMatrixDestLabels, def);
             case engine::MatrixField::Source:
             case engine::MatrixField::ScaleBy:
                 return list(name, engine::kMatrixSourceLabels, def);
-            default: return list(name, engine::kMatrixCurveLabels, def);
+            default:
+                return list(name, engine::kMatrixCurveLabels, def);
         }
     }
     if (i < engine::idx::kKsCurveFirst) return bipolar(name, -1, 1, 0, 2);

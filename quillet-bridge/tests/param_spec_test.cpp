@@ -64,10 +64,17 @@ TEST(ParamSpecClamp, ClampsAndRoundsHalvesAwayFromZeroForListsOnly) {
         float out;
     };
     const Case cases[] = {
-        {&kMode, 3.4f, 3.0f},  {&kMode, 2.5f, 3.0f},   {&kMode, 1.5f, 2.0f},
-        {&kMode, 0.49f, 0.0f}, {&kMode, -7.0f, 0.0f},  {&kMode, 40.0f, 3.0f},
-        {&kSwitch, 0.5f, 1.0f}, {&kSwitch, 0.4f, 0.0f}, {&kVolume, -20.25f, -20.25f},
-        {&kVolume, 9.0f, 6.0f}, {&kVolume, -1e30f, -60.0f},
+        {&kMode, 3.4f, 3.0f},
+        {&kMode, 2.5f, 3.0f},
+        {&kMode, 1.5f, 2.0f},
+        {&kMode, 0.49f, 0.0f},
+        {&kMode, -7.0f, 0.0f},
+        {&kMode, 40.0f, 3.0f},
+        {&kSwitch, 0.5f, 1.0f},
+        {&kSwitch, 0.4f, 0.0f},
+        {&kVolume, -20.25f, -20.25f},
+        {&kVolume, 9.0f, 6.0f},
+        {&kVolume, -1e30f, -60.0f},
         {&kVolume, std::numeric_limits<float>::infinity(), 6.0f},
         {&kVolume, std::numeric_limits<float>::quiet_NaN(), -20.0f},
     };
@@ -133,11 +140,20 @@ TEST(ParamSpecFormat, LabelsAndFixedNotationWithUnit) {
         std::string_view text;
     };
     const Case cases[] = {
-        {&kDetune, 3.0f, "1 ct"},      {&kDetune, 3.4f, "1 ct"},     {&kDetune, 99.0f, "2 ct"},
-        {&kMode, 3.0f, "Notch"},       {&kSwitch, 1.0f, "On"},       {&kSwitch, 0.0f, "Off"},
-        {&kCutoff, 20000.0f, "20000.0 Hz"}, {&kFixedHz, 440.0f, "440.0 Hz"},
-        {&kVolume, -20.0f, "-20.0 dB"}, {&kDecay, 2.4f, "2.400 s"},  {&kStereo, 180.0f, "180 °"},
-        {&kPan, 0.6f, "0.60"},         {&kPan, -0.001f, "0.00"},     {&kPan, -0.5f, "-0.50"},
+        {&kDetune, 3.0f, "1 ct"},
+        {&kDetune, 3.4f, "1 ct"},
+        {&kDetune, 99.0f, "2 ct"},
+        {&kMode, 3.0f, "Notch"},
+        {&kSwitch, 1.0f, "On"},
+        {&kSwitch, 0.0f, "Off"},
+        {&kCutoff, 20000.0f, "20000.0 Hz"},
+        {&kFixedHz, 440.0f, "440.0 Hz"},
+        {&kVolume, -20.0f, "-20.0 dB"},
+        {&kDecay, 2.4f, "2.400 s"},
+        {&kStereo, 180.0f, "180 °"},
+        {&kPan, 0.6f, "0.60"},
+        {&kPan, -0.001f, "0.00"},
+        {&kPan, -0.5f, "-0.50"},
         {&kVolume, std::numeric_limits<float>::quiet_NaN(), "-20.0 dB"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.spec->format(c.in), c.text) << c.in;

@@ -87,12 +87,21 @@ TEST(ParamDesc, ToNormalised) {
         float v, n;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Case& c : std::initializer_list<Case>{
-             {170, 0.01f, 0.0f},  {170, 2.0f, 0.5f},     {170, 50.0f, 1.0f},  // two segments
-             {170, 1000.0f, 1.0f}, {170, -3.0f, 0.0f},   {170, nan, 0.0f},
-             {173, 100.0f, 0.5f}, {155, 100.0f, 0.5f},   {155, 0.0f, 0.0f},   // skew form
-             {155, 2000.0f, 1.0f}, {157, 10.0f, 0.5f},   {184, -27.0f, 0.5f},  // linear
-             {0, 1.0f, 0.0f},     {0, 32.0f, 1.0f},      {138, 1.0f, 1.0f}}) {
+    for (const Case& c : std::initializer_list<Case>{{170, 0.01f, 0.0f},
+                                                     {170, 2.0f, 0.5f},
+                                                     {170, 50.0f, 1.0f},  // two segments
+                                                     {170, 1000.0f, 1.0f},
+                                                     {170, -3.0f, 0.0f},
+                                                     {170, nan, 0.0f},
+                                                     {173, 100.0f, 0.5f},
+                                                     {155, 100.0f, 0.5f},
+                                                     {155, 0.0f, 0.0f},  // skew form
+                                                     {155, 2000.0f, 1.0f},
+                                                     {157, 10.0f, 0.5f},
+                                                     {184, -27.0f, 0.5f},  // linear
+                                                     {0, 1.0f, 0.0f},
+                                                     {0, 32.0f, 1.0f},
+                                                     {138, 1.0f, 1.0f}}) {
         EXPECT_NEAR(desc(c.index).to_normalised(c.v), c.n, 1e-6f) << c.index << " " << c.v;
     }
     // Skew form between centre and max: ln(1 + v·(e − 1)/c) / (2·ln e) with e = 19.

@@ -1,12 +1,13 @@
 #include "ostrel/src/param_table.h"
 
-#include "ostrel/engine/param_desc.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 #include <string>
+
+#include "ostrel/engine/param_desc.h"
+#include "ostrel/engine/shared_params.h"
 
 namespace ostrel {
 namespace {
@@ -15,7 +16,9 @@ using quillet::bridge::ParamKind;
 using quillet::bridge::ParamSpec;
 using quillet::bridge::Taper;
 
-std::string label(std::size_t index, float v) { return PARAMS[index].format(v); }
+std::string label(std::size_t index, float v) {
+    return PARAMS[index].format(v);
+}
 
 TEST(ParamTable, IdsFlagsAndRangesAreConsistent) {
     std::set<std::string_view> names;
@@ -85,15 +88,15 @@ TEST(ParamTable, LabelLists) {
         std::size_t size;
         std::string_view first, last;
     };
-    for (const Numbers& n : std::initializer_list<Numbers>{
-             {kOneTo32Labels, 32, "1", "32"},
-             {kOneTo8Labels, 8, "1", "8"},
-             {kFineLabels, 201, "-100", "100"},
-             {kDetuneLabels, 201, "-100 ct", "100 ct"},
-             {kZeroTo99Labels, 100, "0", "99"},
-             {kZeroTo7Labels, 8, "0", "7"},
-             {kZeroTo127Labels, 128, "0", "127"},
-             {kPegLevelLabels, 199, "-99", "99"}}) {
+    for (const Numbers& n :
+         std::initializer_list<Numbers>{{kOneTo32Labels, 32, "1", "32"},
+                                        {kOneTo8Labels, 8, "1", "8"},
+                                        {kFineLabels, 201, "-100", "100"},
+                                        {kDetuneLabels, 201, "-100 ct", "100 ct"},
+                                        {kZeroTo99Labels, 100, "0", "99"},
+                                        {kZeroTo7Labels, 8, "0", "7"},
+                                        {kZeroTo127Labels, 128, "0", "127"},
+                                        {kPegLevelLabels, 199, "-99", "99"}}) {
         ASSERT_EQ(n.labels.size(), n.size);
         EXPECT_EQ(n.labels.front(), n.first);
         EXPECT_EQ(n.labels.back(), n.last);
@@ -265,8 +268,12 @@ TEST(ParamTable, GlobalRows) {
         EXPECT_EQ(p.default_value, r.def);
         EXPECT_TRUE(p.automatable);
         switch (r.kind) {
-            case K::List: EXPECT_EQ(p.kind, ParamKind::Choices); break;
-            case K::Toggle: EXPECT_EQ(p.kind, ParamKind::Toggle); break;
+            case K::List:
+                EXPECT_EQ(p.kind, ParamKind::Choices);
+                break;
+            case K::Toggle:
+                EXPECT_EQ(p.kind, ParamKind::Toggle);
+                break;
             case K::Linear:
             case K::Bipolar:
             case K::Skewed:
@@ -433,7 +440,9 @@ TEST(ParamTable, AgreesWithEngineDescriptors) {
                 EXPECT_EQ(d->labels.data(), p.labels.data());
                 EXPECT_EQ(d->labels.size(), p.labels.size());
                 break;
-            case DescKind::Switch: EXPECT_EQ(p.kind, ParamKind::Toggle); break;
+            case DescKind::Switch:
+                EXPECT_EQ(p.kind, ParamKind::Toggle);
+                break;
             case DescKind::Linear:
                 EXPECT_EQ(p.kind, ParamKind::Continuous);
                 EXPECT_NE(p.taper, Taper::Skewed);
@@ -447,6 +456,24 @@ TEST(ParamTable, AgreesWithEngineDescriptors) {
                 break;
         }
     }
+}
+
+// The engine store's initial patch is the table's defaults: seeding a store with every default
+// (as activation does) changes nothing.
+TEST(ParamTable, DefaultsSeedTheEngineStoreUnchanged) {
+    const engine::SharedParams fresh;
+    engine::SharedParams seeded;
+    seeded.values.fill(0.5f);
+    seeded.matrix_rows.fill(0xFFFFFFFFu);
+    seeded.upper_depths.fill(0.5f);
+    seeded.ks_curves = 0xFFFFFFu;
+    seeded.eg_curves = 0x3Fu;
+    for (std::size_t i = 0; i < kParamCount; ++i) seeded.set(i, PARAMS[i].default_value);
+    EXPECT_EQ(seeded.values, fresh.values);
+    EXPECT_EQ(seeded.matrix_rows, fresh.matrix_rows);
+    EXPECT_EQ(seeded.upper_depths, fresh.upper_depths);
+    EXPECT_EQ(seeded.ks_curves, fresh.ks_curves);
+    EXPECT_EQ(seeded.eg_curves, fresh.eg_curves);
 }
 
 }  // namespace
