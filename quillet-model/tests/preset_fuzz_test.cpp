@@ -11,6 +11,11 @@
 #include "quillet-model/preset.h"
 #include "quillet-model/unicode_text.h"
 
+// The AddressSanitizer build runs fewer rounds to stay quick.
+#ifndef QUILLET_FUZZ_ROUNDS
+#define QUILLET_FUZZ_ROUNDS 12000
+#endif
+
 namespace quillet {
 namespace {
 
@@ -105,7 +110,8 @@ size_t line_count(std::string_view s) {
 TEST(PresetFuzz, MutatedTextsFailCleanlyOrRoundTrip) {
     std::mt19937 rng(20261213);
     int failures = 0;
-    for (int round = 0; round < 12'000; ++round) {
+    constexpr int kRounds = QUILLET_FUZZ_ROUNDS;
+    for (int round = 0; round < kRounds; ++round) {
         std::string text = base_text(rng);
         for (int m = 0, n = 1 + rng() % 4; m < n; ++m) mutate(text, rng);
         const auto got = parse(text);
@@ -134,8 +140,8 @@ TEST(PresetFuzz, MutatedTextsFailCleanlyOrRoundTrip) {
         }
     }
     // Both outcomes must be well represented for the test to mean anything.
-    EXPECT_GT(failures, 2'000);
-    EXPECT_LT(failures, 11'000);
+    EXPECT_GT(failures, kRounds / 6);
+    EXPECT_LT(failures, kRounds - kRounds / 12);
 }
 
 }  // namespace
