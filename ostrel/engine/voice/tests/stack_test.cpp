@@ -378,7 +378,7 @@ TEST(Stack, ReleaseAndDeclick) {
     EXPECT_EQ(rig->stack.eg[0][0].stage, kEgRelease);
     EXPECT_EQ(rig->stack.eg[1][0].stage, kEgIdle);
     EXPECT_EQ(rig->stack.pitch_eg[0].stage, 5);
-    EXPECT_EQ(rig->stack.mod_env.stage, kModEnvRelease);
+    EXPECT_EQ(rig->stack.mod_env.stage, kModEnvStageRelease);
 
     rig->stack.start_declick();
     EXPECT_EQ(rig->stack.state, kVoiceDeclicking);
