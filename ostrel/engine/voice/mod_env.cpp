@@ -84,6 +84,23 @@ void ModEnvState::release() noexcept {
     stage = kModEnvStageRelease;
 }
 
+void ModEnvState::scale_rates(float factor) noexcept {
+    if (!(factor > 0.0f) || !std::isfinite(factor)) return;
+    delay /= factor;
+    hold /= factor;
+    if (stage == kModEnvStageDelay || stage == kModEnvStageHold) timer /= factor;
+    release_time /= factor;
+    if (shape == ModEnvShape::Exp) {
+        attack = std::max(attack / factor, kMinTime);
+        decay = std::max(decay / factor, kMinTime);
+        release_coef = std::max(release_coef / factor, kMinTime);
+    } else {
+        attack *= factor;
+        decay *= factor;
+        release_coef *= factor;
+    }
+}
+
 float ModEnvState::tick(float dt) noexcept {
     const bool expo = shape == ModEnvShape::Exp;
     switch (stage) {

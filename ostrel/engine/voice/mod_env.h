@@ -48,6 +48,10 @@ struct ModEnvState {
     void start(const ModEnvParams& params) noexcept;
     // Note off: release unless idle.
     void release() noexcept;
+    // Envelope-rate modulation by factor (> 0): delay and hold times (and a running delay or
+    // hold countdown) are divided, "Lin" rates multiplied, "Exp" time constants divided (kept at
+    // 1e-6 s or more).
+    void scale_rates(float factor) noexcept;
     // Advances by dt seconds and returns the value.
     float tick(float dt) noexcept;
 };

@@ -102,3 +102,43 @@ TEST(ModEnv, LinReleaseAtSustainZeroStillEnds) {
 
 }  // namespace
 }  // namespace ostrel::engine
+
+namespace ostrel::engine {
+namespace {
+
+// Envelope-rate modulation by a factor of 2 halves every stage time, in both shapes, including
+// a delay that is already counting down.
+TEST(ModEnv, ScaleRatesHalvesStageTimes) {
+    for (ModEnvShape shape : {ModEnvShape::Lin, ModEnvShape::Exp}) {
+        ModEnvState env;
+        env.start({.delay_ms = 20, .attack_ms = 40, .hold_ms = 10, .decay_ms = 40, .sustain = 0.5f, .release_ms = 60,
+                   .shape = shape});
+        env.scale_rates(2.0f);
+        float t = 0.0f;
+        while (env.stage == kModEnvStageDelay) {
+            env.tick(1e-4f);
+            t += 1e-4f;
+        }
+        EXPECT_NEAR(t, 0.010f, 2e-4f);
+        float attack_t = 0.0f;
+        while (env.stage == kModEnvStageAttack) {
+            env.tick(1e-4f);
+            attack_t += 1e-4f;
+        }
+        // "Exp" ends within 1e-4 of the target, a little after the nominal 99 % time.
+        EXPECT_NEAR(attack_t, shape == ModEnvShape::Lin ? 0.020f : 0.020f * 9.21f / 4.6f, 1e-3f);
+        float hold_t = 0.0f;
+        while (env.stage == kModEnvStageHold) {
+            env.tick(1e-4f);
+            hold_t += 1e-4f;
+        }
+        EXPECT_NEAR(hold_t, 0.005f, 2e-4f);
+    }
+    ModEnvState fast;
+    fast.start({.attack_ms = 0.001f, .shape = ModEnvShape::Exp});
+    fast.scale_rates(16.0f);
+    EXPECT_GE(fast.attack, 1e-6f);
+}
+
+}  // namespace
+}  // namespace ostrel::engine

@@ -398,6 +398,29 @@ TEST(Stack, ReleaseAndDeclick) {
     for (std::size_t i = 1; i < l.size(); ++i) EXPECT_EQ(l[i], 0.0f);
 }
 
+// The voice ends one block after all its sounding lanes' envelopes went idle; silent lanes do
+// not keep it alive.
+TEST(Stack, EndOfVoiceTakesTwoIdleBlocks) {
+    auto s = std::make_unique<Stack>();
+    StackParams sp;
+    sp.density = 2;
+    s->note_on(sp, NoteStartParams{}, 60, 100, 1, kRate);
+    EXPECT_FALSE(s->update_end_of_voice());
+    EXPECT_EQ(s->end_pending, 0);
+    for (auto& op : s->eg) {
+        op[0].stage = kEgIdle;
+        op[1].stage = kEgIdle;
+    }
+    ASSERT_EQ(s->eg[0][5].stage, 1) << "a silent lane, not counted";
+    EXPECT_FALSE(s->update_end_of_voice());
+    EXPECT_EQ(s->end_pending, 1);
+    EXPECT_TRUE(s->sounding());
+    EXPECT_TRUE(s->update_end_of_voice());
+    EXPECT_EQ(s->state, kVoiceIdle);
+    EXPECT_EQ(s->end_pending, 0);
+    EXPECT_FALSE(s->update_end_of_voice()) << "an idle voice is not tested";
+}
+
 // Changing the oversampling factor keeps the pitch: increments scale, the history is re-timed.
 TEST(Stack, RescaleKeepsPitch) {
     auto rig = std::make_unique<VoiceRig>();
