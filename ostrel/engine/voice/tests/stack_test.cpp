@@ -451,6 +451,37 @@ TEST(Stack, RescaleKeepsPitch) {
     EXPECT_FLOAT_EQ(s->history[15][0][0], 1.0f);  // old 2 back
 }
 
+// Switching the oversampling factor while a modulated, fed-back voice sounds leaves no step in
+// the output: the largest sample-to-sample change right after the switch stays within what
+// the signal shows anyway at the new rate.
+TEST(Stack, RescaleIsContinuous) {
+    for (int to : {2, 4}) {
+        SCOPED_TRACE("factor " + std::to_string(to));
+        auto rig = std::make_unique<VoiceRig>();
+        NoteStartParams p = VoiceRig::lone_carrier(1);
+        p.ops[1].level = 85;  // 2 -> 1
+        p.feedback = 5.0f;    // 6 -> 6, into nothing audible...
+        p.ops[5].level = 90;  // ...unless 6 reaches 1: algorithm 2 feeds back on 2 itself
+        p.algorithm = 2;
+        rig->note_on(p, 57);
+        std::vector<float> l, r;
+        rig->render(4800, l, r);
+        rig->stack.rescale_rate(1, to);
+        rig->factor = to;
+        std::vector<float> after, ar;
+        rig->render(960, after, ar);
+        float steady = 0.0f;
+        for (std::size_t i = 200; i < after.size(); ++i) steady = std::max(steady, std::fabs(after[i] - after[i - 1]));
+        // after[0] is still the last frame at the old rate (the output is latched one tick), and
+        // after[1] lies one host sample later because the phases had already advanced by a full
+        // old-rate increment; from there on the ticks are 1 / factor host samples apart.
+        float at_switch = 0.0f;
+        for (std::size_t i = 2; i < 40; ++i) at_switch = std::max(at_switch, std::fabs(after[i] - after[i - 1]));
+        EXPECT_LT(at_switch, 1.5f * steady + 1e-4f);
+        ASSERT_GT(steady, 0.0f);
+    }
+}
+
 NoteStartParams random_patch(std::mt19937& rng) {
     std::uniform_int_distribution<int> level(0, 99), ratio(1, 32), denom(1, 8), cent(-100, 100), vs(0, 7), curve(0, 3),
         note(0, 127), alg(1, 32), shape(0, 5);
