@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quillet-clap/host_log.h"
+#include "quillet-clap/params.h"
 #include "quillet-clap/ports.h"
 
 namespace quillet::clap {
@@ -70,7 +71,8 @@ bool Clap::activate(double sample_rate) {
     Link link = std::move(*main_->link);
     main_->link.reset();
     seed_engine(*engine, link);
-    processor_ = std::make_unique<Processor>(std::move(engine), std::move(link), *shared_);
+    processor_ = std::make_unique<Processor>(std::move(engine), std::move(link), *shared_,
+                                             definition_.params());
     return true;
 }
 
@@ -80,7 +82,7 @@ void Clap::deactivate() {
         return;
     }
     main_->link.reset();
-    main_->link.emplace(std::move(processor_->link));
+    main_->link.emplace(processor_->take_link());
     processor_.reset();
 }
 
@@ -97,21 +99,12 @@ void Clap::stop_processing() noexcept {
 }
 
 void Clap::reset() noexcept {
-    if (processor_) processor_->engine->reset();
+    if (processor_) processor_->engine().reset();
 }
 
 clap_process_status Clap::process(const clap_process_t* process) noexcept {
     if (!processor_ || process == nullptr) return CLAP_PROCESS_ERROR;
-    // Silence until event handling and rendering are wired in.
-    for (uint32_t p = 0; p < process->audio_outputs_count; ++p) {
-        const clap_audio_buffer_t& out = process->audio_outputs[p];
-        if (out.data32 == nullptr) return CLAP_PROCESS_ERROR;
-        for (uint32_t c = 0; c < out.channel_count; ++c) {
-            if (out.data32[c] == nullptr) return CLAP_PROCESS_ERROR;
-            std::memset(out.data32[c], 0, sizeof(float) * process->frames_count);
-        }
-    }
-    return CLAP_PROCESS_CONTINUE;
+    return processor_->process(*process);
 }
 
 // ---- extensions (any thread) ----------------------------------------------------------------
@@ -121,6 +114,7 @@ const void* Clap::get_extension(const char* id) const noexcept {
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPorts;
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
     return nullptr;
 }
 

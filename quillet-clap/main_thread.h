@@ -22,9 +22,17 @@ struct MainThread {
     const Shared* shared = nullptr;
     EditorHandle editor;
     std::optional<Link> link;  // empty while the instance is active
+    // Host values the editor took in through pumps made by the shell.
+    uint64_t pumped = 0;
     // Editor window fields: no window is open until the GUI extension opens one.
     double gui_scale = 1.0;
 };
+
+// Asks the host for a parameter flush when the editor has changes the host has not collected,
+// unless the instance is processing (the next process call drains them anyway). Clears the
+// editor's flag either way. Called from the editor timer and when the editor closes. Skips
+// without waiting when the editor state is held. Returns whether a flush was requested.
+bool request_host_flush(MainThread& main) noexcept;
 
 // Builds the main-thread half: the link pair seeded with the table defaults, the editor state
 // from the definition, its presets, and the Link.

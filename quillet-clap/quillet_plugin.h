@@ -27,9 +27,13 @@ struct PluginInfo {
     std::span<const std::string_view> features;  // in order
 };
 
+// Definitions are long-lived constants (a product keeps one for the life of the library), so
+// the destructor is protected and non-virtual: a definition can be a constant-initialised
+// global with nothing to run at load or unload time.
 class QuilletPlugin {
 public:
-    virtual ~QuilletPlugin() = default;
+    QuilletPlugin(const QuilletPlugin&) = delete;
+    QuilletPlugin& operator=(const QuilletPlugin&) = delete;
 
     virtual PluginInfo info() const = 0;
     // The parameter table; a parameter's position is its table index.
@@ -42,6 +46,10 @@ public:
                                                            std::string_view version) const = 0;
     // Gives the editor state its factory presets and preset store. Default: none.
     virtual void install_presets(EditorState& state) const { (void)state; }
+
+protected:
+    constexpr QuilletPlugin() = default;
+    ~QuilletPlugin() = default;
 };
 
 }  // namespace quillet::clap

@@ -2,9 +2,25 @@
 
 namespace quillet {
 
-EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link, std::string display_name,
+EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
+                         std::span<const bridge::ParamSpec> table, std::string display_name,
                          std::string version)
-    : link_(std::move(link)), display_name_(std::move(display_name)), version_(std::move(version)) {}
+    : link_(std::move(link)),
+      table_(table),
+      display_name_(std::move(display_name)),
+      version_(std::move(version)) {
+    values_.reserve(table.size());
+    for (const auto& spec : table) values_.push_back(spec.default_value);
+}
+
+std::size_t EditorState::pump() {
+    std::size_t drained = 0;
+    link_->poll_host([&](uint32_t index, float value) {
+        if (index < values_.size()) values_[index] = value;
+        ++drained;
+    });
+    return drained;
+}
 
 EditorState::~EditorState() = default;
 

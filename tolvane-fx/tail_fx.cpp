@@ -87,12 +87,15 @@ void TailFx::process(std::span<float> in_l, std::span<float> in_r, std::span<flo
             float s = hp_s_[c];
             float* x = chans[c];
             for (std::size_t i = 0; i < n; ++i) {
+                // A non-finite sample would lock the integrator and every feedback ring after
+                // it for good; it becomes silence instead.
+                if (!std::isfinite(x[i])) x[i] = 0.0f;
                 const float v = (x[i] - s) * hp_g_;
                 const float lp = s + v;
                 x[i] -= lp;
                 s = lp + v;
             }
-            hp_s_[c] = dsp::finite_or_zero(s);
+            hp_s_[c] = s;
         }
     }
 

@@ -3,7 +3,11 @@
 // engine that records what it is told, and the minimal editor state.
 
 #include <array>
+#include <xmmintrin.h>
+
 #include <memory>
+#include <sstream>
+#include <string>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -15,6 +19,13 @@ namespace quillet::clap::testing {
 
 struct EngineLog {
     std::vector<std::pair<uint32_t, float>> set_params;
+    // Every call in order: "set i v", "on k", "off k", "bend", "midi", "process n c",
+    // "transport", "patch", "reset".
+    std::vector<std::string> calls;
+    std::vector<bridge::NoteEvent> notes;
+    bridge::Transport transport;
+    bool denormals_flushed = false;  // FTZ and DAZ were set during the last process
+    float fill = 0.25f;              // what process writes into every sample
     int resets = 0;
     int engines_built = 0;
     float last_sample_rate = 0.0f;
@@ -23,11 +34,37 @@ struct EngineLog {
 class RecordingEngine final : public bridge::Engine {
 public:
     explicit RecordingEngine(EngineLog& log) : log_(log) {}
-    void process(std::span<const std::span<float>>) noexcept override {}
-    void note(const bridge::NoteEvent&) noexcept override {}
-    void set_param(uint32_t i, float v) noexcept override { log_.set_params.emplace_back(i, v); }
-    void transport(const bridge::Transport&) noexcept override {}
-    void reset() noexcept override { ++log_.resets; }
+    void process(std::span<const std::span<float>> out) noexcept override {
+        log_.calls.push_back("process " + std::to_string(out.empty() ? 0 : out[0].size()) + " " +
+                             std::to_string(out.size()));
+        for (auto ch : out)
+            for (float& s : ch) s = log_.fill;
+        log_.denormals_flushed = (_mm_getcsr() & 0x8040u) == 0x8040u;
+    }
+    void note(const bridge::NoteEvent& e) noexcept override {
+        log_.notes.push_back(e);
+        switch (e.kind) {
+            case bridge::NoteKind::NoteOn: log_.calls.push_back("on " + std::to_string(e.key)); break;
+            case bridge::NoteKind::NoteOff: log_.calls.push_back("off " + std::to_string(e.key)); break;
+            case bridge::NoteKind::PitchBend: log_.calls.push_back("bend"); break;
+            default: log_.calls.push_back("midi"); break;
+        }
+    }
+    void set_param(uint32_t i, float v) noexcept override {
+        log_.set_params.emplace_back(i, v);
+        std::ostringstream s;
+        s << "set " << i << " " << v;
+        log_.calls.push_back(s.str());
+    }
+    void transport(const bridge::Transport& t) noexcept override {
+        log_.transport = t;
+        log_.calls.push_back("transport");
+    }
+    void begin_patch_change() noexcept override { log_.calls.push_back("patch"); }
+    void reset() noexcept override {
+        ++log_.resets;
+        log_.calls.push_back("reset");
+    }
     void values(bridge::FnRef<void(uint32_t, float)>) noexcept override {}
 
 private:
@@ -59,7 +96,7 @@ public:
     std::unique_ptr<EditorState> make_editor_state(std::unique_ptr<bridge::EngineLink> link,
                                                    std::string_view name,
                                                    std::string_view version) const override {
-        return std::make_unique<EditorState>(std::move(link), std::string(name),
+        return std::make_unique<EditorState>(std::move(link), table_, std::string(name),
                                              std::string(version));
     }
 

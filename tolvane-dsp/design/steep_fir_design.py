@@ -70,16 +70,16 @@ def fft(a, inverse=False):
 
 
 def minimum_phase(taps, nfft=1 << 15):
-    spec = fft(list(taps) + [0.0] * (nfft - len(taps)))
-    log_mag = [math.log(max(abs(v), 1e-12)) for v in spec]
+    spectrum = fft(list(taps) + [0.0] * (nfft - len(taps)))
+    log_mag = [math.log(max(abs(v), 1e-12)) for v in spectrum]
     cep = [v.real for v in fft(log_mag, inverse=True)]
     folded = [0.0] * nfft
     folded[0] = cep[0]
     for i in range(1, nfft // 2):
         folded[i] = 2 * cep[i]
     folded[nfft // 2] = cep[nfft // 2]
-    spec_min = [cmath.exp(v) for v in fft(folded)]
-    return [v.real for v in fft(spec_min, inverse=True)][: len(taps)]
+    spectrum_min = [cmath.exp(v) for v in fft(folded)]
+    return [v.real for v in fft(spectrum_min, inverse=True)][: len(taps)]
 
 
 def response(taps, f):

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "ostrel/engine/matrix/matrix_config.h"
+
 namespace ostrel::engine {
 
 struct MatrixSlot {

@@ -17,7 +17,8 @@ using LaneValues = std::array<float, MatrixConfig::lanes>;
 struct MatrixSources {
     alignas(16) std::array<LaneValues, MatrixConfig::sources> lane{};
 
-    void set_all(int source, float v) noexcept { lane[static_cast<std::size_t>(source)].fill(v); }
+    // Same value in every lane of source index `index` (0..10).
+    void set_all(int index, float v) noexcept { lane[static_cast<std::size_t>(index)].fill(v); }
 };
 
 // Destination rows of one voice, indexed by row (destination list value - 1, see `MatrixDestRow`),

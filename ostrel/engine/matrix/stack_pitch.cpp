@@ -1,6 +1,7 @@
 #include "ostrel/engine/matrix/stack_pitch.h"
 
 #include "ostrel/engine/matrix/lane_vec.h"
+#include "ostrel/engine/voice/algorithms.h"
 
 namespace ostrel::engine {
 
@@ -30,6 +31,17 @@ StackPitchSets stack_pitch_sets(std::span<const OpEdge> edges, std::uint8_t fixe
         sets.members[static_cast<std::size_t>(n)] = set;
     }
     return sets;
+}
+
+StackPitchSets stack_pitch_sets_for_algorithm(int algorithm, std::uint8_t fixed_mask) noexcept {
+    const Algorithm& alg = algorithm_record(algorithm);
+    std::array<OpEdge, 5> edges{};
+    const int used = alg.pair_count <= 5 ? alg.pair_count : 5;
+    for (int i = 0; i < used; ++i) {
+        edges[static_cast<std::size_t>(i)] = {alg.pairs[i][0], alg.pairs[i][1]};
+    }
+    return stack_pitch_sets(std::span<const OpEdge>(edges.data(), static_cast<std::size_t>(used)),
+                            fixed_mask);
 }
 
 void apply_stack_pitch(const StackPitchSets& sets, const RouteList& routes,

@@ -29,6 +29,9 @@ struct StackPitchSets {
 // `fixed_mask`: bit k set when operator k + 1 is in "Fixed" ratio mode.
 StackPitchSets stack_pitch_sets(std::span<const OpEdge> edges, std::uint8_t fixed_mask) noexcept;
 
+// The sets for an algorithm number of the algorithm table (1..32; 0 counts as 1, above 32 as 32).
+StackPitchSets stack_pitch_sets_for_algorithm(int algorithm, std::uint8_t fixed_mask) noexcept;
+
 // Adds each routed "Op M Stack Pitch" row, lane by lane, to the "Op N Pitch" row of every
 // operator N in M's set. Only rows the route list names are read.
 void apply_stack_pitch(const StackPitchSets& sets, const RouteList& routes,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ostrel/engine/matrix/tests/matrix_test_support.h"
+#include "ostrel/engine/voice/algorithms.h"
 
 namespace ostrel::engine {
 namespace {
@@ -48,6 +49,54 @@ TEST(StackPitch, OperatorSets) {
         const StackPitchSets sets = stack_pitch_sets(*c.edges, c.fixed);
         for (int n = 0; n < 6; ++n) {
             EXPECT_EQ(sets.members[n], c.want[n]) << c.name << ": set of op " << n + 1;
+        }
+    }
+}
+
+TEST(StackPitch, AlgorithmTableExamples) {
+    const std::uint8_t a12 = ops({1, 2}), a3456 = ops({3, 4, 5, 6});
+    EXPECT_EQ(stack_pitch_sets_for_algorithm(1, 0).members,
+              (std::array<std::uint8_t, 6>{a12, a12, a3456, a3456, a3456, a3456}));
+    EXPECT_EQ(
+        stack_pitch_sets_for_algorithm(32, 0).members,
+        (std::array<std::uint8_t, 6>{ops({1}), ops({2}), ops({3}), ops({4}), ops({5}), ops({6})}));
+    const StackPitchSets fixed4 = stack_pitch_sets_for_algorithm(19, ops({4}));
+    EXPECT_EQ(fixed4.members[5], ops({5, 6}));
+    EXPECT_EQ(fixed4.members[3], 0);
+    // Out-of-range algorithm numbers use the clamped algorithm.
+    EXPECT_EQ(stack_pitch_sets_for_algorithm(0, 0).members,
+              stack_pitch_sets_for_algorithm(1, 0).members);
+    EXPECT_EQ(stack_pitch_sets_for_algorithm(99, 0).members,
+              stack_pitch_sets_for_algorithm(32, 0).members);
+}
+
+TEST(StackPitch, SetsAreComponentsForEveryAlgorithmAndFixedMask) {
+    for (int alg = 1; alg <= 32; ++alg) {
+        for (int fixed = 0; fixed < 64; ++fixed) {
+            const StackPitchSets sets =
+                stack_pitch_sets_for_algorithm(alg, static_cast<std::uint8_t>(fixed));
+            // Operators joined by a modulation, neither fixed, share their set.
+            const Algorithm& rec = algorithm_record(alg);
+            for (int p = 0; p < rec.pair_count; ++p) {
+                const int a = rec.pairs[p][0] - 1, b = rec.pairs[p][1] - 1;
+                if (((fixed >> a) & 1) || ((fixed >> b) & 1)) continue;
+                EXPECT_NE(sets.members[a] & (1 << b), 0) << alg << " " << fixed << " pair " << p;
+            }
+            for (int n = 0; n < 6; ++n) {
+                const std::uint8_t set = sets.members[n];
+                const bool is_fixed = (fixed >> n) & 1;
+                // A fixed operator has an empty set and belongs to no set.
+                EXPECT_EQ(set == 0, is_fixed) << alg << " " << fixed << " " << n;
+                if (is_fixed) continue;
+                EXPECT_NE(set & (1 << n), 0) << alg << " " << n;
+                EXPECT_EQ(set & fixed, 0) << alg << " " << fixed << " " << n;
+                // Membership is symmetric: the same component from every member.
+                for (int m = 0; m < 6; ++m) {
+                    if ((set >> m) & 1) {
+                        EXPECT_EQ(sets.members[m], set) << alg << " " << fixed << " " << n;
+                    }
+                }
+            }
         }
     }
 }
