@@ -7,6 +7,7 @@ namespace ostrel::engine {
 namespace {
 
 constexpr float kMinFilterRate = 11.2f;  // Hz; 0.45 fs must stay above 5 Hz
+constexpr float kMaxFilterRate = 1.0e7f;  // Hz; far above any stack rate, keeps maths finite
 constexpr float kMinCutoff = 16.3516f;   // Hz, MIDI note 12
 constexpr float kMaxCutoff = 20000.0f;
 constexpr float kWarpStart = 16000.0f;
@@ -19,7 +20,8 @@ inline float clampf(float x, float lo, float hi) noexcept {
     return x < hi ? x : hi;
 }
 
-inline float rate_of(float fs) noexcept { return fs >= kMinFilterRate ? fs : kMinFilterRate; }
+// A filter rate below 11.2 Hz is a caller's error; it is clamped rather than trusted.
+inline float rate_of(float fs) noexcept { return clampf(fs, kMinFilterRate, kMaxFilterRate); }
 
 }  // namespace
 
