@@ -32,6 +32,9 @@ inline constexpr std::size_t kOneXDelay = 5;
 // stage delays by the same 7 samples at 2x, so both decimating paths share the steep stage's
 // history and land at 5.05 host samples of delay at low frequencies.
 inline constexpr std::size_t kTwoXRingDelay = 7;
+// Host samples over which the output moves between the 1x path and a decimating path after a
+// factor change (raised cosine), hiding their 0.05-sample delay difference.
+inline constexpr std::size_t kOsFadeSamples = 32;
 // Stack-rate input history per channel (a power of two), used to re-prime the decimators when
 // the factor changes: at 1x it must cover the steep stage's 89 host samples of memory.
 inline constexpr std::size_t kOversamplerHistory = 512;

@@ -7,7 +7,11 @@
 // When the factor changes, the stack-rate input history is resampled to the new rate
 // (picking samples going down, 4-point midpoint interpolation (-1, 9, 9, -1) / 16 going up,
 // with the new block's first samples as look-ahead) and the stages whose history was at
-// another rate are re-primed from it, so the output continues without a click.
+// another rate are re-primed from it. Between 1x and a decimating path the output then
+// moves from the old path to the new one along a raised cosine over kOsFadeSamples host
+// samples: the old path keeps running from the same history (the 1x tap is a plain read;
+// the steep stage is fed midpoint-interpolated 1x samples), so no click is left even where
+// the paths' delays differ slightly.
 // Audio thread; no allocation.
 
 #include <array>
@@ -46,7 +50,12 @@ private:
     // Input sample k steps back at the current rate (0 = newest).
     float back(std::size_t k) const noexcept { return hist_[(pos_ - k) & kMask]; }
 
+    enum class Fade : unsigned char { None, ToDecimated, ToDirect };
+
     void change_rate(int to, std::span<const float> in) noexcept;
+    void decimate_fading(const float* x, float* y, std::size_t n) noexcept;
+    // The 1x path's output (input 5 host samples back) read from the history at any factor.
+    float direct_tap() const noexcept { return back(6 * static_cast<std::size_t>(factor_) - 1); }
     void upsample_history(int rate, int final_rate, std::span<const float> in) noexcept;
     void downsample_history(int ratio) noexcept;
     void store_scratch() noexcept;
@@ -59,6 +68,8 @@ private:
     std::array<float, kOversamplerHistory> scratch_{};  // resampled history, newest first
     std::size_t pos_ = 0;                               // index of the newest input in hist_
     int factor_ = 1;
+    Fade fade_ = Fade::None;
+    std::size_t fade_done_ = 0;  // host samples of the fade already output
 };
 
 }  // namespace ostrel::engine
