@@ -185,24 +185,36 @@ std::size_t groups_for(std::size_t slots) noexcept {
     return slots > kFilterLaneWidth ? kFilterGroups : kFilterGroups / 2;
 }
 
+// The groups in use advance together, sample by sample: their chains are independent, so
+// one group's divisions overlap the others'. Groups 0 and 2 feed the left bus, 1 and 3 the
+// right bus.
+template <int Out, bool Gain, std::size_t Groups>
+void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
+                std::size_t n, float* __restrict bus_left, float* __restrict bus_right) noexcept {
+    LadderRegs<F4> r[Groups];
+    for (std::size_t g = 0; g < Groups; ++g) r[g] = load_regs<F4>(lanes, g * kFilterLaneWidth);
+    for (std::size_t t = 0; t < n; ++t) {
+        F4 y[Groups];
+        for (std::size_t g = 0; g < Groups; ++g) {
+            const float* const* p = in.data() + g * kFilterLaneWidth;
+            y[g] = ladder_tick<Out, Gain>(r[g], F4{p[0][t], p[1][t], p[2][t], p[3][t]});
+        }
+        for (std::size_t g = 0; g < Groups; ++g) {
+            float* __restrict bus = g % kFilterChannels == 0 ? bus_left : bus_right;
+            bus[t] += (y[g][0] + y[g][1]) + (y[g][2] + y[g][3]);
+        }
+    }
+    for (std::size_t g = 0; g < Groups; ++g) store_regs(lanes, g * kFilterLaneWidth, r[g]);
+}
+
 template <int Out, bool Gain>
 void run_vector(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
                 std::size_t groups, std::size_t n, float* __restrict bus_left,
                 float* __restrict bus_right) noexcept {
-    for (std::size_t grp = 0; grp < groups; ++grp) {
-        const std::size_t base = grp * kFilterLaneWidth;
-        LadderRegs<F4> r = load_regs<F4>(lanes, base);
-        const float* __restrict p0 = in[base];
-        const float* __restrict p1 = in[base + 1];
-        const float* __restrict p2 = in[base + 2];
-        const float* __restrict p3 = in[base + 3];
-        float* __restrict bus = (grp % kFilterChannels == 0) ? bus_left : bus_right;
-        for (std::size_t t = 0; t < n; ++t) {
-            const F4 x{p0[t], p1[t], p2[t], p3[t]};
-            const F4 y = ladder_tick<Out, Gain>(r, x);
-            bus[t] += (y[0] + y[1]) + (y[2] + y[3]);
-        }
-        store_regs(lanes, base, r);
+    if (groups > kFilterChannels) {
+        run_groups<Out, Gain, kFilterGroups>(lanes, in, n, bus_left, bus_right);
+    } else {
+        run_groups<Out, Gain, kFilterChannels>(lanes, in, n, bus_left, bus_right);
     }
 }
 
