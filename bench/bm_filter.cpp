@@ -2,12 +2,11 @@
 // kernel and its scalar twin, with and without the self-oscillation gain ramp), and
 // decimate_block per host sample at each oversampling factor.
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
 #include <array>
 #include <cmath>
 #include <vector>
-
-#include <xmmintrin.h>
 
 #include "ostrel/engine/filter_chunk.h"
 #include "ostrel/engine/filter_coeffs.h"
@@ -33,8 +32,8 @@ struct ChunkFixture {
 
     explicit ChunkFixture(bool gain_ramp) {
         for (std::size_t v = 0; v < kFilterVoicesPerChunk; ++v) {
-            const FilterBlockParams p{800.0f + 300.0f * v, 0.2f + 0.09f * v, 2.0f, 0.5f, FilterMode::Lp,
-                                      FilterSlope::FourPole};
+            const FilterBlockParams p{800.0f + 300.0f * v, 0.2f + 0.09f * v,     2.0f, 0.5f,
+                                      FilterMode::Lp,      FilterSlope::FourPole};
             FilterVoiceInputs in;
             in.note = 48.0f + 3.0f * v;
             in.carrier_env = 1.0f;
@@ -63,8 +62,8 @@ void BM_FilterChunk8(benchmark::State& state) {
             filter_chunk_scalar(fx.lanes, fx.blocks, kBlock, FilterMode::Lp, FilterSlope::FourPole,
                                 fx.bus_l.data(), fx.bus_r.data());
         } else {
-            filter_chunk(fx.lanes, fx.blocks, kBlock, FilterMode::Lp, FilterSlope::FourPole, fx.bus_l.data(),
-                         fx.bus_r.data());
+            filter_chunk(fx.lanes, fx.blocks, kBlock, FilterMode::Lp, FilterSlope::FourPole,
+                         fx.bus_l.data(), fx.bus_r.data());
         }
         benchmark::DoNotOptimize(fx.bus_l.data());
         benchmark::ClobberMemory();

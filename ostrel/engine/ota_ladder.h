@@ -84,8 +84,8 @@ struct OtaLadderLanes {
 // multiplied by it; without, the gains are taken as 1. The mode and slope pick the output
 // tap once per call.
 void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
-                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope,
-                bool use_gain, float* __restrict bus_left, float* __restrict bus_right) noexcept;
+                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope, bool use_gain,
+                float* __restrict bus_left, float* __restrict bus_right) noexcept;
 
 // Plain scalar twin of run_ladder, lane by lane, with the same operation order (its results
 // are bit-identical to the vector kernel's).

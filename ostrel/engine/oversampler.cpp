@@ -126,7 +126,8 @@ void Oversampler::decimate_fading(const float* x, float* y, std::size_t n) noexc
             // midpoint before it.
             constexpr std::size_t j = kNewerAt1x;
             const float newer = back(j);
-            const float older = (-back(j + 2) + 9.0f * back(j + 1) + 9.0f * back(j) - back(j - 1)) * 0.0625f;
+            const float older =
+                (-back(j + 2) + 9.0f * back(j + 1) + 9.0f * back(j) - back(j - 1)) * 0.0625f;
             decimated = steep_.process(older, newer);
         } else if (factor_ == 2) {
             push(x[2 * m]);
@@ -152,7 +153,8 @@ void Oversampler::decimate_fading(const float* x, float* y, std::size_t n) noexc
         if (fade_done_ >= kOsFadeSamples) {
             fade_ = Fade::None;
             fade_done_ = 0;
-            decimate(std::span(x + (m + 1) * static_cast<std::size_t>(factor_), (n - m - 1) * static_cast<std::size_t>(factor_)),
+            decimate(std::span(x + (m + 1) * static_cast<std::size_t>(factor_),
+                               (n - m - 1) * static_cast<std::size_t>(factor_)),
                      std::span(y + m + 1, n - m - 1), factor_);
             return;
         }

@@ -28,7 +28,7 @@ namespace ostrel::engine {
 int normalize_os_factor(int factor) noexcept;
 
 class Oversampler {
-public:
+  public:
     Oversampler() noexcept = default;
 
     // Decimates factor x out.size() stack-rate samples into out (host rate). Only whole host
@@ -39,7 +39,7 @@ public:
     void clear() noexcept;
     int factor() const noexcept { return factor_; }
 
-private:
+  private:
     static constexpr std::size_t kMask = kOversamplerHistory - 1;
     static_assert((kOversamplerHistory & kMask) == 0, "history must be a power of two");
 

@@ -76,15 +76,18 @@ TEST(FilterChunk, VectorKernelEqualsScalarTwin) {
                         const auto bb = blocks_of(b);
                         std::vector<float> la(n, 0.25f), ra(n, -0.25f), lb(n, 0.25f), rb(n, -0.25f);
                         OtaLadderLanes lanes_a, lanes_b;
-                        filter_chunk(lanes_a, ba, n, FilterMode(mode), FilterSlope(slope), la.data(), ra.data());
-                        filter_chunk_scalar(lanes_b, bb, n, FilterMode(mode), FilterSlope(slope), lb.data(), rb.data());
+                        filter_chunk(lanes_a, ba, n, FilterMode(mode), FilterSlope(slope),
+                                     la.data(), ra.data());
+                        filter_chunk_scalar(lanes_b, bb, n, FilterMode(mode), FilterSlope(slope),
+                                            lb.data(), rb.data());
                         ASSERT_EQ(0, std::memcmp(la.data(), lb.data(), n * sizeof(float)))
                             << count << " " << n << " " << mode << " " << slope << " " << gains;
                         ASSERT_EQ(0, std::memcmp(ra.data(), rb.data(), n * sizeof(float)));
                         for (std::size_t i = 0; i < count; ++i) {
                             for (std::size_t c = 0; c < 2; ++c) {
                                 ASSERT_EQ(a.filters[i].channels[c].s, b.filters[i].channels[c].s);
-                                ASSERT_EQ(a.filters[i].channels[c].sigma, b.filters[i].channels[c].sigma);
+                                ASSERT_EQ(a.filters[i].channels[c].sigma,
+                                          b.filters[i].channels[c].sigma);
                             }
                             ASSERT_EQ(a.filters[i].gain, b.filters[i].gain);
                         }
@@ -104,8 +107,9 @@ TEST(FilterChunk, EachVoiceLandsOnItsOwnChannelWithoutCrosstalk) {
         std::vector<std::vector<float>> tones;
         const std::vector<float> silence(kN, 0.0f);
         for (std::size_t i = 0; i < count; ++i) {
-            FilterBlockParams p{300.0f + 700.0f * float(i), 0.1f * float(i), 1.0f + float(i), 0.0f,
-                                FilterMode::Lp, FilterSlope::FourPole};
+            FilterBlockParams p{
+                300.0f + 700.0f * float(i), 0.1f * float(i), 1.0f + float(i), 0.0f, FilterMode::Lp,
+                FilterSlope::FourPole};
             set_stack_filter_coeffs(together[i], p, FilterVoiceInputs{}, kRate);
             alone[i] = together[i];
             tones.push_back(test::sine(kN, 500.0 * double(i + 1), kRate, 0.5));
@@ -127,7 +131,8 @@ TEST(FilterChunk, EachVoiceLandsOnItsOwnChannelWithoutCrosstalk) {
         }
         std::vector<float> got_l(kN, 0.0f), got_r(kN, 0.0f);
         OtaLadderLanes lanes;
-        filter_chunk(lanes, blocks, kN, FilterMode::Lp, FilterSlope::FourPole, got_l.data(), got_r.data());
+        filter_chunk(lanes, blocks, kN, FilterMode::Lp, FilterSlope::FourPole, got_l.data(),
+                     got_r.data());
         for (std::size_t t = 0; t < kN; ++t) {
             ASSERT_NEAR(got_l[t], want_l[t], 1e-6f) << count << " " << t;
             ASSERT_NEAR(got_r[t], want_r[t], 1e-6f) << count << " " << t;
@@ -152,7 +157,8 @@ TEST(FilterChunk, BlockSplitsAndSlotsDoNotChangeTheOutput) {
     FilterBlockParams p{2000.0f, 0.97f, 4.0f, 0.0f, FilterMode::Bp, FilterSlope::FourPole};
     set_stack_filter_coeffs(base, p, FilterVoiceInputs{}, kRate);
     VoiceFilter ref_f = base;
-    const std::vector<float> ref = test::filter_mono(ref_f, x, FilterMode::Bp, FilterSlope::FourPole, 128);
+    const std::vector<float> ref =
+        test::filter_mono(ref_f, x, FilterMode::Bp, FilterSlope::FourPole, 128);
     for (std::size_t block : {1u, 7u, 33u, 128u}) {
         VoiceFilter f = base;
         std::mt19937 rng(static_cast<unsigned>(block));
@@ -167,11 +173,12 @@ TEST(FilterChunk, BlockSplitsAndSlotsDoNotChangeTheOutput) {
             std::vector<FilterVoiceBlock> blocks(8);
             for (std::size_t s = 0, k = 0; s < 8; ++s) {
                 blocks[s] = s == slot ? FilterVoiceBlock{&f, x.data() + pos, silence.data()}
-                                      : FilterVoiceBlock{&others.filters[k], silence.data(), others.right[k].data() + pos};
+                                      : FilterVoiceBlock{&others.filters[k], silence.data(),
+                                                         others.right[k].data() + pos};
                 k += s == slot ? 0 : 1;
             }
-            filter_chunk(lanes, blocks, n, FilterMode::Bp, FilterSlope::FourPole, out_l.data() + pos,
-                         out_r.data() + pos);
+            filter_chunk(lanes, blocks, n, FilterMode::Bp, FilterSlope::FourPole,
+                         out_l.data() + pos, out_r.data() + pos);
         }
         ASSERT_EQ(0, std::memcmp(out_l.data(), ref.data(), kN * sizeof(float))) << block;
         EXPECT_EQ(f.channels[0].s, ref_f.channels[0].s);
@@ -186,7 +193,8 @@ TEST(FilterChunk, FiniteAndBoundedUnderRandomCoefficients) {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const float hostile[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f};
     std::vector<VoiceFilter> filters(8);
-    std::vector<std::vector<float>> in_l(8, std::vector<float>(128)), in_r(8, std::vector<float>(128));
+    std::vector<std::vector<float>> in_l(8, std::vector<float>(128)),
+        in_r(8, std::vector<float>(128));
     OtaLadderLanes lanes;
     std::vector<float> bus_l(128), bus_r(128);
     double peak = 0.0;
@@ -195,9 +203,14 @@ TEST(FilterChunk, FiniteAndBoundedUnderRandomCoefficients) {
         const auto slope = FilterSlope((blk / 4) % 2);
         std::vector<FilterVoiceBlock> blocks;
         for (std::size_t i = 0; i < 8; ++i) {
-            FilterBlockParams p{std::exp2(15.0f * (u(rng) + 1.0f)), u(rng) + 0.5f, std::exp2(7.0f * u(rng)),
-                                u(rng), mode, slope};
-            FilterVoiceInputs v{64.0f + 64.0f * u(rng), 3.0f * u(rng), u(rng), 3.0f * u(rng), u(rng) + 1.0f};
+            FilterBlockParams p{std::exp2(15.0f * (u(rng) + 1.0f)),
+                                u(rng) + 0.5f,
+                                std::exp2(7.0f * u(rng)),
+                                u(rng),
+                                mode,
+                                slope};
+            FilterVoiceInputs v{64.0f + 64.0f * u(rng), 3.0f * u(rng), u(rng), 3.0f * u(rng),
+                                u(rng) + 1.0f};
             if (blk % 50 == 7) {
                 p.cutoff = hostile[(blk + i) % 6];
                 p.resonance = hostile[(blk + i + 1) % 6];

@@ -19,23 +19,27 @@ TEST(FilterCoeffs, CutoffFromKeyTrackingRowsWarpAndClamps) {
         float fs;
         float want_hz;
     };
-    const float f_half = 16000.0f * std::exp2(0.5f * 0.32192808f);  // halfway up the warp, in octaves
+    const float f_half =
+        16000.0f * std::exp2(0.5f * 0.32192808f);  // halfway up the warp, in octaves
     const Case cases[] = {
-        {1000.0f, 1.0f, 12.0f, 0.0f, FilterMode::Lp, 96000.0f, 1000.0f},   // reference note
-        {1000.0f, 1.0f, 24.0f, 0.0f, FilterMode::Lp, 96000.0f, 2000.0f},   // an octave up
+        {1000.0f, 1.0f, 12.0f, 0.0f, FilterMode::Lp, 96000.0f, 1000.0f},  // reference note
+        {1000.0f, 1.0f, 24.0f, 0.0f, FilterMode::Lp, 96000.0f, 2000.0f},  // an octave up
         {1000.0f, 1.0f, 0.0f, 0.0f, FilterMode::Hp, 96000.0f, 500.0f},
         {1000.0f, 0.5f, 36.0f, 0.0f, FilterMode::Bp, 96000.0f, 2000.0f},   // half tracking
         {1000.0f, 0.0f, 100.0f, 0.0f, FilterMode::Lp, 96000.0f, 1000.0f},  // no tracking
         {1000.0f, 0.0f, 60.0f, -2.0f, FilterMode::Lp, 96000.0f, 250.0f},   // Cutoff row, octaves
-        {1000.0f, 0.0f, 60.0f, 20.0f, FilterMode::Hp, 96000.0f, 20000.0f}, // capped at 20 kHz, no warp
+        {1000.0f, 0.0f, 60.0f, 20.0f, FilterMode::Hp, 96000.0f,
+         20000.0f},  // capped at 20 kHz, no warp
         {20000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f, 0.42f * 96000.0f},
         {20000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Notch, 96000.0f, 0.42f * 96000.0f},
         {20000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 44100.0f, 0.42f * 44100.0f},
         {20000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 192000.0f, 0.42f * 192000.0f},
-        {f_half, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f, 16000.0f * std::sqrt(0.42f * 96000.0f / 16000.0f)},
-        {16000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f, 16000.0f},  // warp starts above 16 kHz
-        {5.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f, 16.3516f},      // floor C0
-        {1000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Hp, 2000.0f, 900.0f},      // 0.45 fs
+        {f_half, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f,
+         16000.0f * std::sqrt(0.42f * 96000.0f / 16000.0f)},
+        {16000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f,
+         16000.0f},                                                     // warp starts above 16 kHz
+        {5.0f, 0.0f, 60.0f, 0.0f, FilterMode::Lp, 96000.0f, 16.3516f},  // floor C0
+        {1000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Hp, 2000.0f, 900.0f},  // 0.45 fs
         {20000.0f, 0.0f, 60.0f, 0.0f, FilterMode::Hp, 20.0f, 9.0f},
     };
     for (const Case& c : cases) {
@@ -74,15 +78,15 @@ TEST(FilterCoeffs, FeedbackAndDriveFloor) {
     };
     const Case cases[] = {
         {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.05f},
-        {1.0f, 0.0f, 1.0f, 0.0f, 4.2f, 0.2f},         // full resonance forces 4x the nominal drive
-        {0.8f, 0.0f, 1.0f, 0.0f, 3.36f, 0.05f},       // floor starts at 0.8
-        {0.8f, 0.075f, 1.0f, 0.0f, 3.675f, 0.125f},   // halfway: 2.5x; the row counts
-        {0.5f, 0.7f, 1.0f, 0.0f, 4.2f, 0.2f},         // resonance + row capped at 1
+        {1.0f, 0.0f, 1.0f, 0.0f, 4.2f, 0.2f},        // full resonance forces 4x the nominal drive
+        {0.8f, 0.0f, 1.0f, 0.0f, 3.36f, 0.05f},      // floor starts at 0.8
+        {0.8f, 0.075f, 1.0f, 0.0f, 3.675f, 0.125f},  // halfway: 2.5x; the row counts
+        {0.5f, 0.7f, 1.0f, 0.0f, 4.2f, 0.2f},        // resonance + row capped at 1
         {0.5f, -0.9f, 1.0f, 0.0f, 0.0f, 0.05f},
-        {1.0f, 0.0f, 10.0f, 0.0f, 4.2f, 0.5f},        // drive above the floor wins
-        {0.0f, 0.0f, 32.0f, 1.0f, 0.0f, 3.2f},        // Filter Drive row in octaves, capped at 64
+        {1.0f, 0.0f, 10.0f, 0.0f, 4.2f, 0.5f},  // drive above the floor wins
+        {0.0f, 0.0f, 32.0f, 1.0f, 0.0f, 3.2f},  // Filter Drive row in octaves, capped at 64
         {0.0f, 0.0f, 64.0f, 3.0f, 0.0f, 3.2f},
-        {0.0f, 0.0f, 8.0f, -10.0f, 0.0f, 0.05f},      // at least 1
+        {0.0f, 0.0f, 8.0f, -10.0f, 0.0f, 0.05f},  // at least 1
         {0.0f, 0.0f, 4.0f, -1.0f, 0.0f, 0.1f},
     };
     for (const Case& c : cases) {
@@ -97,7 +101,8 @@ TEST(FilterCoeffs, FeedbackAndDriveFloor) {
         EXPECT_NEAR(k.d, c.want_d, 1e-6f) << c.resonance << " " << c.drive << " " << c.drive_row;
     }
     FilterBlockParams hostile{NAN, NAN, NAN, NAN, FilterMode::Bp, FilterSlope::TwoPole};
-    const LadderCoeffs k = compute_ladder_coeffs(hostile, FilterVoiceInputs{NAN, NAN, NAN, NAN, NAN}, NAN);
+    const LadderCoeffs k =
+        compute_ladder_coeffs(hostile, FilterVoiceInputs{NAN, NAN, NAN, NAN, NAN}, NAN);
     EXPECT_TRUE(k.g >= 1e-5f && k.g <= 0.999f);
     EXPECT_TRUE(k.k >= 0.0f && k.k <= 4.2f);
     EXPECT_TRUE(k.d >= 1e-4f && k.d <= 3.2f);
@@ -110,16 +115,15 @@ TEST(FilterCoeffs, SelfOscillationGainFollowsTheCarrierEnvelopeAboveTheThreshold
         float r, e, p, want;
     };
     const Case cases[] = {
-        {0.9f, 0.5f, 1.0f, 1.0f},   // below 0.93: no change
-        {0.93f, 0.5f, 1.0f, 1.0f},
-        {0.94f, 0.5f, 1.0f, 0.75f}, // halfway in
+        {0.9f, 0.5f, 1.0f, 1.0f},                               // below 0.93: no change
+        {0.93f, 0.5f, 1.0f, 1.0f}, {0.94f, 0.5f, 1.0f, 0.75f},  // halfway in
         {0.95f, 0.5f, 1.0f, 0.5f},  // fully: the envelope's ratio to its peak
-        {1.0f, 0.0f, 1.0f, 0.0f},
-        {1.0f, 2.0f, 1.0f, 1.0f},   // ratio capped at 1
-        {1.0f, 0.5f, 0.0f, 1.0f},   // no peak yet
+        {1.0f, 0.0f, 1.0f, 0.0f},  {1.0f, 2.0f, 1.0f, 1.0f},  // ratio capped at 1
+        {1.0f, 0.5f, 0.0f, 1.0f},                             // no peak yet
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(self_osc_gain_target(c.r, c.e, c.p), c.want, 1e-6f) << c.r << " " << c.e << " " << c.p;
+        EXPECT_NEAR(self_osc_gain_target(c.r, c.e, c.p), c.want, 1e-6f)
+            << c.r << " " << c.e << " " << c.p;
     }
 
     // Through the per-block setter: the voice keeps its peak; a new note restarts it.
@@ -170,7 +174,8 @@ TEST(FilterCoeffs, RandomParametersGiveLegalCoefficients) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (int i = 0; i < 20000; ++i) {
-        FilterBlockParams p{std::exp2(20.0f * u(rng)), 2.0f * u(rng), std::exp2(8.0f * u(rng)), u(rng),
+        FilterBlockParams p{std::exp2(20.0f * u(rng)),      2.0f * u(rng),
+                            std::exp2(8.0f * u(rng)),       u(rng),
                             static_cast<FilterMode>(i % 4), static_cast<FilterSlope>(i % 2)};
         FilterVoiceInputs v{64.0f + 64.0f * u(rng), 10.0f * u(rng), u(rng), 10.0f * u(rng), u(rng)};
         const float fs = 1000.0f + 200000.0f * (u(rng) + 1.0f);

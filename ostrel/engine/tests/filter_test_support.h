@@ -38,7 +38,9 @@ inline SineFit fit_sine(std::span<const float> y, double freq, double rate, std:
     return {std::hypot(a, b), std::atan2(b, a)};
 }
 
-inline double db(double ratio) { return 20.0 * std::log10(ratio); }
+inline double db(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
 
 inline double peak_abs(std::span<const float> y) {
     double p = 0.0;

@@ -21,8 +21,12 @@ TEST(HalfbandFir, TableIsSymmetricHalfBandAndSumsToOne) {
     for (std::size_t i = 0; i < h.size(); ++i) {
         EXPECT_EQ(h[i], h[h.size() - 1 - i]) << i;
         const std::size_t dist = i > 15 ? i - 15 : 15 - i;
-        if (dist != 0 && dist % 2 == 0) EXPECT_EQ(h[i], 0.0f) << i;
-        if (dist % 2 == 1) EXPECT_NE(h[i], 0.0f) << i;
+        if (dist != 0 && dist % 2 == 0) {
+            EXPECT_EQ(h[i], 0.0f) << i;
+        }
+        if (dist % 2 == 1) {
+            EXPECT_NE(h[i], 0.0f) << i;
+        }
     }
     EXPECT_EQ(h[0], -0.00188788f);
     EXPECT_EQ(h[14], 0.31594175f);
@@ -71,11 +75,12 @@ double level_db(double frac) {
 
 TEST(HalfbandFir, PassBandFlatAndStopBandRejected) {
     double worst_pass = 0.0;
-    for (double f = 0.01; f <= 0.2; f += 0.01) worst_pass = std::fmax(worst_pass, std::fabs(level_db(f)));
+    for (double f = 0.01; f <= 0.2; f += 0.01)
+        worst_pass = std::fmax(worst_pass, std::fabs(level_db(f)));
     EXPECT_LT(worst_pass, 0.03);  // +-0.03 dB up to 0.2 of the input rate
     double worst_stop = -200.0;
     for (double f = 0.39; f < 0.4999; f += 0.005) worst_stop = std::fmax(worst_stop, level_db(f));
-    EXPECT_LT(worst_stop, -56.0);  // what folds into the host band at 4x
+    EXPECT_LT(worst_stop, -56.0);              // what folds into the host band at 4x
     EXPECT_NEAR(level_db(0.22), -0.78, 0.05);  // the transition band begins
 }
 

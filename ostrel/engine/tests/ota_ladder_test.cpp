@@ -52,10 +52,18 @@ double ideal_db(FilterMode mode, FilterSlope slope, double fc, double freq) {
     const bool four = slope == FilterSlope::FourPole;
     std::complex<double> h;
     switch (mode) {
-        case FilterMode::Lp: h = four ? L * L * L * L : L * L; break;
-        case FilterMode::Hp: h = four ? H1 * H1 * H1 * H1 : H1 * H1; break;
-        case FilterMode::Bp: h = four ? 4.0 * L * L * H1 * H1 : 2.0 * L * H1; break;
-        case FilterMode::Notch: h = 1.0 - 2.0 * L + 2.0 * L * L; break;
+        case FilterMode::Lp:
+            h = four ? L * L * L * L : L * L;
+            break;
+        case FilterMode::Hp:
+            h = four ? H1 * H1 * H1 * H1 : H1 * H1;
+            break;
+        case FilterMode::Bp:
+            h = four ? 4.0 * L * L * H1 * H1 : 2.0 * L * H1;
+            break;
+        case FilterMode::Notch:
+            h = 1.0 - 2.0 * L + 2.0 * L * L;
+            break;
     }
     return db(std::abs(h));
 }
@@ -74,11 +82,12 @@ TEST(OtaLadder, ResponseOfEveryTapMatchesTheTrapezoidalLadder) {
                     const double got = measure_db(mode, slope, fc, f);
                     // The notch's zero sits exactly at fc: only its depth is checked.
                     if (want < -60.0) {
-                        EXPECT_LT(got, -50.0) << int(mode) << " " << int(slope) << " fc " << fc << " f " << f;
+                        EXPECT_LT(got, -50.0)
+                            << int(mode) << " " << int(slope) << " fc " << fc << " f " << f;
                         continue;
                     }
-                    EXPECT_NEAR(got, want, 0.1)
-                        << "mode " << int(mode) << " slope " << int(slope) << " fc " << fc << " f " << f;
+                    EXPECT_NEAR(got, want, 0.1) << "mode " << int(mode) << " slope " << int(slope)
+                                                << " fc " << fc << " f " << f;
                 }
             }
         }
@@ -211,7 +220,8 @@ TEST(OtaLadder, DriveSaturatesWithoutNonFiniteOutput) {
     // Feedback lowers the pass band by 1 / (1 + k), the ladder's known bass loss.
     {
         VoiceFilter vf = make_filter(8000.0f, 0.3f, FilterMode::Lp, FilterSlope::FourPole);
-        const std::vector<float> y = filter_mono(vf, sine(32768, f, kRate, 0.001), FilterMode::Lp, FilterSlope::FourPole);
+        const std::vector<float> y =
+            filter_mono(vf, sine(32768, f, kRate, 0.001), FilterMode::Lp, FilterSlope::FourPole);
         EXPECT_NEAR(db(fit_sine(std::span(y).subspan(16384), f, kRate, 16384).amplitude / 0.001),
                     db(1.0 / (1.0 + 4.2 * 0.3)), 0.1);
     }
@@ -240,13 +250,15 @@ TEST(OtaLadder, SelfOscillationGainKeepsTheLinearResponseAndFadesOscillation) {
     const std::vector<float> x = sine(4096, 300.0, kRate, 0.1);
     VoiceFilter plain = make_filter(5000.0f, 0.0f, FilterMode::Lp, FilterSlope::FourPole);
     VoiceFilter ramped = plain;
-    const std::vector<float> ref = filter_mono(plain, x, FilterMode::Lp, FilterSlope::FourPole, 128);
+    const std::vector<float> ref =
+        filter_mono(plain, x, FilterMode::Lp, FilterSlope::FourPole, 128);
     std::vector<float> y(x.size(), 0.0f), r(x.size(), 0.0f);
     OtaLadderLanes lanes;
     for (std::size_t pos = 0; pos < x.size(); pos += 128) {
         ramped.gain_target = pos < 2048 ? 1.0f - float(pos) / 4096.0f : 0.5f;
         const FilterVoiceBlock v{&ramped, x.data() + pos, x.data() + pos};
-        filter_chunk(lanes, std::span(&v, 1), 128, FilterMode::Lp, FilterSlope::FourPole, y.data() + pos, r.data() + pos);
+        filter_chunk(lanes, std::span(&v, 1), 128, FilterMode::Lp, FilterSlope::FourPole,
+                     y.data() + pos, r.data() + pos);
     }
     for (std::size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(y[i], ref[i], 2e-3) << i;
     EXPECT_FLOAT_EQ(ramped.gain, 0.5f);
@@ -255,11 +267,13 @@ TEST(OtaLadder, SelfOscillationGainKeepsTheLinearResponseAndFadesOscillation) {
     VoiceFilter osc = make_filter(1000.0f, 1.0f, FilterMode::Lp, FilterSlope::FourPole);
     std::vector<float> kick(24000, 0.0f);
     kick[0] = 1.0f;
-    const std::vector<float> before = filter_mono(osc, kick, FilterMode::Lp, FilterSlope::FourPole, 128);
+    const std::vector<float> before =
+        filter_mono(osc, kick, FilterMode::Lp, FilterSlope::FourPole, 128);
     const double level_before = test::peak_abs(std::span(before).subspan(20000));
     osc.gain_target = 0.1f;
     const std::vector<float> silence(24000, 0.0f);
-    const std::vector<float> after = filter_mono(osc, silence, FilterMode::Lp, FilterSlope::FourPole, 128);
+    const std::vector<float> after =
+        filter_mono(osc, silence, FilterMode::Lp, FilterSlope::FourPole, 128);
     const double level_after = test::peak_abs(std::span(after).subspan(20000));
     EXPECT_NEAR(level_after / level_before, 0.1, 0.02);
 }

@@ -30,15 +30,17 @@ struct Tones {
     }
 };
 
-Tones tone(double f, double a = 0.8) { return Tones{{f}, {a}, {0.0}}; }
+Tones tone(double f, double a = 0.8) {
+    return Tones{{f}, {a}, {0.0}};
+}
 
 // Renders `total` host samples of the signal through a stage, with the factor and block
 // length per block chosen by the callbacks. Stack sample l of a block at factor F sits at
 // host time block_start + l / F. Returns the left output; the right channel carries the
 // negated signal and is checked to mirror it.
 template <class FactorFn, class LengthFn>
-std::vector<float> render(OutputStage& stage, const Tones& sig, std::size_t total, FactorFn factor_of,
-                          LengthFn length_of) {
+std::vector<float> render(OutputStage& stage, const Tones& sig, std::size_t total,
+                          FactorFn factor_of, LengthFn length_of) {
     std::vector<float> out_l(total), out_r(total);
     std::vector<float> in_l(kFilterMaxStackBlock), in_r(kFilterMaxStackBlock);
     std::size_t pos = 0;
@@ -52,17 +54,20 @@ std::vector<float> render(OutputStage& stage, const Tones& sig, std::size_t tota
             in_r[l] = -v;
         }
         stage.decimate_block(std::span(in_l).first(n * f), std::span(in_r).first(n * f),
-                             std::span(out_l).subspan(pos, n), std::span(out_r).subspan(pos, n), f, false);
+                             std::span(out_l).subspan(pos, n), std::span(out_r).subspan(pos, n), f,
+                             false);
         pos += n;
     }
     for (std::size_t i = 0; i < total; ++i) EXPECT_EQ(out_r[i], -out_l[i]) << i;
     return out_l;
 }
 
-std::vector<float> render_fixed(const Tones& sig, std::size_t total, int factor, std::size_t block = 32) {
+std::vector<float> render_fixed(const Tones& sig, std::size_t total, int factor,
+                                std::size_t block = 32) {
     OutputStage stage;
     stage.on_os_change(factor);
-    return render(stage, sig, total, [=](std::size_t) { return factor; }, [=](std::size_t) { return block; });
+    return render(
+        stage, sig, total, [=](std::size_t) { return factor; }, [=](std::size_t) { return block; });
 }
 
 // Delay in host samples of a tone through the stage, from its phase, nearest to 5.
@@ -95,9 +100,11 @@ TEST(OutputStage, EveryFactorPassesTonesAtTheSameGainAndDelay) {
     for (double f : {200.0, 1000.0, 5000.0, 12000.0, 18000.0}) {
         for (int factor : {1, 2, 4}) {
             const std::vector<float> y = render_fixed(tone(f), 12000, factor);
-            const double gain = test::db(test::fit_sine(std::span(y).subspan(1000), f, kHost, 1000).amplitude / 0.8);
+            const double gain = test::db(
+                test::fit_sine(std::span(y).subspan(1000), f, kHost, 1000).amplitude / 0.8);
             const double delay = tone_delay(y, f);
-            std::printf("tone %6.0f Hz  factor %d  gain %+.4f dB  delay %.3f samples\n", f, factor, gain, delay);
+            std::printf("tone %6.0f Hz  factor %d  gain %+.4f dB  delay %.3f samples\n", f, factor,
+                        gain, delay);
             EXPECT_NEAR(gain, 0.0, 0.05) << f << " " << factor;
             // The steep stage is minimum phase: its delay grows toward the band edge.
             EXPECT_NEAR(delay, 5.0, f <= 5000.0 ? 0.1 : 0.85) << f << " " << factor;
@@ -150,9 +157,10 @@ TEST(OutputStage, ImagesAboveTheHostNyquistAreRejected) {
         worst2 = std::fmax(worst2, image_db(2, f));
         worst4_low = std::fmax(worst4_low, image_db(4, f));
     }
-    for (double f = 49000.0; f < 96000.0; f += 2300.0) worst4_high = std::fmax(worst4_high, image_db(4, f));
-    std::printf("worst image: 2x %.1f dB, 4x 25..47 kHz %.1f dB, 4x 49..95 kHz %.1f dB\n", worst2, worst4_low,
-                worst4_high);
+    for (double f = 49000.0; f < 96000.0; f += 2300.0)
+        worst4_high = std::fmax(worst4_high, image_db(4, f));
+    std::printf("worst image: 2x %.1f dB, 4x 25..47 kHz %.1f dB, 4x 49..95 kHz %.1f dB\n", worst2,
+                worst4_low, worst4_high);
     EXPECT_LT(worst2, -75.0);
     EXPECT_LT(worst4_low, -75.0);
     EXPECT_LT(worst4_high, -55.0);
@@ -167,7 +175,9 @@ TEST(OutputStage, FactorChangesAreClickFree) {
         for (std::size_t hold : {1u, 3u, 9u}) {
             OutputStage stage;
             std::size_t blocks = 0;
-            auto factor_of = [&](std::size_t blk) { return sequence[(blk / hold) % std::size(sequence)]; };
+            auto factor_of = [&](std::size_t blk) {
+                return sequence[(blk / hold) % std::size(sequence)];
+            };
             auto length_of = [&](std::size_t blk) {
                 ++blocks;
                 return std::size_t{1} + (blk * 7) % 32;
@@ -178,15 +188,20 @@ TEST(OutputStage, FactorChangesAreClickFree) {
             const auto settled = std::span(y).subspan(400);
             double worst_err = 0.0;
             for (std::size_t i = 400; i < total; ++i) {
-                const double want = 0.8 * std::sin(2.0 * std::numbers::pi * f * (double(i) - 5.0) / kHost);
+                const double want =
+                    0.8 * std::sin(2.0 * std::numbers::pi * f * (double(i) - 5.0) / kHost);
                 worst_err = std::fmax(worst_err, std::fabs(y[i] - want));
             }
-            std::printf("tone %.0f Hz, factor held %zu blocks: max step %.5f (tone's own %.5f), max error %.5f\n",
-                        f, hold, test::max_step(settled), natural, worst_err);
+            std::printf(
+                "tone %.0f Hz, factor held %zu blocks: max step %.5f (tone's own %.5f), max error "
+                "%.5f\n",
+                f, hold, test::max_step(settled), natural, worst_err);
             EXPECT_LT(test::max_step(settled), natural * 1.01) << f << " " << hold;
             // Near the band edge the decimating paths' delay drifts from 5 (minimum phase), so
             // only the low tones are held to the delayed input.
-            if (f < 5000.0) EXPECT_LT(worst_err, 0.01 * (f / 1000.0 + 1.0)) << f << " " << hold;
+            if (f < 5000.0) {
+                EXPECT_LT(worst_err, 0.01 * (f / 1000.0 + 1.0)) << f << " " << hold;
+            }
         }
     }
 }
@@ -217,8 +232,8 @@ TEST(OutputStage, IdleStageFlushesThenWritesZerosAndResumes) {
     stage.decimate_block(std::span(x1).first(32), std::span(x1).first(32), std::span(y).first(32),
                          std::span(yr).first(32), 1, false);
     EXPECT_FALSE(stage.skipping());
-    stage.decimate_block(std::span(x1).subspan(32), std::span(x1).subspan(32), std::span(y).subspan(32),
-                         std::span(yr).subspan(32), 1, false);
+    stage.decimate_block(std::span(x1).subspan(32), std::span(x1).subspan(32),
+                         std::span(y).subspan(32), std::span(yr).subspan(32), 1, false);
     for (std::size_t i = 0; i < 64; ++i) {
         const float want = i < 5 ? 0.0f : x1[i - 5];
         if (i < kOsFadeSamples) {
