@@ -285,6 +285,10 @@ struct ScalarKernel {
 
 }  // namespace
 
+float ota_stage_gain(float x) noexcept {
+    return stage_gain(x);
+}
+
 bool VoiceFilter::ringing() const noexcept {
     for (const LadderChannel& c : channels) {
         for (float v : c.s) {

@@ -77,6 +77,10 @@ struct OtaLadderLanes {
     void store_voice(std::size_t slot, VoiceFilter& vf) const noexcept;
 };
 
+// A stage's gain tanh(v) / v for v = |x| as the ladder evaluates it: the shared rational tanh
+// (tolvane::dsp::fast_tanh) divided by v, so one division, and 1 / v from its clip point up.
+float ota_stage_gain(float x) noexcept;
+
 // Runs the lanes of voice slots 0..slots-1 (rounded up to whole groups of 4 slots) over n
 // stack-rate samples (n <= kFilterMaxStackBlock) and adds their outputs into the left and
 // right buses. in[lane] points at n input samples (a lane without a voice points at silence).

@@ -12,6 +12,7 @@
 
 #include "ostrel/engine/filter_coeffs.h"
 #include "ostrel/engine/tests/filter_test_support.h"
+#include "tolvane-dsp/fast_tanh.h"
 
 namespace ostrel::engine {
 namespace {
@@ -290,6 +291,17 @@ TEST(OtaLadder, TailRingsOutAndSettles) {
     vf.clear();
     EXPECT_FALSE(vf.ringing());
     EXPECT_EQ(vf.channels[0].sigma[3], 1.0f);
+}
+
+TEST(OtaLadder, StageGainIsTheSharedFastTanhOverItsArgument) {
+    EXPECT_EQ(ota_stage_gain(0.0f), 1.0f);
+    for (float v = 1e-3f; v < 50.0f; v *= 1.05f) {
+        for (float x : {v, -v}) {
+            const float want = tolvane::dsp::fast_tanh(x) / x;
+            EXPECT_NEAR(ota_stage_gain(x), want, want * 1e-6f) << x;
+            EXPECT_NEAR(ota_stage_gain(x), std::tanh(v) / v, 8e-4f / v) << x;
+        }
+    }
 }
 
 TEST(OtaLadder, NewLanesAreLanesWithoutAVoice) {
