@@ -42,6 +42,9 @@ inline constexpr std::size_t kOversamplerHistory = 512;
 // the memory of every path (at most 97 host samples) so the outputs have reached exact zero.
 inline constexpr std::size_t kIdleSamplesBeforeSkip = 127;
 
+// Output stage input clamp (stack-rate bus sample); far above any level the voices reach.
+inline constexpr float kOutputInputLimit = 1.0e6f;
+
 // Half-band FIR.
 inline constexpr std::size_t kHalfbandTaps = 31;
 inline constexpr std::size_t kHalfbandPairs = 8;

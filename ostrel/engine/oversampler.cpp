@@ -39,10 +39,10 @@ void Oversampler::store_scratch() noexcept {
 // first sample; the block's sample one old period later completes the 4-point kernel (or,
 // when the block is that short, a 3-point one is used).
 void Oversampler::upsample_history(int rate, int final_rate, std::span<const float> in) noexcept {
-    const float a0 = in[0];  // at the block start
+    const float a0 = clean(in[0]);  // at the block start
     const std::size_t next = static_cast<std::size_t>(final_rate / rate);
     const bool have_a1 = next < in.size();
-    const float a1 = have_a1 ? in[next] : 0.0f;
+    const float a1 = have_a1 ? clean(in[next]) : 0.0f;
     auto old_at = [&](std::ptrdiff_t j) -> float {
         if (j == -1) return a0;
         if (j == -2) return a1;
@@ -140,8 +140,8 @@ void Oversampler::decimate_fading(const float* x, float* y, std::size_t n) noexc
             push(q[1]);
             push(q[2]);
             push(q[3]);
-            const float a = halfband_.process(q[0], q[1]);
-            const float b = halfband_.process(q[2], q[3]);
+            const float a = halfband_.process(back(3), back(2));
+            const float b = halfband_.process(back(1), back(0));
             decimated = steep_.process(a, b);
             direct = direct_tap();
         }
@@ -196,8 +196,8 @@ void Oversampler::decimate(std::span<const float> in, std::span<float> out, int 
                 push(q[1]);
                 push(q[2]);
                 push(q[3]);
-                const float a = halfband_.process(q[0], q[1]);
-                const float b = halfband_.process(q[2], q[3]);
+                const float a = halfband_.process(back(3), back(2));
+                const float b = halfband_.process(back(1), back(0));
                 y[m] = steep_.process(a, b);
             }
             break;

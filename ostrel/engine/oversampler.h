@@ -43,9 +43,16 @@ class Oversampler {
     static constexpr std::size_t kMask = kOversamplerHistory - 1;
     static_assert((kOversamplerHistory & kMask) == 0, "history must be a power of two");
 
+    // NaN becomes 0 and the rest is clamped to +-kOutputInputLimit, so nothing non-finite
+    // reaches the filters' histories.
+    static float clean(float x) noexcept {
+        x = x == x ? x : 0.0f;
+        x = x < kOutputInputLimit ? x : kOutputInputLimit;
+        return x > -kOutputInputLimit ? x : -kOutputInputLimit;
+    }
     void push(float x) noexcept {
         pos_ = (pos_ + 1) & kMask;
-        hist_[pos_] = x;
+        hist_[pos_] = clean(x);
     }
     // Input sample k steps back at the current rate (0 = newest).
     float back(std::size_t k) const noexcept { return hist_[(pos_ - k) & kMask]; }

@@ -244,6 +244,21 @@ TEST(OutputStage, IdleStageFlushesThenWritesZerosAndResumes) {
     }
 }
 
+TEST(OutputStage, NonFiniteInputNeverReachesTheOutput) {
+    OutputStage stage;
+    std::vector<float> in(128, 0.25f), l(32), r(32);
+    const float bad[] = {NAN, INFINITY, -INFINITY, 3e38f};
+    for (int blk = 0; blk < 40; ++blk) {
+        const int factor = (blk / 3) % 2 == 0 ? 4 : (blk % 2 == 0 ? 1 : 2);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = (i + blk) % 11 == 0 ? bad[(i + blk) % 4] : 0.25f;
+        stage.decimate_block(std::span(in).first(32 * factor), std::span(in).first(32 * factor), l,
+                             r, factor, false);
+        ASSERT_TRUE(test::all_finite(l)) << blk;
+        ASSERT_TRUE(test::all_finite(r)) << blk;
+    }
+}
+
 TEST(OutputStage, ResetClearsHistoryButKeepsTheFactor) {
     OutputStage stage;
     const std::vector<float> x(128, 0.7f);
