@@ -186,6 +186,32 @@ TEST(FilterChunk, BlockSplitsAndSlotsDoNotChangeTheOutput) {
     }
 }
 
+// A voice that stopped sounding is handed over without input blocks: its filter rings out
+// from its state exactly as with explicit silence, and a null filter is skipped.
+TEST(FilterChunk, RingingVoiceWithoutInputRingsOut) {
+    VoiceFilter a;
+    FilterBlockParams p{1500.0f, 0.9f, 1.0f, 0.0f, FilterMode::Lp, FilterSlope::FourPole};
+    set_stack_filter_coeffs(a, p, FilterVoiceInputs{}, kRate);
+    const std::vector<float> x = test::sine(256, 900.0, kRate, 0.5);
+    test::filter_mono(a, x, FilterMode::Lp, FilterSlope::FourPole);
+    ASSERT_TRUE(a.ringing());
+    VoiceFilter b = a;
+    const std::vector<float> zeros(100, 0.0f);
+    std::vector<float> la(100, 0.0f), ra(100, 0.0f), lb(100, 0.0f), rb(100, 0.0f);
+    OtaLadderLanes lanes;
+    const FilterVoiceBlock with_null[] = {{nullptr, x.data(), x.data()}, {&a, nullptr, nullptr}};
+    const FilterVoiceBlock with_zeros[] = {{&b, zeros.data(), zeros.data()}};
+    filter_chunk(lanes, with_null, 100, FilterMode::Lp, FilterSlope::FourPole, la.data(),
+                 ra.data());
+    filter_chunk(lanes, with_zeros, 100, FilterMode::Lp, FilterSlope::FourPole, lb.data(),
+                 rb.data());
+    EXPECT_GT(test::peak_abs(la), 1e-3);
+    for (std::size_t t = 0; t < 100; ++t) {
+        ASSERT_EQ(la[t], lb[t]) << t;
+        ASSERT_EQ(ra[t], rb[t]) << t;
+    }
+}
+
 // Random legal coefficients (from random and hostile parameters) and loud random input for a
 // second of audio: every output sample is finite and bounded.
 TEST(FilterChunk, FiniteAndBoundedUnderRandomCoefficients) {
