@@ -1,0 +1,60 @@
+#include "tools/render/wav_writer.h"
+
+#include <sndfile.h>
+
+#include "tools/render/text_format.h"
+
+namespace ostrel::render {
+
+struct WavWriter::Handle {
+  SNDFILE* file = nullptr;
+  ~Handle() {
+    if (file) sf_close(file);
+  }
+};
+
+WavWriter::WavWriter(std::unique_ptr<Handle> h, std::string path) : handle_(std::move(h)), path_(std::move(path)) {}
+WavWriter::WavWriter(WavWriter&&) noexcept = default;
+WavWriter& WavWriter::operator=(WavWriter&&) noexcept = default;
+WavWriter::~WavWriter() = default;
+
+std::expected<WavWriter, std::string> WavWriter::open(const std::string& path, int sample_rate,
+                                                      SampleFormat format) {
+  SF_INFO info{};
+  info.samplerate = sample_rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | (format == SampleFormat::f32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
+  if (!sf_format_check(&info)) return std::unexpected(format_text("cannot write a WAV file at {} Hz", sample_rate));
+  auto h = std::make_unique<Handle>();
+  h->file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!h->file) return std::unexpected(format_text("cannot create \"{}\": {}", path, sf_strerror(nullptr)));
+  // Float to integer conversion clips at full scale instead of wrapping around.
+  sf_command(h->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  return WavWriter(std::move(h), path);
+}
+
+std::expected<void, std::string> WavWriter::write(std::span<const float> left, std::span<const float> right) {
+  if (!handle_ || !handle_->file) return std::unexpected(format_text("\"{}\" is closed", path_));
+  const std::size_t n = std::min(left.size(), right.size());
+  interleaved_.resize(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    interleaved_[2 * i] = left[i];
+    interleaved_[2 * i + 1] = right[i];
+  }
+  const sf_count_t done = sf_writef_float(handle_->file, interleaved_.data(), static_cast<sf_count_t>(n));
+  if (done != static_cast<sf_count_t>(n))
+    return std::unexpected(format_text("cannot write \"{}\": {}", path_, sf_strerror(handle_->file)));
+  frames_ += n;
+  return {};
+}
+
+std::expected<void, std::string> WavWriter::close() {
+  if (!handle_ || !handle_->file) return {};
+  SNDFILE* f = handle_->file;
+  handle_->file = nullptr;
+  sf_write_sync(f);
+  if (sf_close(f) != 0) return std::unexpected(format_text("cannot finish \"{}\"", path_));
+  return {};
+}
+
+}  // namespace ostrel::render
