@@ -30,10 +30,19 @@ struct ParamSpec {
     bool automatable = true;
     uint8_t decimals = 0;
 
+    // The labels a Choices or Toggle value is shown as ("Off", "On" for a toggle without its own).
+    std::span<const std::string_view> value_labels() const;
+
+    // Clamp into [min, max]; round halves away from zero unless Continuous. NaN gives the default.
     float clamp(float v) const;
+    // Table value to control travel 0..1 and back, following the taper.
     float normalize(float v) const;
     float denormalize(float n) const;
+    // Display text: the label for lists and toggles, else fixed notation with `decimals` digits
+    // and the unit after one space.
     std::string format(float v) const;
+    // Table value from text: a label (ASCII case ignored) or a leading number; clamped and
+    // rounded. Empty text, no number, or a non-finite number fail.
     std::optional<float> parse(std::string_view text) const;
 };
 

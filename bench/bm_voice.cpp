@@ -1,0 +1,100 @@
+// Voice core: the per-sample operator kernel (tick_stereo) at densities 1, 4 and 8, its scalar
+// twin, and the per-block envelope tick. Figures are per voice and stack-rate sample.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "ostrel/engine/voice/cook_op.h"
+#include "ostrel/engine/voice/stack.h"
+
+namespace {
+
+using namespace ostrel::engine;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 32;
+
+// A sounding voice: algorithm 5 (three modulator-carrier pairs), all operators audible, strong
+// feedback, levels as after the attack.
+std::unique_ptr<Stack> make_voice(int density, int factor) {
+    auto s = std::make_unique<Stack>();
+    NoteStartParams p;
+    p.algorithm = 5;
+    p.feedback = 6.0f;
+    for (int i = 0; i < kOperators; ++i) {
+        p.ops[static_cast<std::size_t>(i)].num = i + 1;
+        p.ops[static_cast<std::size_t>(i)].level = 80 + i;
+    }
+    StackParams sp;
+    sp.density = density;
+    sp.detune_cents = 12.0f;
+    sp.phase = 1.0f;
+    s->note_on(sp, p, 60, 100, 1, kRate * factor);
+    if (factor > 1) s->rescale_rate(1, factor);
+    for (int n = 0; n < 200; ++n) s->tick_envelopes(kBlock / static_cast<float>(kRate));
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j) s->eg_level[i][j] = s->eg[i][j].level;
+    apply_pitch_mult(*s);
+    return s;
+}
+
+void set_counters(benchmark::State& state, std::int64_t samples) {
+    // Seconds per voice-sample (printed with an SI prefix: "12.3n" is 12.3 ns).
+    state.counters["per_voice_sample"] = benchmark::Counter(
+        static_cast<double>(samples), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_TickStereo(benchmark::State& state) {
+    const int density = static_cast<int>(state.range(0));
+    const int factor = static_cast<int>(state.range(1));
+    auto s = make_voice(density, factor);
+    for (auto _ : state) {
+        float l = 0.0f, r = 0.0f;
+        for (int t = 0; t < kBlock; ++t) {
+            const StereoSample o = s->tick_stereo();
+            l += o.left;
+            r += o.right;
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    set_counters(state, kBlock);
+}
+BENCHMARK(BM_TickStereo)->ArgNames({"density", "os"})->Args({1, 1})->Args({4, 1})->Args({8, 1})->Args({4, 4})->Args({8, 4});
+
+void BM_TickStereoScalar(benchmark::State& state) {
+    auto s = make_voice(static_cast<int>(state.range(0)), 1);
+    for (auto _ : state) {
+        float l = 0.0f;
+        for (int t = 0; t < kBlock; ++t) l += s->tick_stereo_scalar().left;
+        benchmark::DoNotOptimize(l);
+    }
+    set_counters(state, kBlock);
+}
+BENCHMARK(BM_TickStereoScalar)->ArgNames({"density"})->Arg(1)->Arg(4)->Arg(8);
+
+// One block's envelope work for a voice: 6 x density operator envelopes, density pitch
+// envelopes and the mod envelope. The counter is per voice-block.
+void BM_TickEnvelopes(benchmark::State& state) {
+    const int density = static_cast<int>(state.range(0));
+    auto s = make_voice(density, 1);
+    NoteStartParams p;
+    for (auto& op : p.ops) op.eg.rates[0] = op.eg.rates[1] = op.eg.rates[2] = 20;  // slow: stays moving
+    int n = 0;
+    for (auto _ : state) {
+        if (++n == 2000) {  // restart now and then so the envelopes keep moving in the "Exp" stages
+            state.PauseTiming();
+            s->note_on(StackParams{.density = density}, p, 60, 100, 1, kRate);
+            n = 0;
+            state.ResumeTiming();
+        }
+        s->tick_envelopes(kBlock / static_cast<float>(kRate));
+        benchmark::DoNotOptimize(s->eg[0][0].level);
+    }
+    state.counters["per_voice_block"] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TickEnvelopes)->ArgNames({"density"})->Arg(1)->Arg(8);
+
+}  // namespace

@@ -1,0 +1,338 @@
+#include "ostrel/engine/ota_ladder.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "tolvane-dsp/fast_tanh.h"
+
+namespace ostrel::engine {
+
+namespace {
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+// Output taps: which combination of u, y1..y4 a mode and slope read.
+enum Tap : int { kLp2, kLp4, kHp2, kHp4, kBp2, kBp4, kNotch };
+
+Tap tap_of(FilterMode mode, FilterSlope slope) noexcept {
+    const bool four = slope == FilterSlope::FourPole;
+    switch (mode) {
+        case FilterMode::Hp: return four ? kHp4 : kHp2;
+        case FilterMode::Bp: return four ? kBp4 : kBp2;
+        case FilterMode::Notch: return kNotch;
+        case FilterMode::Lp:
+        default: return four ? kLp4 : kLp2;
+    }
+}
+
+inline F4 load4(const float* p) noexcept {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, F4 v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+// Per-lane helpers with one overload for a plain float and one for a 4-wide group; both
+// evaluate the same IEEE operations in the same order.
+inline float abs_of(float v) noexcept { return std::fabs(v); }
+inline F4 abs_of(F4 v) noexcept { return std::bit_cast<F4>(std::bit_cast<I4>(v) & 0x7fffffff); }
+
+template <class T>
+inline T splat(float x) noexcept {
+    if constexpr (sizeof(T) == sizeof(float)) {
+        return x;
+    } else {
+        return T{x, x, x, x};
+    }
+}
+
+// Non-finite input becomes 0; the rest is clamped to +-kLadderInputLimit.
+template <class T>
+inline T sanitize(T x) noexcept {
+    const T zero = splat<T>(0.0f);
+    const T hi = splat<T>(kLadderInputLimit);
+    const T lo = splat<T>(-kLadderInputLimit);
+    x = (x == x) ? x : zero;
+    x = (x > hi) ? hi : x;
+    return (x < lo) ? lo : x;
+}
+
+// Stage gain tanh(v) / v for v = |d y|: the rational tanh divided by v below the clip point,
+// 1 / v above it. One division either way.
+template <class T>
+inline T stage_gain(T dy) noexcept {
+    const T v = abs_of(dy);
+    const T v2 = v * v;
+    const T num = 10395.0f + v2 * (1260.0f + 21.0f * v2);
+    const T den = 10395.0f + v2 * (4725.0f + v2 * (210.0f + v2));
+    const auto big = v >= tolvane::dsp::kFastTanhClip;
+    const T one = splat<T>(1.0f);
+    return (big ? one : num) / (big ? v : den);
+}
+
+template <class T>
+struct LadderRegs {
+    T s1, s2, s3, s4;  // integrator states
+    T q1, q2, q3, q4;  // stage gains of the previous sample
+    T g, k, d;
+    T omg;  // 1 - G
+    T g4;   // G^4
+    T gain, step;
+};
+
+// One sample of one lane or lane group.
+template <int Out, bool Gain, class T>
+inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
+    x = sanitize(x);
+    if constexpr (Gain) {
+        r.gain = r.gain + r.step;
+        const T floor = splat<T>(0.001f);
+        x = x / ((r.gain > floor) ? r.gain : floor);
+    }
+    // Output of stage 4 for zero input, then the zero-delay feedback solve.
+    const T S = r.g * r.q4 * (r.g * r.q3 * (r.g * r.q2 * r.omg * r.s1 + r.omg * r.s2) + r.omg * r.s3) +
+                r.omg * r.s4;
+    const T u = (x - r.k * S) / (1.0f + r.k * r.q1 * r.q2 * r.q3 * r.q4 * r.g4);
+    r.q1 = stage_gain(r.d * u);
+    const T y1 = r.g * r.q1 * u + r.omg * r.s1;
+    r.s1 = 2.0f * y1 - r.s1;
+    r.q2 = stage_gain(r.d * y1);
+    const T y2 = r.g * r.q2 * y1 + r.omg * r.s2;
+    r.s2 = 2.0f * y2 - r.s2;
+    T out;
+    if constexpr (Out == kLp2) {
+        out = y2;
+    } else if constexpr (Out == kHp2) {
+        out = u - 2.0f * y1 + y2;
+    } else if constexpr (Out == kBp2) {
+        out = 2.0f * (y1 - y2);
+    } else if constexpr (Out == kNotch) {
+        out = u - 2.0f * y1 + 2.0f * y2;
+    }
+    // Stages 3 and 4 always run: the feedback comes from stage 4 at either slope.
+    r.q3 = stage_gain(r.d * y2);
+    const T y3 = r.g * r.q3 * y2 + r.omg * r.s3;
+    r.s3 = 2.0f * y3 - r.s3;
+    r.q4 = stage_gain(r.d * y3);
+    const T y4 = r.g * r.q4 * y3 + r.omg * r.s4;
+    r.s4 = 2.0f * y4 - r.s4;
+    if constexpr (Out == kLp4) {
+        out = y4;
+    } else if constexpr (Out == kHp4) {
+        out = u - 4.0f * y1 + 6.0f * y2 - 4.0f * y3 + y4;
+    } else if constexpr (Out == kBp4) {
+        out = 4.0f * (y2 - 2.0f * y3 + y4);
+    }
+    if constexpr (Gain) {
+        out = out * r.gain;
+    }
+    return out;
+}
+
+template <class T>
+LadderRegs<T> load_regs(const OtaLadderLanes& l, std::size_t i) noexcept {
+    LadderRegs<T> r;
+    auto get = [i](const std::array<float, kFilterLanes>& a) {
+        if constexpr (sizeof(T) == sizeof(float)) {
+            return a[i];
+        } else {
+            return load4(a.data() + i);
+        }
+    };
+    r.s1 = get(l.s[0]);
+    r.s2 = get(l.s[1]);
+    r.s3 = get(l.s[2]);
+    r.s4 = get(l.s[3]);
+    r.q1 = get(l.sigma[0]);
+    r.q2 = get(l.sigma[1]);
+    r.q3 = get(l.sigma[2]);
+    r.q4 = get(l.sigma[3]);
+    r.g = get(l.g);
+    r.k = get(l.k);
+    r.d = get(l.d);
+    r.gain = get(l.gain);
+    r.step = get(l.gain_step);
+    r.omg = 1.0f - r.g;
+    const T g2 = r.g * r.g;
+    r.g4 = g2 * g2;
+    return r;
+}
+
+template <class T>
+void store_regs(OtaLadderLanes& l, std::size_t i, const LadderRegs<T>& r) noexcept {
+    auto put = [i](std::array<float, kFilterLanes>& a, T v) {
+        if constexpr (sizeof(T) == sizeof(float)) {
+            a[i] = v;
+        } else {
+            store4(a.data() + i, v);
+        }
+    };
+    put(l.s[0], r.s1);
+    put(l.s[1], r.s2);
+    put(l.s[2], r.s3);
+    put(l.s[3], r.s4);
+    put(l.sigma[0], r.q1);
+    put(l.sigma[1], r.q2);
+    put(l.sigma[2], r.q3);
+    put(l.sigma[3], r.q4);
+    put(l.gain, r.gain);
+}
+
+std::size_t groups_for(std::size_t slots) noexcept {
+    return slots > kFilterLaneWidth ? kFilterGroups : kFilterGroups / 2;
+}
+
+template <int Out, bool Gain>
+void run_vector(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
+                std::size_t groups, std::size_t n, float* __restrict bus_left,
+                float* __restrict bus_right) noexcept {
+    for (std::size_t grp = 0; grp < groups; ++grp) {
+        const std::size_t base = grp * kFilterLaneWidth;
+        LadderRegs<F4> r = load_regs<F4>(lanes, base);
+        const float* __restrict p0 = in[base];
+        const float* __restrict p1 = in[base + 1];
+        const float* __restrict p2 = in[base + 2];
+        const float* __restrict p3 = in[base + 3];
+        float* __restrict bus = (grp % kFilterChannels == 0) ? bus_left : bus_right;
+        for (std::size_t t = 0; t < n; ++t) {
+            const F4 x{p0[t], p1[t], p2[t], p3[t]};
+            const F4 y = ladder_tick<Out, Gain>(r, x);
+            bus[t] += (y[0] + y[1]) + (y[2] + y[3]);
+        }
+        store_regs(lanes, base, r);
+    }
+}
+
+template <int Out, bool Gain>
+void run_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
+                std::size_t groups, std::size_t n, float* __restrict bus_left,
+                float* __restrict bus_right) noexcept {
+    float out[kFilterLaneWidth][kFilterMaxStackBlock];
+    for (std::size_t grp = 0; grp < groups; ++grp) {
+        for (std::size_t j = 0; j < kFilterLaneWidth; ++j) {
+            const std::size_t lane = grp * kFilterLaneWidth + j;
+            LadderRegs<float> r = load_regs<float>(lanes, lane);
+            for (std::size_t t = 0; t < n; ++t) {
+                out[j][t] = ladder_tick<Out, Gain>(r, in[lane][t]);
+            }
+            store_regs(lanes, lane, r);
+        }
+        float* bus = (grp % kFilterChannels == 0) ? bus_left : bus_right;
+        for (std::size_t t = 0; t < n; ++t) {
+            bus[t] += (out[0][t] + out[1][t]) + (out[2][t] + out[3][t]);
+        }
+    }
+}
+
+using Kernel = void (*)(OtaLadderLanes&, const std::array<const float*, kFilterLanes>&,
+                        std::size_t, std::size_t, float* __restrict, float* __restrict) noexcept;
+
+template <template <int, bool> class Pick>
+Kernel pick_kernel(Tap tap, bool gain) noexcept {
+    switch (tap) {
+        case kLp2: return gain ? Pick<kLp2, true>::fn : Pick<kLp2, false>::fn;
+        case kHp2: return gain ? Pick<kHp2, true>::fn : Pick<kHp2, false>::fn;
+        case kHp4: return gain ? Pick<kHp4, true>::fn : Pick<kHp4, false>::fn;
+        case kBp2: return gain ? Pick<kBp2, true>::fn : Pick<kBp2, false>::fn;
+        case kBp4: return gain ? Pick<kBp4, true>::fn : Pick<kBp4, false>::fn;
+        case kNotch: return gain ? Pick<kNotch, true>::fn : Pick<kNotch, false>::fn;
+        case kLp4:
+        default: return gain ? Pick<kLp4, true>::fn : Pick<kLp4, false>::fn;
+    }
+}
+
+template <int Out, bool Gain>
+struct VectorKernel {
+    static constexpr Kernel fn = &run_vector<Out, Gain>;
+};
+template <int Out, bool Gain>
+struct ScalarKernel {
+    static constexpr Kernel fn = &run_scalar<Out, Gain>;
+};
+
+}  // namespace
+
+bool VoiceFilter::ringing() const noexcept {
+    for (const LadderChannel& c : channels) {
+        for (float v : c.s) {
+            // A non-finite state also counts as ringing so it is run (and sanitised) rather
+            // than silently kept.
+            if (!(std::fabs(v) < kFilterTailThreshold)) return true;
+        }
+    }
+    return false;
+}
+
+void VoiceFilter::clear() noexcept {
+    for (LadderChannel& c : channels) c = LadderChannel{};
+    gain = 1.0f;
+    gain_target = 1.0f;
+    env_peak = 0.0f;
+}
+
+OtaLadderLanes::OtaLadderLanes() noexcept {
+    for (std::size_t i = 0; i < kFilterLanes; ++i) clear_lane(i);
+}
+
+void OtaLadderLanes::clear_lane(std::size_t lane) noexcept {
+    for (std::size_t st = 0; st < kLadderStages; ++st) {
+        s[st][lane] = 0.0f;
+        sigma[st][lane] = 1.0f;
+    }
+    g[lane] = 0.5f;
+    k[lane] = 0.0f;
+    d[lane] = 1.0f;
+    gain[lane] = 1.0f;
+    gain_step[lane] = 0.0f;
+}
+
+void OtaLadderLanes::load_voice(std::size_t slot, const VoiceFilter& vf, std::size_t n) noexcept {
+    const float step = n > 0 ? (vf.gain_target - vf.gain) / static_cast<float>(n) : 0.0f;
+    for (std::size_t c = 0; c < kFilterChannels; ++c) {
+        const std::size_t lane = lane_of(slot, c);
+        for (std::size_t st = 0; st < kLadderStages; ++st) {
+            s[st][lane] = vf.channels[c].s[st];
+            sigma[st][lane] = vf.channels[c].sigma[st];
+        }
+        g[lane] = vf.coeffs.g;
+        k[lane] = vf.coeffs.k;
+        d[lane] = vf.coeffs.d;
+        gain[lane] = vf.gain;
+        gain_step[lane] = step;
+    }
+}
+
+void OtaLadderLanes::store_voice(std::size_t slot, VoiceFilter& vf) const noexcept {
+    for (std::size_t c = 0; c < kFilterChannels; ++c) {
+        const std::size_t lane = lane_of(slot, c);
+        for (std::size_t st = 0; st < kLadderStages; ++st) {
+            vf.channels[c].s[st] = s[st][lane];
+            vf.channels[c].sigma[st] = sigma[st][lane];
+        }
+    }
+    vf.gain = vf.gain_target;
+}
+
+void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
+                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope,
+                bool use_gain, float* __restrict bus_left, float* __restrict bus_right) noexcept {
+    if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
+    if (slots == 0 || n == 0) return;
+    pick_kernel<VectorKernel>(tap_of(mode, slope), use_gain)(lanes, in, groups_for(slots), n,
+                                                            bus_left, bus_right);
+}
+
+void run_ladder_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
+                       std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope,
+                       bool use_gain, float* __restrict bus_left,
+                       float* __restrict bus_right) noexcept {
+    if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
+    if (slots == 0 || n == 0) return;
+    pick_kernel<ScalarKernel>(tap_of(mode, slope), use_gain)(lanes, in, groups_for(slots), n,
+                                                            bus_left, bus_right);
+}
+
+}  // namespace ostrel::engine

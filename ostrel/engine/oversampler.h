@@ -1,0 +1,64 @@
+#pragma once
+// One channel's decimation from the stack rate (1, 2 or 4 x the host rate) to the host rate.
+//   1x: a 5-sample delay.
+//   2x: a 7-sample delay at 2x, then the steep 2:1 decimator.
+//   4x: the half-band 2:1 stage (7 samples of delay at 2x), then the same steep decimator.
+// All three paths delay low frequencies by 5 (1x) or 5.05 (2x, 4x) host samples.
+// When the factor changes, the stack-rate input history is resampled to the new rate
+// (picking samples going down, 4-point midpoint interpolation (-1, 9, 9, -1) / 16 going up,
+// with the new block's first samples as look-ahead) and the stages whose history was at
+// another rate are re-primed from it, so the output continues without a click.
+// Audio thread; no allocation.
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "ostrel/engine/filter_config.h"
+#include "ostrel/engine/halfband_fir.h"
+#include "tolvane-dsp/steep_decimator.h"
+
+namespace ostrel::engine {
+
+// Nearest supported factor: 1, 2 or 4 (anything above 2 becomes 4).
+int normalize_os_factor(int factor) noexcept;
+
+class Oversampler {
+public:
+    Oversampler() noexcept = default;
+
+    // Decimates factor x out.size() stack-rate samples into out (host rate). Only whole host
+    // samples present in `in` are produced; any rest of out is zeroed. A factor different from
+    // the last call's switches paths click-free.
+    void decimate(std::span<const float> in, std::span<float> out, int factor) noexcept;
+    // Zeroes every state; the factor stays.
+    void clear() noexcept;
+    int factor() const noexcept { return factor_; }
+
+private:
+    static constexpr std::size_t kMask = kOversamplerHistory - 1;
+    static_assert((kOversamplerHistory & kMask) == 0, "history must be a power of two");
+
+    void push(float x) noexcept {
+        pos_ = (pos_ + 1) & kMask;
+        hist_[pos_] = x;
+    }
+    // Input sample k steps back at the current rate (0 = newest).
+    float back(std::size_t k) const noexcept { return hist_[(pos_ - k) & kMask]; }
+
+    void change_rate(int to, std::span<const float> in) noexcept;
+    void upsample_history(int rate, int final_rate, std::span<const float> in) noexcept;
+    void downsample_history(int ratio) noexcept;
+    void store_scratch() noexcept;
+    void prime_steep() noexcept;
+    void prime_halfband() noexcept;
+
+    HalfbandFir halfband_;
+    tolvane::dsp::SteepDecimatorF32 steep_;
+    std::array<float, kOversamplerHistory> hist_{};     // stack-rate input at the current factor
+    std::array<float, kOversamplerHistory> scratch_{};  // resampled history, newest first
+    std::size_t pos_ = 0;                               // index of the newest input in hist_
+    int factor_ = 1;
+};
+
+}  // namespace ostrel::engine

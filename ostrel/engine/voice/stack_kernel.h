@@ -1,0 +1,113 @@
+#pragma once
+// The per-sample kernels of a Stack, one per algorithm and lane count (4 or 8 lanes). Routing
+// and feedback connections are compile-time constants of each instance, so the sample loop
+// carries no per-sample branching on the algorithm. Included by stack.cpp only.
+
+#include <utility>
+
+#include "ostrel/engine/voice/operator_math.h"
+#include "ostrel/engine/voice/routing.h"
+#include "ostrel/engine/voice/stack.h"
+
+namespace ostrel::engine::kernel_detail {
+
+inline constexpr unsigned kHistMask = kHistoryFrames - 1;
+
+// True when operator op (0-based) receives modulation or feedback in algorithm alg; the others
+// have a modulation input of exactly 0 and skip the phase-modulation arithmetic.
+constexpr bool is_modulated(int alg, int op) noexcept {
+    const Algorithm& a = algorithm_record(alg);
+    if (a.fb_to - 1 == op) return true;
+    for (int p = 0; p < a.pair_count; ++p)
+        if (a.pairs[p][1] - 1 == op) return true;
+    return false;
+}
+
+template <int Alg, int Op>
+inline U4 modulated_phase(U4 phase, F4 m) noexcept {
+    if constexpr (is_modulated(Alg, Op)) return phase + reinterpret_cast<U4>(phase_mod(m));
+    return phase;
+}
+
+// Feedback blend weights, refreshed at the first tick of each host sample when R >= 2.
+template <int Groups>
+inline void update_feedback_blend(Stack& s, int c) noexcept {
+    int any = 0;
+    for (int g = 0; g < Groups; ++g) {
+        const int o = g * kLaneGroup;
+        F4 b = (load_f4(&s.nyquist_gain[c][o]) * (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
+                    load_f4(&s.fb_gain[c][o]) -
+                0.6f) *
+               20.0f;
+        b = b > 0.0f ? b : F4{};
+        b = b < 1.0f ? b : splat_f4(1.0f);
+        store_f4(&s.fb_blend[o], b);
+        for (int l = 0; l < kLaneGroup; ++l) any |= b[l] > 0.0f;
+    }
+    s.fb_interp = static_cast<std::uint8_t>(any);
+}
+
+// One operator, all lane groups: sine of the modulated phase times the amplitude; the previous
+// output (the latch) goes through the pan gains into the stereo accumulators.
+template <int Alg, int Op, int Groups>
+inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l, F4& acc_r) noexcept {
+    for (int g = 0; g < Groups; ++g) {
+        const int o = g * kLaneGroup;
+        const U4 ph = load_u4(&s.phase[Op][o]);
+        const U4 x = modulated_phase<Alg, Op>(ph + load_u4(&s.phase_offset[Op][o]), m[g]);
+        const F4 out = load_f4(&s.nyquist_gain[Op][o]) * (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) *
+                       poly_sine(x);
+        store_u4(&s.phase[Op][o], ph + load_u4(&s.inc[Op][o]));
+        const F4 lat = load_f4(&s.latch[Op][o]);
+        acc_l += lat * load_f4(&s.pan_left[Op][o]);
+        acc_r += lat * load_f4(&s.pan_right[Op][o]);
+        store_f4(&s.latch[Op][o], out);
+        store_f4(&frame[Op][o], out);
+    }
+}
+
+template <int Alg, int Groups>
+StereoSample stack_tick(Stack& s) noexcept {
+    constexpr const Algorithm& a = algorithm_record(Alg);
+    constexpr int c = a.fb_from - 1;
+    constexpr int d = a.fb_to - 1;
+    const unsigned w = s.write_index;
+    const unsigned r = s.ticks_per_sample;
+    const unsigned k = s.sub_tick;
+
+    // Modulators act on the frame written one host sample (R ticks) ago.
+    F4 m[kOperators][Groups];
+    route_frame<routing_algorithm(Alg), Groups>(s.history[(w - r) & kHistMask], m);
+
+    // Feedback: average of the source's outputs R and 2R ticks ago, blended toward an
+    // interpolated value between host samples when oversampling.
+    if (r >= 2 && k == 0) update_feedback_blend<Groups>(s, c);
+    const bool interp = k != 0 && s.fb_interp != 0;
+    for (int g = 0; g < Groups; ++g) {
+        const int o = g * kLaneGroup;
+        const F4 y_r = load_f4(&s.history[(w - r) & kHistMask][c][o]);
+        const F4 y_2r = load_f4(&s.history[(w - 2 * r) & kHistMask][c][o]);
+        F4 fb = (y_2r + y_r) * 0.5f;
+        if (interp) {
+            const float t = static_cast<float>(k) / static_cast<float>(r);
+            const F4 alt = ((1.0f - t) * load_f4(&s.history[(w - 2 * r - k) & kHistMask][c][o]) +
+                            load_f4(&s.history[(w - r - k) & kHistMask][c][o]) +
+                            t * load_f4(&s.history[(w - k) & kHistMask][c][o])) *
+                           0.5f;
+            fb = fb + (alt - fb) * load_f4(&s.fb_blend[o]);
+        }
+        m[d][g] += fb * load_f4(&s.fb_gain[c][o]);
+    }
+
+    // Operators; the output is the previous tick's frame (the latch) through the pan gains.
+    F4 acc_l{}, acc_r{};
+    OpFrame& frame = s.history[w];
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (operator_tick<Alg, static_cast<int>(I), Groups>(s, m[I], frame, acc_l, acc_r), ...);
+    }(std::make_index_sequence<kOperators>{});
+    s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
+    s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
+    return {hsum_f4(acc_l), hsum_f4(acc_r)};
+}
+
+}  // namespace ostrel::engine::kernel_detail

@@ -1,0 +1,23 @@
+#pragma once
+// The synthesizer's plug-in definition: what the generic CLAP shell needs to know about ostrel.
+
+#include "quillet-clap/quillet_plugin.h"
+
+namespace ostrel {
+
+class OstrelPlugin final : public quillet::clap::QuilletPlugin {
+public:
+    constexpr OstrelPlugin() = default;
+
+    quillet::clap::PluginInfo info() const override;
+    std::span<const quillet::bridge::ParamSpec> params() const override;
+    std::unique_ptr<quillet::bridge::Engine> make_engine(float sample_rate) const override;
+    std::unique_ptr<quillet::EditorState> make_editor_state(
+        std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
+        std::string_view version) const override;
+};
+
+// The one definition of the library; constant-initialised, nothing runs at load time.
+const quillet::clap::QuilletPlugin& definition() noexcept;
+
+}  // namespace ostrel

@@ -1,0 +1,36 @@
+#pragma once
+// The main-thread half of an instance: the host handle, the editor state, the Link while the
+// instance is inactive, and the editor window fields. Touched only on the host's main thread.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quillet-clap/clap_abi.h"
+#include "quillet-clap/link.h"
+#include "quillet-clap/quillet_plugin.h"
+#include "quillet-clap/shared.h"
+#include "quillet/editor_state.h"
+
+namespace quillet::clap {
+
+inline constexpr std::size_t kEventRingCapacity = 1024;
+
+struct MainThread {
+    const clap_host_t* host = nullptr;
+    const Shared* shared = nullptr;
+    EditorHandle editor;
+    std::optional<Link> link;  // empty while the instance is active
+    // Host values the editor took in through pumps made by the shell.
+    uint64_t pumped = 0;
+    // Editor window fields: no window is open until the GUI extension opens one.
+    double gui_scale = 1.0;
+};
+
+// Builds the main-thread half: the link pair seeded with the table defaults, the editor state
+// from the definition, its presets, and the Link.
+std::expected<std::unique_ptr<MainThread>, std::string> new_main_thread(
+    const QuilletPlugin& definition, const Shared& shared, const clap_host_t* host);
+
+}  // namespace quillet::clap

@@ -1,0 +1,176 @@
+#include "quillet-clap/params.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "quillet-clap/clap.h"
+#include "quillet-clap/events.h"
+#include "quillet-clap/host_log.h"
+
+namespace quillet::clap {
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool valid_utf8(std::string_view s) noexcept {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        const uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The table index of a host id on an initialised instance.
+std::optional<uint32_t> lookup(Clap& self, clap_id id) noexcept {
+    if (id == CLAP_INVALID_ID || self.shared() == nullptr) return std::nullopt;
+    const auto index = self.shared()->param_ids.index(id);
+    if (!index || *index >= self.definition().params().size()) return std::nullopt;
+    return index;
+}
+
+uint32_t count(const clap_plugin_t* p) noexcept {
+    Clap* self = Clap::from(p);
+    if (self == nullptr || self->shared() == nullptr) return 0;
+    return static_cast<uint32_t>(self->definition().params().size());
+}
+
+bool get_info(const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) noexcept {
+    Clap* self = Clap::from(p);
+    if (self == nullptr || info == nullptr) return false;
+    const auto table = self->definition().params();
+    if (index >= table.size()) return false;
+    const bridge::ParamSpec& spec = table[index];
+    std::memset(info, 0, sizeof *info);
+    info->id = spec.clap_id;
+    uint32_t flags = 0;
+    if (spec.kind != bridge::ParamKind::Continuous) flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
+    flags |= spec.automatable ? CLAP_PARAM_IS_AUTOMATABLE : CLAP_PARAM_IS_HIDDEN;
+    info->flags = flags;
+    info->cookie = nullptr;
+    const std::size_t n = std::min(spec.name.size(), CLAP_NAME_SIZE - 1);
+    std::memcpy(info->name, spec.name.data(), n);
+    info->min_value = spec.min;
+    info->max_value = spec.max;
+    info->default_value = spec.default_value;
+    return true;
+}
+
+bool get_value(const clap_plugin_t* p, clap_id id, double* out) noexcept {
+    Clap* self = Clap::from(p);
+    if (self == nullptr || out == nullptr) return false;
+    const auto index = lookup(*self, id);
+    if (!index) return false;
+    MainThread* main = self->main_thread();
+    if (main == nullptr) return false;
+    try {
+        if (auto editor = main->editor.try_borrow_mut()) main->pumped += (*editor)->pump();
+    } catch (...) {
+        return false;
+    }
+    auto editor = main->editor.try_borrow();
+    if (!editor) {
+        host_misuse(self->host(), "get_value while the editor state is being modified");
+        return false;
+    }
+    *out = static_cast<double>((*editor)->value(*index));
+    return true;
+}
+
+bool value_to_text(const clap_plugin_t* p, clap_id id, double value, char* buffer,
+                   uint32_t capacity) noexcept {
+    Clap* self = Clap::from(p);
+    if (self == nullptr || buffer == nullptr || capacity == 0) return false;
+    const auto index = lookup(*self, id);
+    if (!index) return false;
+    try {
+        const std::string text =
+            self->definition().params()[*index].format(static_cast<float>(value));
+        // Cut at a byte count, even inside a multi-byte character.
+        const std::size_t n = std::min<std::size_t>(text.size(), capacity - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool text_to_value(const clap_plugin_t* p, clap_id id, const char* text, double* out) noexcept {
+    Clap* self = Clap::from(p);
+    if (self == nullptr || text == nullptr || out == nullptr) return false;
+    const auto index = lookup(*self, id);
+    if (!index) return false;
+    const std::string_view view(text);
+    if (!valid_utf8(view)) return false;
+    try {
+        const auto v = self->definition().params()[*index].parse(view);
+        if (!v) return false;
+        *out = static_cast<double>(*v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void flush(const clap_plugin_t* p, const clap_input_events_t* in,
+           const clap_output_events_t* out) noexcept {
+    Clap* self = Clap::from(p);
+    if (self == nullptr || self->shared() == nullptr) return;
+    if (Processor* processor = self->processor()) {
+        processor->flush(in, out);  // audio thread, active
+        return;
+    }
+    MainThread* main = self->main_thread();
+    if (main == nullptr) return;
+    if (main->link) {
+        main->link->ui_to_host(self->definition().params(), out, nullptr);
+        const uint32_t n = in != nullptr && in->size != nullptr ? in->size(in) : 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const clap_event_header_t* e = in->get(in, i);
+            if (e == nullptr) continue;
+            if (const auto change =
+                    param_value(*e, self->shared()->param_ids, self->definition().params()))
+                main->link->end().publish_host(change->index, change->value);
+        }
+    }
+    try {
+        if (auto editor = main->editor.try_borrow_mut()) main->pumped += (*editor)->pump();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+constinit const clap_plugin_params_t kParams{&count,         &get_info,      &get_value,
+                                             &value_to_text, &text_to_value, &flush};
+
+}  // namespace quillet::clap

@@ -1,0 +1,55 @@
+#include "quillet-model/unicode_text.h"
+
+#include <gtest/gtest.h>
+
+#include "quillet-model/lower_case_table.h"
+
+namespace quillet {
+namespace {
+
+TEST(LowerCaseTable, KnownCountsAndEntries) {
+    EXPECT_EQ(lower_case_data::kRuns.size(), 181u);
+    EXPECT_EQ(lower_case_data::kMappedCount, 1432u);
+    uint32_t mapped = 0;
+    uint32_t previous_last = 0;
+    for (const auto& run : lower_case_data::kRuns) {
+        ASSERT_TRUE(run.stride == 1 || run.stride == 2);
+        ASSERT_GT(run.first, previous_last);
+        ASSERT_EQ((run.last - run.first) % run.stride, 0u);
+        mapped += (run.last - run.first) / run.stride + 1;
+        previous_last = run.last;
+    }
+    EXPECT_EQ(mapped, lower_case_data::kMappedCount);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ABC xyz 09", "abc xyz 09"},
+        {"ÀÉÎÕÜ ÞÆ", "àéîõü þæ"},
+        {"ĀĂĄ ŸŹ", "āăą ÿź"},
+        {"ΑΒΓ ΣΩ", "αβγ σω"},
+        {"ПРИВЕТ Ё", "привет ё"},
+        {"ǅ", "ǆ"},
+        {"\xE2\x84\xAA", "k"},                 // KELVIN SIGN
+        {"\xC4\xB0", "i\xCC\x87"},             // LATIN CAPITAL I WITH DOT ABOVE
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // DESERET CAPITAL LONG I
+        {"ß ǆ 日本", "ß ǆ 日本"},
+        {"bad \xFF\xC3", "bad \xFF\xC3"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(lower_case(in), out) << in;
+}
+
+TEST(UnicodeText, TrimAndValidate) {
+    EXPECT_EQ(trim(" \t\r\n\v\f x y \xC2\xA0\xE2\x80\x8A\xE3\x80\x80\xC2\x85"), "x y");
+    EXPECT_EQ(trim("\xE2\x80\x8B x"), "\xE2\x80\x8B x");  // zero-width space is not white space
+    EXPECT_EQ(trim("x \xC2"), "x \xC2");                  // a broken sequence is content
+    EXPECT_EQ(trim(""), "");
+    for (const char* good : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB9", "\xF4\x8F\xBF\xBF"})
+        EXPECT_TRUE(valid_utf8(good)) << good;
+    for (const char* bad : {"\x80", "\xC0\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+                            "\xFF"})
+        EXPECT_FALSE(valid_utf8(bad)) << bad;
+    EXPECT_EQ(replace_invalid_utf8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_TRUE(equal_ignoring_ascii_case("Uncategorised", "uNCATEGORISED"));
+    EXPECT_FALSE(equal_ignoring_ascii_case("É", "é"));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,181 @@
+#include "quillet-model/unicode_text.h"
+
+#include <algorithm>
+
+#include "quillet-model/lower_case_table.h"
+
+namespace quillet {
+
+bool is_white_space(uint32_t c) {
+    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    switch (c) {
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+        case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::optional<uint32_t> decode_utf8(std::string_view s, size_t& pos) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    const uint8_t b0 = byte(pos);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    size_t len = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++pos;
+        return std::nullopt;
+    }
+    if (pos + len > s.size()) {
+        ++pos;
+        return std::nullopt;
+    }
+    for (size_t i = 1; i < len; ++i) {
+        const uint8_t b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return std::nullopt;
+    }
+    pos += len;
+    return cp;
+}
+
+void append_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+namespace {
+
+// Length in bytes of the white-space code point that ends text, or 0.
+size_t trailing_space_length(std::string_view text) {
+    for (size_t len = 1; len <= 3 && len <= text.size(); ++len) {
+        size_t pos = text.size() - len;
+        if (len > 1 && (static_cast<uint8_t>(text[pos]) & 0xC0) == 0x80) continue;
+        const auto cp = decode_utf8(text, pos);
+        if (cp && pos == text.size() && is_white_space(*cp)) return len;
+        if (cp) return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty()) {
+        size_t pos = 0;
+        const auto cp = decode_utf8(text, pos);
+        if (!cp || !is_white_space(*cp)) break;
+        text.remove_prefix(pos);
+    }
+    while (const size_t len = trailing_space_length(text)) text.remove_suffix(len);
+    return text;
+}
+
+bool valid_utf8(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<uint8_t>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (!decode_utf8(text, pos)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+uint32_t lower_code_point(uint32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    const auto& runs = lower_case_data::kRuns;
+    auto it = std::upper_bound(runs.begin(), runs.end(), c,
+                               [](uint32_t v, const lower_case_data::Run& r) { return v < r.first; });
+    if (it == runs.begin()) return c;
+    --it;
+    if (c > it->last || (c - it->first) % it->stride != 0) return c;
+    return static_cast<uint32_t>(static_cast<int32_t>(c) + it->delta);
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        const auto cp = decode_utf8(text, pos);
+        if (!cp) {
+            out += text[start];
+            continue;
+        }
+        bool multi = false;
+        for (const auto& m : lower_case_data::kMulti) {
+            if (m.code_point != *cp) continue;
+            for (uint32_t l : m.lower)
+                if (l != 0) append_utf8(out, l);
+            multi = true;
+        }
+        if (!multi) append_utf8(out, lower_code_point(*cp));
+    }
+    return out;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string replace_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        if (decode_utf8(text, pos)) {
+            out.append(text.substr(start, pos - start));
+        } else {
+            append_utf8(out, 0xFFFD);
+        }
+    }
+    return out;
+}
+
+}  // namespace quillet

@@ -1,0 +1,39 @@
+#pragma once
+// Small UTF-8 helpers shared by the preset format and the preset store: white-space
+// trimming, validation, lower-casing and code-point decoding. Pure functions; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// True for the Unicode White_Space code points (tab, LF, VT, FF, CR, blank, U+0085,
+// U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool is_white_space(uint32_t code_point);
+
+// The text without leading and trailing white space. Invalid UTF-8 bytes are never
+// trimmed; they count as content.
+std::string_view trim(std::string_view text);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool valid_utf8(std::string_view text);
+
+// Decodes the code point starting at text[pos]; advances pos. Returns nullopt and
+// advances by one byte on an ill-formed sequence.
+std::optional<uint32_t> decode_utf8(std::string_view text, size_t& pos);
+
+void append_utf8(std::string& out, uint32_t code_point);
+
+// Full Unicode lower-casing of well-formed UTF-8; ill-formed bytes are copied unchanged.
+std::string lower_case(std::string_view text);
+
+// ASCII letters folded, everything else compared byte by byte.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// The text with every ill-formed sequence replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
+}  // namespace quillet

@@ -1,0 +1,227 @@
+#include "tests/support/clap_test_host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace clap_test {
+
+// ---- ClapLibrary ----------------------------------------------------------------------------
+
+std::expected<ClapLibrary, std::string> ClapLibrary::open(const std::string& path) {
+    ClapLibrary lib;
+    lib.path_ = path;
+    lib.handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib.handle_ == nullptr) {
+        const char* err = dlerror();
+        return std::unexpected(std::string("cannot load ") + path + ": " + (err ? err : "?"));
+    }
+    lib.entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(lib.handle_, "clap_entry"));
+    if (lib.entry_ == nullptr) return std::unexpected(path + " has no clap_entry symbol");
+    return lib;
+}
+
+ClapLibrary::ClapLibrary(ClapLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      entry_(std::exchange(other.entry_, nullptr)),
+      path_(std::move(other.path_)),
+      inits_(std::exchange(other.inits_, 0)) {}
+
+ClapLibrary::~ClapLibrary() {
+    while (inits_ > 0) deinit();
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+bool ClapLibrary::init() {
+    if (!entry_->init(path_.c_str())) return false;
+    ++inits_;
+    return true;
+}
+
+void ClapLibrary::deinit() {
+    entry_->deinit();
+    if (inits_ > 0) --inits_;
+}
+
+const clap_plugin_factory_t* ClapLibrary::factory() const {
+    return static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+}
+
+// ---- TestHost -------------------------------------------------------------------------------
+
+TestHost& TestHost::self(const clap_host_t* h) { return *static_cast<TestHost*>(h->host_data); }
+
+TestHost::TestHost()
+    : offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI} {
+    host_.clap_version = CLAP_VERSION;
+    host_.host_data = this;
+    host_.name = "clap-test-host";
+    host_.vendor = "ostrel tests";
+    host_.url = "";
+    host_.version = "1.0";
+    host_.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+        TestHost& t = self(h);
+        t.record({"host.get_extension", 0, 0, id ? id : "", {}});
+        if (id == nullptr) return nullptr;
+        std::lock_guard lock(t.mutex_);
+        if (!t.offered_.contains(id)) return nullptr;
+        if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &t.log_;
+        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &t.params_;
+        if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &t.timers_;
+        if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &t.gui_;
+        return nullptr;
+    };
+    host_.request_restart = [](const clap_host_t* h) { self(h).record({"host.request_restart"}); };
+    host_.request_process = [](const clap_host_t* h) { self(h).record({"host.request_process"}); };
+    host_.request_callback = [](const clap_host_t* h) {
+        self(h).record({"host.request_callback"});
+    };
+
+    log_.log = [](const clap_host_t* h, clap_log_severity severity, const char* msg) {
+        self(h).record({"log", static_cast<uint64_t>(severity), 0, msg ? msg : ""});
+    };
+
+    params_.rescan = [](const clap_host_t* h, uint32_t flags) {
+        self(h).record({"params.rescan", flags});
+    };
+    params_.clear = [](const clap_host_t* h, clap_id id, uint32_t flags) {
+        self(h).record({"params.clear", id, flags});
+    };
+    params_.request_flush = [](const clap_host_t* h) {
+        self(h).record({"params.request_flush"});
+    };
+
+    timers_.register_timer = [](const clap_host_t* h, uint32_t period_ms, clap_id* id) {
+        TestHost& t = self(h);
+        clap_id given;
+        {
+            std::lock_guard lock(t.mutex_);
+            given = t.next_timer_++;
+            t.timer_ids_.push_back(given);
+        }
+        if (id != nullptr) *id = given;
+        t.record({"timer.register", period_ms, given});
+        return id != nullptr;
+    };
+    timers_.unregister_timer = [](const clap_host_t* h, clap_id id) {
+        TestHost& t = self(h);
+        bool found;
+        {
+            std::lock_guard lock(t.mutex_);
+            auto it = std::find(t.timer_ids_.begin(), t.timer_ids_.end(), id);
+            found = it != t.timer_ids_.end();
+            if (found) t.timer_ids_.erase(it);
+        }
+        t.record({"timer.unregister", id});
+        return found;
+    };
+
+    gui_.resize_hints_changed = [](const clap_host_t* h) {
+        self(h).record({"gui.resize_hints_changed"});
+    };
+    gui_.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t hgt) {
+        self(h).record({"gui.request_resize", w, hgt});
+        return self(h).accept_resize_;
+    };
+    gui_.request_show = [](const clap_host_t* h) {
+        self(h).record({"gui.request_show"});
+        return true;
+    };
+    gui_.request_hide = [](const clap_host_t* h) {
+        self(h).record({"gui.request_hide"});
+        return true;
+    };
+    gui_.closed = [](const clap_host_t* h, bool destroyed) {
+        self(h).record({"gui.closed", destroyed ? 1u : 0u});
+    };
+}
+
+void TestHost::offer(const std::set<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    offered_ = ids;
+}
+
+void TestHost::record(HostCall call) {
+    call.thread = std::this_thread::get_id();
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+std::vector<HostCall> TestHost::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<HostCall> TestHost::calls(const std::string& what) const {
+    std::lock_guard lock(mutex_);
+    std::vector<HostCall> out;
+    for (const auto& c : calls_)
+        if (c.what == what) out.push_back(c);
+    return out;
+}
+
+std::vector<std::string> TestHost::log_messages() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls("log")) out.push_back(c.text);
+    return out;
+}
+
+void TestHost::clear_calls() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
+std::vector<clap_id> TestHost::live_timers() const {
+    std::lock_guard lock(mutex_);
+    return timer_ids_;
+}
+
+// ---- PluginInstance -------------------------------------------------------------------------
+
+std::optional<PluginInstance> PluginInstance::create(const ClapLibrary& library,
+                                                     const TestHost& host, const char* plugin_id) {
+    const clap_plugin_factory_t* factory = library.factory();
+    if (factory == nullptr) return std::nullopt;
+    const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), plugin_id);
+    if (plugin == nullptr) return std::nullopt;
+    return PluginInstance(plugin);
+}
+
+PluginInstance::PluginInstance(PluginInstance&& other) noexcept
+    : plugin_(std::exchange(other.plugin_, nullptr)), active_(std::exchange(other.active_, false)) {}
+
+PluginInstance& PluginInstance::operator=(PluginInstance&& other) noexcept {
+    if (this != &other) {
+        release();
+        plugin_ = std::exchange(other.plugin_, nullptr);
+        active_ = std::exchange(other.active_, false);
+    }
+    return *this;
+}
+
+PluginInstance::~PluginInstance() { release(); }
+
+void PluginInstance::release() noexcept {
+    if (plugin_ == nullptr) return;
+    if (active_) plugin_->deactivate(plugin_);
+    plugin_->destroy(plugin_);
+    plugin_ = nullptr;
+    active_ = false;
+}
+
+bool PluginInstance::init() { return plugin_->init(plugin_); }
+
+bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t max_frames) {
+    const bool ok = plugin_->activate(plugin_, sample_rate, min_frames, max_frames);
+    if (ok) active_ = true;
+    return ok;
+}
+
+void PluginInstance::deactivate() {
+    plugin_->deactivate(plugin_);
+    active_ = false;
+}
+
+}  // namespace clap_test

@@ -1,0 +1,127 @@
+#pragma once
+// A CLAP host for tests and tools. It loads a plug-in file with dlopen, finds `clap_entry` and
+// drives the plug-in only through the C ABI. It offers the host extensions "clap.log",
+// "clap.params", "clap.timer-support" and "clap.gui" and records every call the plug-in makes
+// into the host, in order, from whatever thread it comes.
+
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quillet-clap/clap_abi.h"
+
+namespace clap_test {
+
+using namespace quillet::clap;
+
+// An open plug-in library. dlclose on destruction (after deinit, if init succeeded).
+class ClapLibrary {
+public:
+    static std::expected<ClapLibrary, std::string> open(const std::string& path);
+    ClapLibrary(ClapLibrary&& other) noexcept;
+    ClapLibrary& operator=(ClapLibrary&&) = delete;
+    ~ClapLibrary();
+
+    const clap_plugin_entry_t& entry() const noexcept { return *entry_; }
+    const std::string& path() const noexcept { return path_; }
+    // entry.init with the library path; remembers to deinit on destruction.
+    bool init();
+    void deinit();
+    const clap_plugin_factory_t* factory() const;
+
+private:
+    ClapLibrary() = default;
+    void* handle_ = nullptr;
+    const clap_plugin_entry_t* entry_ = nullptr;
+    std::string path_;
+    int inits_ = 0;
+};
+
+// One call the plug-in made into the host.
+struct HostCall {
+    std::string what;  // "log", "params.rescan", "params.clear", "params.request_flush",
+                       // "timer.register", "timer.unregister", "gui.resize_hints_changed",
+                       // "gui.request_resize", "gui.request_show", "gui.request_hide",
+                       // "gui.closed", "host.request_restart", "host.request_process",
+                       // "host.request_callback", "host.get_extension"
+    uint64_t a = 0;    // first numeric argument (severity, flags, id, width, period ...)
+    uint64_t b = 0;    // second numeric argument
+    std::string text;  // log message or extension id
+    std::thread::id thread;
+};
+
+class TestHost {
+public:
+    TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    const clap_host_t* host() const noexcept { return &host_; }
+
+    // Extensions the host answers; all four by default.
+    void offer(const std::set<std::string>& ids);
+
+    std::vector<HostCall> calls() const;
+    std::vector<HostCall> calls(const std::string& what) const;
+    std::vector<std::string> log_messages() const;
+    void clear_calls();
+
+    // Timers registered and not unregistered.
+    std::vector<clap_id> live_timers() const;
+    // Accept or refuse gui.request_resize.
+    void set_accept_resize(bool accept) { accept_resize_ = accept; }
+
+private:
+    void record(HostCall call);
+    static TestHost& self(const clap_host_t* h);
+
+    clap_host_t host_{};
+    clap_host_log_t log_{};
+    clap_host_params_t params_{};
+    clap_host_timer_support_t timers_{};
+    clap_host_gui_t gui_{};
+    std::set<std::string> offered_;
+    mutable std::mutex mutex_;
+    std::vector<HostCall> calls_;
+    std::vector<clap_id> timer_ids_;
+    clap_id next_timer_ = 1;
+    bool accept_resize_ = true;
+};
+
+// A plug-in instance made through a library's factory.
+class PluginInstance {
+public:
+    // Null when the factory refuses the id.
+    static std::optional<PluginInstance> create(const ClapLibrary& library, const TestHost& host,
+                                                const char* plugin_id);
+    PluginInstance(PluginInstance&& other) noexcept;
+    PluginInstance& operator=(PluginInstance&& other) noexcept;
+    ~PluginInstance();  // deactivates if active, then destroys
+
+    const clap_plugin_t* plugin() const noexcept { return plugin_; }
+    const clap_plugin_t* operator->() const noexcept { return plugin_; }
+
+    bool init();
+    bool activate(double sample_rate = 48000.0, uint32_t min_frames = 1,
+                  uint32_t max_frames = 4096);
+    void deactivate();
+    bool active() const noexcept { return active_; }
+
+    template <class T>
+    const T* extension(const char* id) const {
+        return static_cast<const T*>(plugin_->get_extension(plugin_, id));
+    }
+
+private:
+    explicit PluginInstance(const clap_plugin_t* plugin) : plugin_(plugin) {}
+    void release() noexcept;
+    const clap_plugin_t* plugin_ = nullptr;
+    bool active_ = false;
+};
+
+}  // namespace clap_test

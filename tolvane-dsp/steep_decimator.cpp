@@ -1,0 +1,31 @@
+#include "tolvane-dsp/steep_decimator.h"
+
+#include "tolvane-dsp/dot.h"
+#include "tolvane-dsp/steep_fir_coeffs.h"
+
+namespace tolvane::dsp {
+
+SteepDecimatorF32::SteepDecimatorF32() noexcept {
+    for (std::size_t j = 0; j < kBranchTaps; ++j) {
+        even_[j] = kSteepDecimatorTaps[2 * j];
+        odd_[j] = kSteepDecimatorTaps[2 * j + 1];
+    }
+}
+
+void SteepDecimatorF32::clear() noexcept {
+    ring_newer_.fill(0.0f);
+    ring_older_.fill(0.0f);
+    pos_ = 0;
+}
+
+float SteepDecimatorF32::process(float older, float newer) noexcept {
+    pos_ = (pos_ == 0 ? kBranchLen : pos_) - 1;
+    ring_newer_[pos_] = newer;
+    ring_newer_[pos_ + kBranchLen] = newer;
+    ring_older_[pos_] = older;
+    ring_older_[pos_ + kBranchLen] = older;
+    return dot_f32(even_.data(), ring_newer_.data() + pos_, kBranchLen) +
+           dot_f32(odd_.data(), ring_older_.data() + pos_, kBranchLen);
+}
+
+}  // namespace tolvane::dsp

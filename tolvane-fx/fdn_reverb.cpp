@@ -1,0 +1,130 @@
+#include "tolvane-fx/fdn_reverb.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "tolvane-dsp/smoothing.h"
+
+namespace tolvane::fx {
+
+namespace {
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr float kHadamardNorm = 0.3535534f;  // 1/sqrt(8)
+// Sign of the stereo input fed to each line: +L, -L, +L, +L, -R, +R, -R, -R.
+constexpr std::array<float, 8> kInputSign{1, -1, 1, 1, -1, 1, -1, -1};
+
+// In-place 8-point Walsh-Hadamard transform in Sylvester order: y[k] = sum_j (-1)^popcount(j&k) x[j].
+inline void hadamard8(std::array<float, 8>& x) noexcept {
+    for (std::size_t len = 1; len < 8; len <<= 1) {
+        for (std::size_t i = 0; i < 8; i += 2 * len) {
+            for (std::size_t j = i; j < i + len; ++j) {
+                const float a = x[j];
+                const float b = x[j + len];
+                x[j] = a + b;
+                x[j + len] = a - b;
+            }
+        }
+    }
+}
+}  // namespace
+
+float FdnReverb::gain_for(float scale, float decay_s, double fs) noexcept {
+    const double decay = std::max(std::isnan(decay_s) ? 0.1 : static_cast<double>(decay_s), 0.1);
+    const double mean_len = kMeanBaseSeconds * fs;
+    return static_cast<float>(std::min(std::pow(10.0, -3.0 * mean_len * scale / (decay * fs)), 0.999));
+}
+
+FdnReverb::FdnReverb(double fs)
+    : fs_(fs),
+      frames_(std::bit_ceil(std::max<std::size_t>(
+          static_cast<std::size_t>(std::ceil(2.0 * 0.0793 * fs + 6.0)), 2))),
+      mask_(frames_ - 1),
+      max_read_(static_cast<float>(std::max<std::size_t>(frames_ - 2, 2))),
+      ring_(frames_ * kLines, 0.0f),
+      lfo_inc_(static_cast<float>(0.5 / fs)),
+      k_size_(dsp::one_pole_coeff(0.5, fs)),
+      damp_(static_cast<float>(std::exp(-kTwoPi * 3162.28 / fs))),
+      gain_(gain_for(1.19f, 2.4f, fs)),
+      k_mix_(dsp::one_pole_coeff(0.03, fs)) {
+    for (std::size_t j = 0; j < kLines; ++j) {
+        base_[j] = static_cast<float>(kBaseSeconds[j] * fs);
+        phase_[j] = static_cast<float>(j) / 8.0f;
+    }
+}
+
+void FdnReverb::set_params(const ReverbParams& p) noexcept {
+    on_ = p.on;
+    mix_param_ = std::isnan(p.mix) ? 0.0f : std::clamp(p.mix, 0.0f, 1.0f);
+    mix_target_ = on_ ? mix_param_ : 0.0f;
+    if (!mix_initialised_) {
+        mix_ = mix_target_;
+        mix_initialised_ = true;
+    }
+    const float size = std::isnan(p.size) ? 0.0f : std::clamp(p.size, 0.0f, 1.0f);
+    size_target_ = size * 1.8f + 0.2f;
+    if (!size_initialised_) {
+        size_ = size_target_;
+        size_initialised_ = true;
+    }
+    gain_ = gain_for(size_target_, p.decay_s, fs_);
+    const float damping = std::isnan(p.damping) ? 0.0f : std::clamp(p.damping, 0.0f, 1.0f);
+    const double cutoff = 20000.0 * std::pow(0.025, static_cast<double>(damping));
+    damp_ = static_cast<float>(std::exp(-kTwoPi * cutoff / fs_));
+}
+
+void FdnReverb::reset() noexcept {
+    std::fill(ring_.begin(), ring_.end(), 0.0f);
+    write_ = 0;
+    damp_state_.fill(0.0f);
+    for (std::size_t j = 0; j < kLines; ++j) phase_[j] = static_cast<float>(j) / 8.0f;
+    mix_ = 0.0f;
+    mix_target_ = 0.0f;
+    on_ = false;
+    active_ = false;
+    mix_initialised_ = false;
+    size_initialised_ = false;
+}
+
+Stereo FdnReverb::process(Stereo in) noexcept {
+    dsp::smooth_toward(size_, size_target_, k_size_);
+
+    std::array<float, kLines> y{};
+    for (std::size_t j = 0; j < kLines; ++j) {
+        // Parabolic sine of the LFO phase.
+        const float u = phase_[j] - 0.5f;
+        const float q0 = 16.0f * u * (std::fabs(u) - 0.5f);
+        const float q = q0 + 0.225f * q0 * (std::fabs(q0) - 1.0f);
+        const float d = std::clamp(base_[j] * size_ + 2.0f * q, 1.0f, max_read_);
+        const auto i = static_cast<std::size_t>(d);
+        const float frac = d - static_cast<float>(i);
+        const float a = ring_[((write_ - i) & mask_) * kLines + j];
+        const float b = ring_[((write_ - i - 1) & mask_) * kLines + j];
+        const float read = a + frac * (b - a);
+        phase_[j] += lfo_inc_;
+        if (phase_[j] >= 1.0f) phase_[j] -= 1.0f;
+        const float damped = damp_ * damp_state_[j] + (1.0f - damp_) * read;
+        damp_state_[j] = damped;
+        y[j] = damped;
+    }
+
+    std::array<float, kLines> fb = y;
+    hadamard8(fb);
+    write_ = (write_ + 1) & mask_;
+    float* frame = ring_.data() + write_ * kLines;
+    const float g = gain_ * kHadamardNorm;
+    for (std::size_t k = 0; k < kLines; ++k) {
+        frame[k] = g * fb[k] + kInputSign[k] * (k < 4 ? in.l : in.r);
+    }
+
+    const float wet_l = 0.5f * (y[0] + y[1] + y[2] + y[3]);
+    const float wet_r = 0.5f * (y[4] + y[5] + y[6] + y[7]);
+    dsp::smooth_toward(mix_, mix_target_, k_mix_);
+    active_ = on_ || mix_ > 0.0f;
+    const float dry = std::sqrt(1.0f - mix_);
+    const float wet = std::sqrt(mix_);
+    return {in.l * dry + wet_l * wet, in.r * dry + wet_r * wet};
+}
+
+}  // namespace tolvane::fx

@@ -1,0 +1,65 @@
+#pragma once
+// Helpers shared by the effect tests: flush-to-zero guard (as the engine's process sets),
+// signal generators and click measures.
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <span>
+#include <vector>
+
+namespace tolvane::test {
+
+// Flush-to-zero and denormals-are-zero while alive, as on the audio thread.
+class FlushDenormals {
+public:
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+    FlushDenormals(const FlushDenormals&) = delete;
+    FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+inline std::vector<float> sine(double freq, double fs, std::size_t n, double amp = 1.0, std::size_t start = 0) {
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(start + i) / fs));
+    }
+    return x;
+}
+
+// Largest |x[n] - 2x[n-1] + x[n-2]| over [begin, end): a step or kink shows up as a spike far
+// above what a smooth low tone produces.
+inline double max_second_difference(std::span<const float> x, std::size_t begin, std::size_t end) {
+    double m = 0.0;
+    for (std::size_t i = std::max<std::size_t>(begin, 2); i < std::min(end, x.size()); ++i) {
+        m = std::max(m, std::fabs(static_cast<double>(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+    }
+    return m;
+}
+
+// Largest |third difference| over [begin, end). A smooth tone of angular frequency w and
+// amplitude A gives A w^3 (1.2e-5 for 0.5 at 220 Hz, 48 kHz); slow gain changes add little;
+// a step of size s gives s, a kink of slope change c gives c.
+inline double max_third_difference(std::span<const float> x, std::size_t begin, std::size_t end) {
+    double m = 0.0;
+    for (std::size_t i = std::max<std::size_t>(begin, 3); i < std::min(end, x.size()); ++i) {
+        const double d = static_cast<double>(x[i]) - 3.0 * x[i - 1] + 3.0 * x[i - 2] - x[i - 3];
+        m = std::max(m, std::fabs(d));
+    }
+    return m;
+}
+
+inline double peak(std::span<const float> x) {
+    double m = 0.0;
+    for (float v : x) m = std::max(m, static_cast<double>(std::fabs(v)));
+    return m;
+}
+
+}  // namespace tolvane::test
