@@ -1,5 +1,7 @@
 #include "tools/render/midi_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -218,7 +220,7 @@ TEST(MidiFile, ReadingNamesTheFileInErrors) {
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("/nonexistent/dir/song.mid"), std::string::npos);
 
-  const std::string path = testing::TempDir() + "ostrel_render_corrupt.mid";
+  const std::string path = testing::TempDir() + "ostrel_render_corrupt_" + std::to_string(getpid()) + ".mid";
   {
     std::ofstream out(path, std::ios::binary);
     out << "MThd garbage";

@@ -34,7 +34,10 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-std::string temp(const std::string& name) { return testing::TempDir() + "ostrel_render_e2e_" + name; }
+// Per-process names: CTest runs the tests of this file in parallel processes.
+std::string temp(const std::string& name) {
+  return testing::TempDir() + "ostrel_render_e2e_" + std::to_string(getpid()) + "_" + name;
+}
 
 // Runs ostrel-render with `args`, with RENDER_FIXTURE_MODE set to `mode` when not empty.
 Outcome run_render(const std::vector<std::string>& args, const std::string& mode = "") {
@@ -288,3 +291,128 @@ TEST(RenderFixture, HelpGoesToStandardOutput) {
 }
 
 }  // namespace
+
+#ifdef OSTREL_CLAP_PATH
+namespace {
+
+const std::string ostrel = OSTREL_CLAP_PATH;
+
+bool finite_and_bounded(const std::vector<float>& v) {
+  for (float x : v)
+    if (!std::isfinite(x) || std::fabs(x) > 4.0f) return false;
+  return true;
+}
+
+TEST(RenderOstrel, NotesMidiAndDemoGiveFilesOfTheRightRateAndLength) {
+  const std::string wav = temp("ostrel.wav"), mid = temp("ostrel.mid");
+  write_bytes(mid, midi_fixture());
+  struct Case {
+    std::vector<std::string> args;
+    int rate;
+    double min_seconds, max_seconds;
+  };
+  const std::vector<Case> cases = {
+      {{"--notes", "60:100:0:0.5,64:90:0.25:0.5", "--seconds", "1.5", "--rate", "44100"}, 44100, 1.5, 1.5},
+      {{"--midi", mid, "--block", "97"}, 48000, 3.0, 7.0},  // the music ends at 3.0 s; the tail is capped at 4 s
+      {{"--demo", "--format", "s24", "--rate", "96000"}, 96000, 10.0, 14.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--plugin", ostrel};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-o", wav});
+    const Outcome o = run_render(args);
+    ASSERT_EQ(o.status, 0) << c.args[0] << ": " << o.err;
+    const Wav w = read_wav(wav);
+    EXPECT_EQ(w.rate, c.rate) << c.args[0];
+    EXPECT_EQ(w.channels, 2) << c.args[0];
+    const double seconds = static_cast<double>(w.left.size()) / c.rate;
+    EXPECT_GE(seconds, c.min_seconds - 1e-9) << c.args[0];
+    EXPECT_LE(seconds, c.max_seconds + 1e-9) << c.args[0];
+    EXPECT_TRUE(finite_and_bounded(w.left) && finite_and_bounded(w.right)) << c.args[0];
+    EXPECT_NE(o.out.find("ostrel 0.1.7 (Tolvane Labs)"), std::string::npos) << o.out;
+  }
+  for (const std::string& p : {wav, mid}) std::remove(p.c_str());
+}
+
+TEST(RenderOstrel, TheBuiltPluginIsTheDefault) {
+  const std::string wav = temp("default.wav");
+  const Outcome o = run_render({"--notes", "60:100:0:0.1", "--seconds", "0.2", "-o", wav});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("ostrel 0.1.7 (Tolvane Labs)"), std::string::npos) << o.out;
+  std::remove(wav.c_str());
+}
+
+TEST(RenderOstrel, ParametersByDisplayNameAndValueText) {
+  const std::string wav = temp("params.wav");
+  const Outcome o = run_render({"--plugin", ostrel, "--notes", "60:100:0:0.2", "--seconds", "0.3", "--set",
+                                "Filter Cutoff=800 Hz", "--set", "Limiter=On", "--set", "filter mode=notch", "-o", wav});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("set Filter Cutoff = 800.0 Hz"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("set Limiter = On"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("set Filter Mode = "), std::string::npos) << o.out;
+  std::remove(wav.c_str());
+}
+
+TEST(RenderOstrel, StateRoundTripCarriesASetting) {
+  const std::string wav = temp("state.wav"), state = temp("ostrel.state");
+  const Outcome save = run_render({"--plugin", ostrel, "--notes", "60:100:0:0.1", "--seconds", "0.2", "--set",
+                                   "Filter Cutoff=800 Hz", "--state-out", state, "-o", wav});
+  if (save.err.find("plug-in does not offer clap.state") != std::string::npos) {
+    EXPECT_EQ(save.status, 1);
+    EXPECT_EQ(std::count(save.err.begin(), save.err.end(), '\n'), 1) << save.err;
+    GTEST_SKIP() << "the plug-in does not offer clap.state yet";
+  }
+  ASSERT_EQ(save.status, 0) << save.err;
+  // The blob holds "QLTS" and, for the parameter with id 186 (Filter Cutoff), 800 as f32.
+  const std::string blob = slurp(state);
+  ASSERT_GE(blob.size(), 12u + 8u * 335u);
+  EXPECT_EQ(blob.substr(0, 4), "QLTS");
+  bool found = false;
+  for (std::size_t at = 12; at + 8 <= 12 + 8u * 335u; at += 8) {
+    uint32_t id = 0;
+    float value = 0.0f;
+    std::memcpy(&id, blob.data() + at, 4);
+    std::memcpy(&value, blob.data() + at + 4, 4);
+    if (id == 186) {
+      found = true;
+      EXPECT_FLOAT_EQ(value, 800.0f);
+    }
+  }
+  EXPECT_TRUE(found);
+  const Outcome load = run_render({"--plugin", ostrel, "--notes", "60:100:0:0.1", "--seconds", "0.2", "--state-in",
+                                   state, "-o", wav});
+  EXPECT_EQ(load.status, 0) << load.err;
+  for (const std::string& p : {wav, state}) std::remove(p.c_str());
+}
+
+TEST(RenderOstrel, BadInputsFailWithOneLine) {
+  const std::string wav = temp("bad_ostrel.wav"), mid = temp("bad_ostrel.mid"), junk = temp("junk.state");
+  write_bytes(mid, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 2, 0, 1, 1, 0xE0});
+  write_bytes(junk, {'Q', 'L', 'T', 'S', 1});
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // empty: any one-line message
+  };
+  const std::vector<Case> cases = {
+      {{"--midi", temp("absent.mid")}, "cannot open MIDI file"},
+      {{"--midi", mid}, "MIDI format 2 is not supported"},
+      {{"--demo", "--set", "Filter Cutof=800"}, "unknown parameter \"Filter Cutof\""},
+      {{"--demo", "--set", "Filter Cutoff=bright"}, "\"bright\" is not a value of \"Filter Cutoff\""},
+      {{"--demo", "--state-in", junk}, ""},  // refused by the plug-in, or no clap.state yet
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--plugin", ostrel};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-o", wav});
+    const Outcome o = run_render(args);
+    EXPECT_EQ(o.status, 1) << c.args[1];
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.message << " in: " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_TRUE(o.err.starts_with("ostrel-render: ")) << o.err;
+    EXPECT_FALSE(exists(wav)) << c.args[1];
+  }
+  for (const std::string& p : {mid, junk}) std::remove(p.c_str());
+}
+
+}  // namespace
+#endif

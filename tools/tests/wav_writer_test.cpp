@@ -1,5 +1,7 @@
 #include "tools/render/wav_writer.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -35,7 +37,7 @@ TEST(WavWriter, RoundTripKeepsRateChannelsLengthAndSamples) {
   };
   for (const Case c : {Case{SampleFormat::f32, 44100, SF_FORMAT_FLOAT, 0.0f},
                        Case{SampleFormat::s24, 96000, SF_FORMAT_PCM_24, 2.0f / 8388608.0f}}) {
-    const std::string path = testing::TempDir() + "ostrel_render_roundtrip.wav";
+    const std::string path = testing::TempDir() + "ostrel_render_roundtrip_" + std::to_string(getpid()) + ".wav";
     std::vector<float> left(1000), right(1000);
     for (std::size_t i = 0; i < left.size(); ++i) {
       left[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
@@ -65,7 +67,7 @@ TEST(WavWriter, RoundTripKeepsRateChannelsLengthAndSamples) {
 }
 
 TEST(WavWriter, IntegerOutputClipsInsteadOfWrapping) {
-  const std::string path = testing::TempDir() + "ostrel_render_clip.wav";
+  const std::string path = testing::TempDir() + "ostrel_render_clip_" + std::to_string(getpid()) + ".wav";
   const std::vector<float> left = {1.5f, -3.0f}, right = {2.0f, 0.0f};
   auto w = WavWriter::open(path, 48000, SampleFormat::s24);
   ASSERT_TRUE(w);
