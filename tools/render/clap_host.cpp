@@ -1,8 +1,10 @@
 #include "tools/render/clap_host.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "tools/render/text_format.h"
@@ -55,6 +57,56 @@ int64_t ostream_write(const clap::clap_ostream_t* s, const void* buffer, uint64_
   return static_cast<int64_t>(size);
 }
 
+// Holds what the plug-in writes to standard error during one main-thread call, so that a
+// failure is reported as one line that includes it. Only used while no audio thread runs.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    if (!file_) return;
+    saved_ = ::dup(STDERR_FILENO);
+    if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+      if (saved_ >= 0) ::close(saved_);
+      saved_ = -1;
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+  }
+  ~StderrCapture() { (void)take(); }
+
+  // Restores standard error and returns the captured lines joined by "; ".
+  std::string take() {
+    if (!file_) return {};
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    std::string text;
+    std::rewind(file_);
+    char buf[4096];
+    std::size_t n = 0;
+    while (text.size() < 4096 && (n = std::fread(buf, 1, sizeof buf, file_)) > 0) text.append(buf, n);
+    std::fclose(file_);
+    file_ = nullptr;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string joined;
+    for (char c : text) {
+      if (c == '\n') joined += "; ";
+      else if (c != '\r') joined += c;
+    }
+    return joined;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// Shows text captured from a call that succeeded, since it was meant for the user.
+void pass_on(const std::string& captured) {
+  if (!captured.empty()) std::fprintf(stderr, "%s\n", captured.c_str());
+}
+
 }  // namespace
 
 const void* ClapPlugin::host_get_extension(const clap::clap_host_t* host, const char* id) {
@@ -82,9 +134,11 @@ std::string ClapPlugin::take_log() {
   return out;
 }
 
-std::string ClapPlugin::with_log(std::string message) {
+std::string ClapPlugin::with_log(std::string message, const std::string& captured) {
+  std::string said = captured;
   const std::string log = take_log();
-  if (!log.empty()) message += " (plug-in says: " + log + ")";
+  if (!log.empty()) said += (said.empty() ? "" : "; ") + log;
+  if (!said.empty()) message += " (plug-in says: " + said + ")";
   return message;
 }
 
@@ -112,8 +166,15 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
   if (self->entry_->clap_version.major < 1 || !self->entry_->init || !self->entry_->get_factory)
     return std::unexpected(format_text("\"{}\" speaks an unsupported CLAP version {}.{}", path,
                                        self->entry_->clap_version.major, self->entry_->clap_version.minor));
-  if (!self->entry_->init(path.c_str()))
-    return std::unexpected(self->with_log(format_text("plug-in library \"{}\" failed to initialise", path)));
+  {
+    StderrCapture capture;
+    const bool ok = self->entry_->init(path.c_str());
+    const std::string captured = capture.take();
+    if (!ok)
+      return std::unexpected(
+          self->with_log(format_text("plug-in library \"{}\" failed to initialise", path), captured));
+    pass_on(captured);
+  }
   self->entry_initialised_ = true;
 
   const auto* factory =
@@ -128,13 +189,19 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
   }
   if (!chosen) return std::unexpected(format_text("\"{}\" holds no plug-in", path));
 
-  self->plugin_ = factory->create_plugin(factory, &self->host_, chosen->id);
-  if (!self->plugin_)
-    return std::unexpected(self->with_log(format_text("plug-in \"{}\" could not be created", chosen->id)));
-  if (!self->plugin_->init(self->plugin_)) {
-    self->plugin_->destroy(self->plugin_);
-    self->plugin_ = nullptr;
-    return std::unexpected(self->with_log(format_text("plug-in \"{}\" failed to initialise", chosen->id)));
+  {
+    StderrCapture capture;
+    self->plugin_ = factory->create_plugin(factory, &self->host_, chosen->id);
+    const bool ok = self->plugin_ && self->plugin_->init(self->plugin_);
+    const std::string captured = capture.take();
+    if (!self->plugin_)
+      return std::unexpected(self->with_log(format_text("plug-in \"{}\" could not be created", chosen->id), captured));
+    if (!ok) {
+      self->plugin_->destroy(self->plugin_);
+      self->plugin_ = nullptr;
+      return std::unexpected(self->with_log(format_text("plug-in \"{}\" failed to initialise", chosen->id), captured));
+    }
+    pass_on(captured);
   }
 
   auto ext = [&](const char* id) { return self->plugin_->get_extension(self->plugin_, id); };
@@ -236,7 +303,11 @@ std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_
   if (!state_) return std::unexpected("plug-in does not offer clap.state");
   IStreamCtx ctx{&bytes, 0};
   const clap::clap_istream_t stream{&ctx, istream_read};
-  if (!state_->load(plugin_, &stream)) return std::unexpected(with_log("plug-in refused the state"));
+  StderrCapture capture;
+  const bool ok = state_->load(plugin_, &stream);
+  const std::string captured = capture.take();
+  if (!ok) return std::unexpected(with_log("plug-in refused the state", captured));
+  pass_on(captured);
   return {};
 }
 
@@ -244,13 +315,20 @@ std::expected<std::vector<uint8_t>, std::string> ClapPlugin::save_state() {
   if (!state_) return std::unexpected("plug-in does not offer clap.state");
   std::vector<uint8_t> bytes;
   const clap::clap_ostream_t stream{&bytes, ostream_write};
-  if (!state_->save(plugin_, &stream)) return std::unexpected(with_log("plug-in could not save its state"));
+  StderrCapture capture;
+  const bool ok = state_->save(plugin_, &stream);
+  const std::string captured = capture.take();
+  if (!ok) return std::unexpected(with_log("plug-in could not save its state", captured));
+  pass_on(captured);
   return bytes;
 }
 
 std::expected<void, std::string> ClapPlugin::activate(double sample_rate, uint32_t max_frames) {
-  if (!plugin_->activate(plugin_, sample_rate, 1, max_frames))
-    return std::unexpected(with_log(format_text("plug-in failed to activate at {} Hz", sample_rate)));
+  StderrCapture capture;
+  const bool ok = plugin_->activate(plugin_, sample_rate, 1, max_frames);
+  const std::string captured = capture.take();
+  if (!ok) return std::unexpected(with_log(format_text("plug-in failed to activate at {} Hz", sample_rate), captured));
+  pass_on(captured);
   active_ = true;
   return {};
 }

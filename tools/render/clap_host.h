@@ -75,7 +75,9 @@ class ClapPlugin {
   ClapPlugin() = default;
   static const void* host_get_extension(const clap::clap_host_t* host, const char* id);
   static void host_log(const clap::clap_host_t* host, clap::clap_log_severity severity, const char* msg);
-  std::string with_log(std::string message);
+  // `message`, followed by what the plug-in said about it (its log, and `captured`
+  // standard error output).
+  std::string with_log(std::string message, const std::string& captured = {});
 
   std::string path_;
   void* library_ = nullptr;

@@ -6,7 +6,8 @@
 namespace ostrel::render {
 
 uint64_t frame_of(double seconds, double sample_rate) {
-  const double f = std::round(std::max(seconds, 0.0) * sample_rate);
+  // Clamped far below 2^64 so that absurd times from a hostile file stay defined.
+  const double f = std::round(std::clamp(seconds * sample_rate, 0.0, 4.0e18));
   return static_cast<uint64_t>(f);
 }
 

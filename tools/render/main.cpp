@@ -62,12 +62,15 @@ std::expected<std::vector<uint8_t>, std::string> read_state_file(const std::stri
   return bytes;
 }
 
+// Writes under a temporary name and renames it onto `path`, so an existing file is
+// replaced only by a complete one.
 std::expected<void, std::string> write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const std::string temp = format_text("{}.partial-{}", path, static_cast<long>(::getpid()));
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return std::unexpected(format_text("cannot create \"{}\"", path));
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(path.c_str());
+  if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
     return std::unexpected(format_text("cannot write \"{}\"", path));
   }
   return {};
@@ -161,11 +164,8 @@ int run(int argc, char** argv) {
   };
   auto report = render_score(plugin, *score, plan, *writer, progress);
   if (drew) std::fputs("\r\033[K", stderr);
-  auto closed = writer->close();
-  if (!report || !closed) {
-    std::remove(o.output.c_str());
-    return fail(!report ? report.error() : closed.error());
-  }
+  if (!report) return fail(report.error());  // the writer drops its temporary file
+  if (auto closed = writer->close(); !closed) return fail(closed.error());
 
   if (!o.state_out.empty()) {
     auto bytes = plugin.save_state();

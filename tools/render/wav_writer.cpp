@@ -1,6 +1,11 @@
 #include "tools/render/wav_writer.h"
 
 #include <sndfile.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "tools/render/text_format.h"
 
@@ -8,12 +13,15 @@ namespace ostrel::render {
 
 struct WavWriter::Handle {
   SNDFILE* file = nullptr;
+  std::string temp_path;  // removed on destruction unless close() moved it
   ~Handle() {
     if (file) sf_close(file);
+    if (!temp_path.empty()) std::remove(temp_path.c_str());
   }
 };
 
-WavWriter::WavWriter(std::unique_ptr<Handle> h, std::string path) : handle_(std::move(h)), path_(std::move(path)) {}
+WavWriter::WavWriter(std::unique_ptr<Handle> h, std::string path, std::string temp_path)
+    : handle_(std::move(h)), path_(std::move(path)), temp_path_(std::move(temp_path)) {}
 WavWriter::WavWriter(WavWriter&&) noexcept = default;
 WavWriter& WavWriter::operator=(WavWriter&&) noexcept = default;
 WavWriter::~WavWriter() = default;
@@ -25,12 +33,14 @@ std::expected<WavWriter, std::string> WavWriter::open(const std::string& path, i
   info.channels = 2;
   info.format = SF_FORMAT_WAV | (format == SampleFormat::f32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
   if (!sf_format_check(&info)) return std::unexpected(format_text("cannot write a WAV file at {} Hz", sample_rate));
+  const std::string temp_path = format_text("{}.partial-{}", path, static_cast<long>(::getpid()));
   auto h = std::make_unique<Handle>();
-  h->file = sf_open(path.c_str(), SFM_WRITE, &info);
+  h->file = sf_open(temp_path.c_str(), SFM_WRITE, &info);
   if (!h->file) return std::unexpected(format_text("cannot create \"{}\": {}", path, sf_strerror(nullptr)));
+  h->temp_path = temp_path;
   // Float to integer conversion clips at full scale instead of wrapping around.
   sf_command(h->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  return WavWriter(std::move(h), path);
+  return WavWriter(std::move(h), path, temp_path);
 }
 
 std::expected<void, std::string> WavWriter::write(std::span<const float> left, std::span<const float> right) {
@@ -54,6 +64,9 @@ std::expected<void, std::string> WavWriter::close() {
   handle_->file = nullptr;
   sf_write_sync(f);
   if (sf_close(f) != 0) return std::unexpected(format_text("cannot finish \"{}\"", path_));
+  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0)
+    return std::unexpected(format_text("cannot write \"{}\": {}", path_, std::strerror(errno)));
+  handle_->temp_path.clear();
   return {};
 }
 

@@ -81,6 +81,39 @@ TEST(WavWriter, IntegerOutputClipsInsteadOfWrapping) {
   std::remove(path.c_str());
 }
 
+TEST(WavWriter, AnUnfinishedFileLeavesNothingAndKeepsWhatWasThere) {
+  const std::string path = testing::TempDir() + "ostrel_render_keep_" + std::to_string(getpid()) + ".wav";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("older file", f);
+    std::fclose(f);
+  }
+  const std::vector<float> block(64, 0.5f);
+  {
+    auto w = WavWriter::open(path, 48000, SampleFormat::f32);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->write(block, block));
+  }  // dropped without close, as after a failed render
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char text[16] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, f), 10u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "older file");
+  const std::string partial = path + ".partial-" + std::to_string(getpid());
+  EXPECT_NE(access(partial.c_str(), F_OK), 0);
+
+  // A finished file replaces it, and no temporary file remains.
+  auto w = WavWriter::open(path, 48000, SampleFormat::f32);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->write(block, block));
+  ASSERT_TRUE(w->close());
+  EXPECT_EQ(read_back(path).info.frames, 64);
+  EXPECT_NE(access(partial.c_str(), F_OK), 0);
+  std::remove(path.c_str());
+}
+
 TEST(WavWriter, UnwritablePathIsAnError) {
   auto w = WavWriter::open("/nonexistent/dir/out.wav", 48000, SampleFormat::f32);
   ASSERT_FALSE(w);
