@@ -378,7 +378,7 @@ TEST(Stack, ReleaseAndDeclick) {
     EXPECT_EQ(rig->stack.eg[0][0].stage, kEgRelease);
     EXPECT_EQ(rig->stack.eg[1][0].stage, kEgIdle);
     EXPECT_EQ(rig->stack.pitch_eg[0].stage, 5);
-    EXPECT_EQ(rig->stack.mod_env.stage, kModEnvRelease);
+    EXPECT_EQ(rig->stack.mod_env.stage, kModEnvStageRelease);
 
     rig->stack.start_declick();
     EXPECT_EQ(rig->stack.state, kVoiceDeclicking);
@@ -396,6 +396,29 @@ TEST(Stack, ReleaseAndDeclick) {
     r.clear();
     rig->render(64, l, r);
     for (std::size_t i = 1; i < l.size(); ++i) EXPECT_EQ(l[i], 0.0f);
+}
+
+// The voice ends one block after all its sounding lanes' envelopes went idle; silent lanes do
+// not keep it alive.
+TEST(Stack, EndOfVoiceTakesTwoIdleBlocks) {
+    auto s = std::make_unique<Stack>();
+    StackParams sp;
+    sp.density = 2;
+    s->note_on(sp, NoteStartParams{}, 60, 100, 1, kRate);
+    EXPECT_FALSE(s->update_end_of_voice());
+    EXPECT_EQ(s->end_pending, 0);
+    for (auto& op : s->eg) {
+        op[0].stage = kEgIdle;
+        op[1].stage = kEgIdle;
+    }
+    ASSERT_EQ(s->eg[0][5].stage, 1) << "a silent lane, not counted";
+    EXPECT_FALSE(s->update_end_of_voice());
+    EXPECT_EQ(s->end_pending, 1);
+    EXPECT_TRUE(s->sounding());
+    EXPECT_TRUE(s->update_end_of_voice());
+    EXPECT_EQ(s->state, kVoiceIdle);
+    EXPECT_EQ(s->end_pending, 0);
+    EXPECT_FALSE(s->update_end_of_voice()) << "an idle voice is not tested";
 }
 
 // Changing the oversampling factor keeps the pitch: increments scale, the history is re-timed.
@@ -426,6 +449,37 @@ TEST(Stack, RescaleKeepsPitch) {
     EXPECT_FLOAT_EQ(s->history[13][0][0], 1.5f);  // c = 3
     s->rescale_rate(2, 1);
     EXPECT_FLOAT_EQ(s->history[15][0][0], 1.0f);  // old 2 back
+}
+
+// Switching the oversampling factor while a modulated, fed-back voice sounds leaves no step in
+// the output: the largest sample-to-sample change right after the switch stays within what
+// the signal shows anyway at the new rate.
+TEST(Stack, RescaleIsContinuous) {
+    for (int to : {2, 4}) {
+        SCOPED_TRACE("factor " + std::to_string(to));
+        auto rig = std::make_unique<VoiceRig>();
+        NoteStartParams p = VoiceRig::lone_carrier(1);
+        p.ops[1].level = 85;  // 2 -> 1
+        p.feedback = 5.0f;    // 6 -> 6, into nothing audible...
+        p.ops[5].level = 90;  // ...unless 6 reaches 1: algorithm 2 feeds back on 2 itself
+        p.algorithm = 2;
+        rig->note_on(p, 57);
+        std::vector<float> l, r;
+        rig->render(4800, l, r);
+        rig->stack.rescale_rate(1, to);
+        rig->factor = to;
+        std::vector<float> after, ar;
+        rig->render(960, after, ar);
+        float steady = 0.0f;
+        for (std::size_t i = 200; i < after.size(); ++i) steady = std::max(steady, std::fabs(after[i] - after[i - 1]));
+        // after[0] is still the last frame at the old rate (the output is latched one tick), and
+        // after[1] lies one host sample later because the phases had already advanced by a full
+        // old-rate increment; from there on the ticks are 1 / factor host samples apart.
+        float at_switch = 0.0f;
+        for (std::size_t i = 2; i < 40; ++i) at_switch = std::max(at_switch, std::fabs(after[i] - after[i - 1]));
+        EXPECT_LT(at_switch, 1.5f * steady + 1e-4f);
+        ASSERT_GT(steady, 0.0f);
+    }
 }
 
 NoteStartParams random_patch(std::mt19937& rng) {
