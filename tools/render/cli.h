@@ -15,24 +15,24 @@ namespace ostrel::render {
 enum class Source { none, midi, notes, demo };
 
 struct ParamSetting {
-  std::string name;   // display name as the plug-in's get_info reports it
-  std::string value;  // text for the plug-in's text_to_value
+    std::string name;   // display name as the plug-in's get_info reports it
+    std::string value;  // text for the plug-in's text_to_value
 };
 
 struct Options {
-  bool help = false;
-  std::string plugin;  // empty: the default search
-  Source source = Source::none;
-  std::string midi_path;
-  std::string notes;
-  std::vector<ParamSetting> settings;
-  std::string state_in;
-  std::string state_out;
-  int rate = 48000;
-  int block = 256;
-  std::optional<double> seconds;
-  SampleFormat format = SampleFormat::f32;
-  std::string output;
+    bool help = false;
+    std::string plugin;  // empty: the default search
+    Source source = Source::none;
+    std::string midi_path;
+    std::string notes;
+    std::vector<ParamSetting> settings;
+    std::string state_in;
+    std::string state_out;
+    int rate = 48000;
+    int block = 256;
+    std::optional<double> seconds;
+    SampleFormat format = SampleFormat::f32;
+    std::string output;
 };
 
 inline constexpr int min_rate = 8000;
