@@ -1,6 +1,7 @@
 #include "tools/render/wav_writer.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,9 @@ std::expected<WavWriter, std::string> WavWriter::open(const std::string& path, i
         SF_FORMAT_WAV | (format == SampleFormat::f32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
     if (!sf_format_check(&info))
         return std::unexpected(format_text("cannot write a WAV file at {} Hz", sample_rate));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::unexpected(format_text("cannot create \"{}\": it is a directory", path));
     const std::string temp_path = format_text("{}.partial-{}", path, static_cast<long>(::getpid()));
     auto h = std::make_unique<Handle>();
     h->file = sf_open(temp_path.c_str(), SFM_WRITE, &info);

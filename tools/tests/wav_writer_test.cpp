@@ -120,6 +120,9 @@ TEST(WavWriter, UnwritablePathIsAnError) {
     auto w = WavWriter::open("/nonexistent/dir/out.wav", 48000, SampleFormat::f32);
     ASSERT_FALSE(w);
     EXPECT_NE(w.error().find("/nonexistent/dir/out.wav"), std::string::npos);
+    auto dir = WavWriter::open(testing::TempDir(), 48000, SampleFormat::f32);
+    ASSERT_FALSE(dir);
+    EXPECT_NE(dir.error().find("is a directory"), std::string::npos);
 }
 
 }  // namespace
