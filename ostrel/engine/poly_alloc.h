@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "ostrel/engine/engine_params.h"
 #include "ostrel/engine/voice/stack.h"
 
 namespace ostrel::engine {
@@ -26,6 +27,11 @@ struct ModeSettings {
     AssignMode assign = AssignMode::Poly;
     bool legato = false;
 };
+
+// Mode settings from the snapshot.
+inline ModeSettings mode_settings(const EngineParams& snapshot) noexcept {
+    return {snapshot.glide_time, snapshot.solo ? AssignMode::Solo : AssignMode::Poly, snapshot.legato};
+}
 
 // A voice's glide: its pitch offset (semitones) falls linearly from start_offset to 0.
 struct GlideRecord {

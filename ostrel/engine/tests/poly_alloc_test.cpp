@@ -41,14 +41,7 @@ struct Rig {
                 if (!s.sounding()) continue;
                 s.tick_envelopes(kBlockDt);
                 apply_pitch_mult(s);
-                if (s.envelopes_idle()) {
-                    if (s.end_pending) {
-                        s.state = kVoiceIdle;
-                        s.end_pending = 0;
-                    } else {
-                        s.end_pending = 1;
-                    }
-                }
+                s.update_end_of_voice();
             }
         }
     }

@@ -136,6 +136,13 @@ float EgState::tick(float dt) noexcept {
     return level;
 }
 
+void EgState::scale_rates(float factor) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        lin_rate[i] *= factor;
+        log_rate[i] *= factor;
+    }
+}
+
 void EgState::start() noexcept {
     release_override = 0;
     if (!(amp > 0.0f)) {

@@ -63,6 +63,9 @@ struct EgState {
     // Voice steal: linear fade to 0 in 5 ms from the present level, or idle at once when silent.
     void start_declick() noexcept;
 
+    // Envelope-rate modulation: multiplies all eight rates by factor (> 0).
+    void scale_rates(float factor) noexcept;
+
     bool idle() const noexcept { return stage == kEgIdle; }
 };
 

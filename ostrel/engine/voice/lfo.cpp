@@ -52,7 +52,7 @@ double lfo_rate(const LfoParams& params, float tempo_bpm, float rate_multiplier)
     if (params.sync) {
         rate = std::clamp(lfo_synced_rate(tempo_bpm, params.sync_index), 0.001, 400.0);
     } else {
-        rate = params.rate_hz;
+        rate = params.rate;
     }
     if (rate_multiplier != 1.0f) {
         double m = static_cast<double>(rate_multiplier);
@@ -98,11 +98,10 @@ float Lfo2State::fade_gain(float delay_ms, float fade_ms) const noexcept {
     return 1.0f;
 }
 
-void Lfo2State::tick(const LfoParams& params, float delay_ms, float fade_ms, float dt, float tempo_bpm,
-                     float (&out)[kLanes]) noexcept {
+void Lfo2State::tick(const LfoParams& params, float dt, float tempo_bpm, float (&out)[kLanes]) noexcept {
     const std::uint32_t inc = lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier));
     elapsed += dt;
-    const float gain = fade_gain(delay_ms, fade_ms);
+    const float gain = fade_gain(params.delay_ms, params.fade_ms);
     for (int j = 0; j < kLanes; ++j) {
         lfo_advance(phase[j], held[j], rng[j], inc);
         out[j] = lfo_shape_value(phase[j], params.shape, held[j]) * gain;

@@ -6,19 +6,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "ostrel/engine/engine_params.h"
 #include "ostrel/engine/voice/voice_config.h"
 
 namespace ostrel::engine {
 
 enum class LfoShape : std::uint8_t { Sine = 0, Tri = 1, SawUp = 2, SawDown = 3, Pulse = 4, SampleHold = 5 };
-
-// Rate settings of one LFO as the snapshot holds them.
-struct LfoParams {
-    std::uint8_t shape = 0;       // LfoShape value; above 5 counts as S&H
-    float rate_hz = 1.0f;         // free-running rate
-    bool sync = false;            // tempo-synced when set
-    std::uint8_t sync_index = 0;  // tempo division index, clamped to 17
-};
 
 // Output of a shape at phase (the held value is used by S&H only).
 float lfo_shape_value(std::uint32_t phase, std::uint8_t shape, float held) noexcept;
@@ -26,6 +19,7 @@ float lfo_shape_value(std::uint32_t phase, std::uint8_t shape, float held) noexc
 std::uint32_t lfo_start_phase(std::uint8_t shape) noexcept;
 // Synced rate in Hz: tempo / 60 / beats of the division.
 double lfo_synced_rate(float tempo_bpm, unsigned sync_index) noexcept;
+// LfoParams is the snapshot's LFO record (shape above 5 counts as S&H; sync index clamped to 17).
 // Rate in Hz for the params, tempo and rate multiplier (multiplied rates clamp to 0.001..400 Hz).
 double lfo_rate(const LfoParams& params, float tempo_bpm, float rate_multiplier) noexcept;
 // Phase increment for dt seconds at rate Hz: dt * rate * 2^32 in double, saturated to 64 bits;
@@ -60,9 +54,9 @@ struct Lfo2State {
     // Note start: elapsed 0, multiplier 1, lane phases at the shape's start phase, held values 0.
     // Generator states are seeded by the stack.
     void start(std::uint8_t shape) noexcept;
-    // Advances all lanes by dt and writes each lane's value (shape x fade-in gain) to out.
-    void tick(const LfoParams& params, float delay_ms, float fade_ms, float dt, float tempo_bpm,
-              float (&out)[kLanes]) noexcept;
+    // Advances all lanes by dt and writes each lane's value (shape x fade-in gain, using the
+    // params' delay and fade) to out.
+    void tick(const LfoParams& params, float dt, float tempo_bpm, float (&out)[kLanes]) noexcept;
     // Fade-in gain for the current elapsed time.
     float fade_gain(float delay_ms, float fade_ms) const noexcept;
 };

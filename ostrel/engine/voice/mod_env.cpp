@@ -69,61 +69,78 @@ void ModEnvState::start(const ModEnvParams& p) noexcept {
     value = 0.0f;
     if (delay > 0.0f) {
         timer = delay;
-        stage = kModEnvDelay;
+        stage = kModEnvStageDelay;
     } else {
-        stage = kModEnvAttack;
+        stage = kModEnvStageAttack;
     }
 }
 
 void ModEnvState::release() noexcept {
-    if (stage == kModEnvIdle) return;
+    if (stage == kModEnvStageIdle) return;
     // A linear release rate of S / release is 0 at sustain 0; a note released before reaching
     // that sustain would then hold its value forever. Release from the present value instead.
     if (shape == ModEnvShape::Lin && !(release_coef > 0.0f) && value > 0.0f)
         release_coef = lin_rate(value, release_time);
-    stage = kModEnvRelease;
+    stage = kModEnvStageRelease;
+}
+
+void ModEnvState::scale_rates(float factor) noexcept {
+    if (!(factor > 0.0f) || !std::isfinite(factor)) return;
+    delay /= factor;
+    hold /= factor;
+    if (stage == kModEnvStageDelay || stage == kModEnvStageHold) timer /= factor;
+    release_time /= factor;
+    if (shape == ModEnvShape::Exp) {
+        attack = std::max(attack / factor, kMinTime);
+        decay = std::max(decay / factor, kMinTime);
+        release_coef = std::max(release_coef / factor, kMinTime);
+    } else {
+        attack *= factor;
+        decay *= factor;
+        release_coef *= factor;
+    }
 }
 
 float ModEnvState::tick(float dt) noexcept {
     const bool expo = shape == ModEnvShape::Exp;
     switch (stage) {
-        case kModEnvDelay:
+        case kModEnvStageDelay:
             timer -= dt;
-            if (timer <= 0.0f) stage = kModEnvAttack;
+            if (timer <= 0.0f) stage = kModEnvStageAttack;
             break;
-        case kModEnvAttack: {
+        case kModEnvStageAttack: {
             bool done = expo ? approach(value, 1.0f, attack, dt) : move_toward(value, 1.0f, attack, dt);
             if (done) {
                 if (hold > 0.0f) {
                     timer = hold;
-                    stage = kModEnvHold;
+                    stage = kModEnvStageHold;
                 } else {
-                    stage = kModEnvDecay;
+                    stage = kModEnvStageDecay;
                 }
             }
             break;
         }
-        case kModEnvHold:
+        case kModEnvStageHold:
             timer -= dt;
-            if (timer <= 0.0f) stage = kModEnvDecay;
+            if (timer <= 0.0f) stage = kModEnvStageDecay;
             break;
-        case kModEnvDecay: {
+        case kModEnvStageDecay: {
             bool done = expo ? approach(value, sustain, decay, dt) : move_toward(value, sustain, decay, dt);
-            if (done) stage = kModEnvSustain;
+            if (done) stage = kModEnvStageSustain;
             break;
         }
-        case kModEnvSustain:
+        case kModEnvStageSustain:
             break;
-        case kModEnvRelease: {
+        case kModEnvStageRelease: {
             bool done = expo ? approach(value, 0.0f, release_coef, dt) : move_toward(value, 0.0f, release_coef, dt);
             if (done) {
                 value = 0.0f;
-                stage = kModEnvIdle;
+                stage = kModEnvStageIdle;
             }
             break;
         }
         default:
-            stage = kModEnvIdle;
+            stage = kModEnvStageIdle;
             value = 0.0f;
             break;
     }

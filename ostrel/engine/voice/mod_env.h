@@ -21,13 +21,13 @@ struct ModEnvParams {
 
 // Stage numbers of ModEnvState::stage.
 enum : std::uint8_t {
-    kModEnvIdle = 0,
-    kModEnvDelay = 1,
-    kModEnvAttack = 2,
-    kModEnvHold = 3,
-    kModEnvDecay = 4,
-    kModEnvSustain = 5,
-    kModEnvRelease = 6,
+    kModEnvStageIdle = 0,
+    kModEnvStageDelay = 1,
+    kModEnvStageAttack = 2,
+    kModEnvStageHold = 3,
+    kModEnvStageDecay = 4,
+    kModEnvStageSustain = 5,
+    kModEnvStageRelease = 6,
 };
 
 struct ModEnvState {
@@ -41,13 +41,17 @@ struct ModEnvState {
     float delay = 0.0f;         // seconds
     float hold = 0.0f;          // seconds
     float timer = 0.0f;         // seconds left in the delay or hold stage
-    std::uint8_t stage = kModEnvIdle;
+    std::uint8_t stage = kModEnvStageIdle;
     ModEnvShape shape = ModEnvShape::Lin;
 
     // Note start: value 0, delay stage when a delay is set, else attack.
     void start(const ModEnvParams& params) noexcept;
     // Note off: release unless idle.
     void release() noexcept;
+    // Envelope-rate modulation by factor (> 0): delay and hold times (and a running delay or
+    // hold countdown) are divided, "Lin" rates multiplied, "Exp" time constants divided (kept at
+    // 1e-6 s or more).
+    void scale_rates(float factor) noexcept;
     // Advances by dt seconds and returns the value.
     float tick(float dt) noexcept;
 };

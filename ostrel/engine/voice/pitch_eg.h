@@ -25,6 +25,10 @@ struct PitchEgState {
     void start(const PitchEgParams& params) noexcept;
     // Note off: release toward L4 unless idle.
     void release() noexcept;
+    // Envelope-rate modulation: multiplies the four rates by factor (> 0).
+    void scale_rates(float factor) noexcept {
+        for (float& r : rates) r *= factor;
+    }
     // Advances by dt seconds and returns the value in semitones.
     float tick(float dt) noexcept;
 };

@@ -293,6 +293,17 @@ void Stack::tick_envelopes(float dt) noexcept {
     mod_env.tick(dt);
 }
 
+bool Stack::update_end_of_voice() noexcept {
+    if (state == kVoiceIdle || !envelopes_idle()) return false;
+    if (end_pending != 0) {
+        state = kVoiceIdle;
+        end_pending = 0;
+        return true;
+    }
+    end_pending = 1;
+    return false;
+}
+
 bool Stack::envelopes_idle() const noexcept {
     for (int i = 0; i < kOperators; ++i)
         for (int j = 0; j < density; ++j)

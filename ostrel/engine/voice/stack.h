@@ -165,6 +165,10 @@ struct Stack {
     void tick_envelopes(float dt) noexcept;
     // True when every operator envelope of every sounding lane is idle.
     bool envelopes_idle() const noexcept;
+    // End-of-voice test, once per block after the envelope ticks: the first block that finds
+    // every sounding lane's envelopes idle sets end_pending, the next one ends the voice.
+    // Returns true when the voice ended.
+    bool update_end_of_voice() noexcept;
 };
 
 // Kernel tables indexed by algorithm - 1: the 8-lane and 4-lane variants.

@@ -211,3 +211,23 @@ TEST(Eg, DeclickIsLinearFiveMilliseconds) {
 
 }  // namespace
 }  // namespace ostrel::engine
+
+namespace ostrel::engine {
+namespace {
+
+TEST(Eg, ScaleRatesScalesStageTimes) {
+    EgState a, b;
+    const EgParams p = params(50, 50, 50, 50, 99, 40, 40, 0);
+    a.cook(p, EgCurve::Exp, 1.0f, 1.0f);
+    b.cook(p, EgCurve::Exp, 1.0f, 1.0f);
+    b.scale_rates(4.0f);
+    a.start();
+    b.start();
+    a.tick(kDt);
+    b.tick(kDt);
+    EXPECT_NEAR((b.log_pos - kEgStartFloor), 4.0f * (a.log_pos - kEgStartFloor), 1e-4f);
+    EXPECT_FLOAT_EQ(b.lin_rate[3], 4.0f * a.lin_rate[3]);
+}
+
+}  // namespace
+}  // namespace ostrel::engine

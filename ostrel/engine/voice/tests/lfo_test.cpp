@@ -29,7 +29,9 @@ TEST(Lfo, ShapesAtKeyPhases) {
         EXPECT_NEAR(lfo_shape_value(static_cast<std::uint32_t>(p * 4294967296.0), 0, 0), std::sin(2 * M_PI * p), 2e-3);
     // Start phases: every shape but "Pulse" starts at 0 output.
     for (std::uint8_t s = 0; s < 5; ++s)
-        if (s != 4) EXPECT_NEAR(lfo_shape_value(lfo_start_phase(s), s, 0.0f), 0.0f, 1e-6f) << int(s);
+        if (s != 4) {
+            EXPECT_NEAR(lfo_shape_value(lfo_start_phase(s), s, 0.0f), 0.0f, 1e-6f) << int(s);
+        }
     EXPECT_EQ(lfo_shape_value(lfo_start_phase(4), 4, 0.0f), 1.0f);
 }
 
@@ -41,7 +43,7 @@ TEST(Lfo, RatesAndIncrements) {
     };
     const Case cases[] = {{120, 6, 2.0}, {120, 11, 6.0}, {90, 0, 0.375}, {120, 17, 24.0}, {120, 99, 24.0}};
     for (const Case& c : cases) EXPECT_NEAR(lfo_synced_rate(c.tempo, c.index), c.hz, 1e-9);
-    LfoParams p{.shape = 0, .rate_hz = 3.0f, .sync = true, .sync_index = 6};
+    LfoParams p{.shape = 0, .rate = 3.0f, .sync = true, .sync_index = 6};
     EXPECT_NEAR(lfo_rate(p, 120.0f, 1.0f), 2.0, 1e-9);
     EXPECT_NEAR(lfo_rate(p, 120.0f, 4.0f), 8.0, 1e-9);
     EXPECT_NEAR(lfo_rate(p, 0.0f, 1.0f), 0.001, 1e-12) << "synced rates clamp to 0.001..400";
@@ -56,7 +58,7 @@ TEST(Lfo, RatesAndIncrements) {
 
 TEST(Lfo, GlobalLfoRunsAtItsRate) {
     Lfo1 lfo;
-    LfoParams p{.shape = 1, .rate_hz = 2.0f};  // "Tri": -1 at phase 0, +1 half-way
+    LfoParams p{.shape = 1, .rate = 2.0f};  // "Tri": -1 at phase 0, +1 half-way
     const float dt = 32.0f / 48000.0f;
     for (int n = 0; n < 750; ++n) lfo.tick(p, dt, 120.0f, 1.0f);  // 0.5 s: one cycle
     EXPECT_NEAR(lfo.value, -1.0f, 1e-3f);
@@ -66,7 +68,7 @@ TEST(Lfo, GlobalLfoRunsAtItsRate) {
 
 TEST(Lfo, SampleAndHoldChangesOnWrapsOnly) {
     Lfo1 lfo;
-    LfoParams p{.shape = 5, .rate_hz = 1.0f};
+    LfoParams p{.shape = 5, .rate = 1.0f};
     int changes = 0;
     float last = lfo.tick(p, 0.01f, 120, 1);
     for (int n = 0; n < 1000; ++n) {  // 10 s at 1 Hz: 10 wraps
@@ -83,7 +85,7 @@ TEST(Lfo, Lfo2DelayAndFade) {
     Lfo2State lfo;
     lfo.start(1);  // "Tri" starts at a quarter cycle
     for (std::uint32_t ph : lfo.phase) EXPECT_EQ(ph, 0x40000000u);
-    LfoParams p{.shape = 4, .rate_hz = 0.001f};  // "Pulse": +1 for the first half
+    LfoParams p{.shape = 4, .rate = 0.001f, .delay_ms = 100.0f, .fade_ms = 200.0f};  // "Pulse": +1 first half
     float out[kLanes];
     struct Step {
         float t_ms, gain;
@@ -94,13 +96,15 @@ TEST(Lfo, Lfo2DelayAndFade) {
     float t = 0.0f;
     for (const Step& s : steps) {
         const float dt = (s.t_ms - t) * 0.001f;
-        lfo.tick(p, 100.0f, 200.0f, dt, 120.0f, out);
+        lfo.tick(p, dt, 120.0f, out);
         t = s.t_ms;
         for (float v : out) EXPECT_NEAR(v, s.gain, 2e-3f) << "at " << s.t_ms << " ms";
     }
     // No fade: full output right after the delay.
     lfo.start(4);
-    lfo.tick(p, 10.0f, 0.0f, 0.011f, 120.0f, out);
+    p.delay_ms = 10.0f;
+    p.fade_ms = 0.0f;
+    lfo.tick(p, 0.011f, 120.0f, out);
     EXPECT_EQ(out[0], 1.0f);
     // A never-started voice's LFO 2 (elapsed +inf) is past any delay.
     Lfo2State fresh;
@@ -111,11 +115,11 @@ TEST(Lfo, Lfo2LanesHaveTheirOwnSampleAndHold) {
     Lfo2State lfo;
     lfo.start(5);
     for (int j = 0; j < kLanes; ++j) lfo.rng[j] = 1000u + static_cast<std::uint64_t>(j);
-    LfoParams p{.shape = 5, .rate_hz = 10.0f};
+    LfoParams p{.shape = 5, .rate = 10.0f};
     float out[kLanes];
-    lfo.tick(p, 0, 0, 0.01f, 120, out);
+    lfo.tick(p, 0.01f, 120, out);
     for (float v : out) EXPECT_EQ(v, 0.0f) << "held values start at 0";
-    for (int n = 0; n < 20; ++n) lfo.tick(p, 0, 0, 0.01f, 120, out);
+    for (int n = 0; n < 20; ++n) lfo.tick(p, 0.01f, 120, out);
     for (int j = 1; j < kLanes; ++j) EXPECT_NE(out[j], out[0]);
 }
 

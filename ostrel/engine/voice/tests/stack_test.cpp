@@ -378,7 +378,7 @@ TEST(Stack, ReleaseAndDeclick) {
     EXPECT_EQ(rig->stack.eg[0][0].stage, kEgRelease);
     EXPECT_EQ(rig->stack.eg[1][0].stage, kEgIdle);
     EXPECT_EQ(rig->stack.pitch_eg[0].stage, 5);
-    EXPECT_EQ(rig->stack.mod_env.stage, kModEnvRelease);
+    EXPECT_EQ(rig->stack.mod_env.stage, kModEnvStageRelease);
 
     rig->stack.start_declick();
     EXPECT_EQ(rig->stack.state, kVoiceDeclicking);
@@ -396,6 +396,29 @@ TEST(Stack, ReleaseAndDeclick) {
     r.clear();
     rig->render(64, l, r);
     for (std::size_t i = 1; i < l.size(); ++i) EXPECT_EQ(l[i], 0.0f);
+}
+
+// The voice ends one block after all its sounding lanes' envelopes went idle; silent lanes do
+// not keep it alive.
+TEST(Stack, EndOfVoiceTakesTwoIdleBlocks) {
+    auto s = std::make_unique<Stack>();
+    StackParams sp;
+    sp.density = 2;
+    s->note_on(sp, NoteStartParams{}, 60, 100, 1, kRate);
+    EXPECT_FALSE(s->update_end_of_voice());
+    EXPECT_EQ(s->end_pending, 0);
+    for (auto& op : s->eg) {
+        op[0].stage = kEgIdle;
+        op[1].stage = kEgIdle;
+    }
+    ASSERT_EQ(s->eg[0][5].stage, 1) << "a silent lane, not counted";
+    EXPECT_FALSE(s->update_end_of_voice());
+    EXPECT_EQ(s->end_pending, 1);
+    EXPECT_TRUE(s->sounding());
+    EXPECT_TRUE(s->update_end_of_voice());
+    EXPECT_EQ(s->state, kVoiceIdle);
+    EXPECT_EQ(s->end_pending, 0);
+    EXPECT_FALSE(s->update_end_of_voice()) << "an idle voice is not tested";
 }
 
 // Changing the oversampling factor keeps the pitch: increments scale, the history is re-timed.
