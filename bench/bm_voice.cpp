@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "ostrel/engine/voice/cook_op.h"
 #include "ostrel/engine/voice/stack.h"
@@ -62,6 +63,29 @@ void BM_TickStereo(benchmark::State& state) {
     set_counters(state, kBlock);
 }
 BENCHMARK(BM_TickStereo)->ArgNames({"density", "os"})->Args({1, 1})->Args({4, 1})->Args({8, 1})->Args({4, 4})->Args({8, 4});
+
+// The engine's direct path: per stack sample, every one of 20 sounding voices is ticked in
+// turn, so the voices' dependency chains (each operator waits for the previous tick's
+// outputs) overlap. Figure per voice and sample.
+void BM_TickStereo20Voices(benchmark::State& state) {
+    const int density = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<Stack>> voices;
+    for (int v = 0; v < 20; ++v) voices.push_back(make_voice(density, 1));
+    for (auto _ : state) {
+        float l = 0.0f, r = 0.0f;
+        for (int t = 0; t < kBlock; ++t) {
+            for (auto& v : voices) {
+                const StereoSample o = v->tick_stereo();
+                l += o.left;
+                r += o.right;
+            }
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    set_counters(state, kBlock * 20);
+}
+BENCHMARK(BM_TickStereo20Voices)->ArgNames({"density"})->Arg(1)->Arg(4)->Arg(8);
 
 void BM_TickStereoScalar(benchmark::State& state) {
     auto s = make_voice(static_cast<int>(state.range(0)), 1);

@@ -22,7 +22,8 @@ std::string preset_text(const std::string& name, uint32_t count, std::mt19937& r
     Preset p;
     p.name = name;
     p.comment = std::string(rng() % 2000, 'c');
-    for (uint32_t id = 0; id < count; ++id) p.values.push_back({id, static_cast<float>(rng() % 100000) / 7.0f});
+    for (uint32_t id = 0; id < count; ++id)
+        p.values.push_back({id, static_cast<float>(rng() % 100000) / 7.0f});
     return to_text(p, {});
 }
 
@@ -31,7 +32,8 @@ std::string preset_text(const std::string& name, uint32_t count, std::mt19937& r
     DirStore store(root);
     for (unsigned i = 0;; ++i) {
         const uint32_t count = 50 + rng() % 400;
-        const auto text = preset_text("Round " + std::to_string(i) + " of " + std::to_string(count), count, rng);
+        const auto text =
+            preset_text("Round " + std::to_string(i) + " of " + std::to_string(count), count, rng);
         if (!store.write({"Crash", "Folder"}, text)) ::_exit(3);
     }
 }
@@ -63,7 +65,8 @@ TEST(DirStoreCrash, KilledWritersNeverLeaveABrokenPreset) {
         ASSERT_FALSE(text->empty());
         const auto preset = parse(*text);
         ASSERT_TRUE(preset) << preset.error();
-        ASSERT_TRUE(preset->name == "Initial" || preset->name.starts_with("Round ")) << preset->name;
+        ASSERT_TRUE(preset->name == "Initial" || preset->name.starts_with("Round "))
+            << preset->name;
         // The next writer starts again from "Initial" so every round shows whether it got through.
         if (preset->name != "Initial") {
             ++replaced;
@@ -72,7 +75,9 @@ TEST(DirStoreCrash, KilledWritersNeverLeaveABrokenPreset) {
         ASSERT_TRUE(text->ends_with("\n"));
         // A save cut short could still parse; its value count would then fall short.
         const size_t expected_count =
-            preset->name == "Initial" ? 335 : std::stoul(preset->name.substr(preset->name.rfind(' ') + 1));
+            preset->name == "Initial"
+                ? 335
+                : std::stoul(preset->name.substr(preset->name.rfind(' ') + 1));
         ASSERT_EQ(preset->values.size(), expected_count);
         ASSERT_EQ(store.tree(), (std::vector<Folder>{{std::nullopt, {}}, {"Folder", {"Crash"}}}));
     }

@@ -19,6 +19,11 @@ constexpr std::array<StackTickFn, kAlgorithms> make_tick_table(std::index_sequen
     return {&kernel_detail::stack_tick<static_cast<int>(I) + 1, Groups>...};
 }
 
+template <std::size_t... I>
+constexpr std::array<StackTickFn, kAlgorithms> make_single_table(std::index_sequence<I...>) {
+    return {&kernel_detail::stack_tick_single<static_cast<int>(I) + 1>...};
+}
+
 template <typename T>
 void clear(T& array) noexcept {
     std::memset(&array, 0, sizeof array);
@@ -28,6 +33,7 @@ void clear(T& array) noexcept {
 
 const std::array<StackTickFn, kAlgorithms> kStackTick8 = make_tick_table<2>(std::make_index_sequence<kAlgorithms>{});
 const std::array<StackTickFn, kAlgorithms> kStackTick4 = make_tick_table<1>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackTickFn, kAlgorithms> kStackTick1 = make_single_table(std::make_index_sequence<kAlgorithms>{});
 
 float feedback_gain(float feedback) noexcept {
     const float fb = std::isnan(feedback) ? 0.0f : std::clamp(feedback, 0.0f, 7.0f);
@@ -51,7 +57,7 @@ Stack::Stack() noexcept : tick_fn(kStackTick4[0]) {
 void Stack::set_algorithm(int algorithm_number) noexcept {
     algorithm = static_cast<std::uint8_t>(clamp_algorithm(algorithm_number));
     lane_groups = density > kLaneGroup ? 2 : 1;
-    tick_fn = (lane_groups == 2 ? kStackTick8 : kStackTick4)[algorithm - 1];
+    tick_fn = (density > kLaneGroup ? kStackTick8 : density == 1 ? kStackTick1 : kStackTick4)[algorithm - 1];
 }
 
 void Stack::set_feedback(float feedback) noexcept {

@@ -174,6 +174,8 @@ struct Stack {
 // Kernel tables indexed by algorithm - 1: the 8-lane and 4-lane variants.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick4;
+// Density 1: the six operators of the single lane share the vectors.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 
 // Feedback parameter (0..7, fractional) to gain: 0 at or below 0, fb / 128 below 1, 2^(fb - 8) above.
 float feedback_gain(float feedback) noexcept;

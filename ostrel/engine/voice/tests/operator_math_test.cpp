@@ -32,6 +32,7 @@ TEST(OperatorMath, PolySineErrorOverTheCircle) {
     EXPECT_LE(std::fabs(poly_sine(0x40000000u)), 1.0f + 1e-6f);
 }
 
+// The modulation input is in cycles; only its fraction acts, with a resolution of 2^-24 cycle.
 TEST(OperatorMath, PhaseModulationUsesOnlyTheFraction) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -53,6 +54,10 @@ TEST(OperatorMath, PhaseModulationUsesOnlyTheFraction) {
         {inf, 0},
         {-inf, 0},
         {1e30f, 0},
+        {200.25f, 0},                  // 128 cycles or more: no modulation
+        {127.25f, 1 << 30},
+        {-127.75f, 1 << 30},
+        {0x1p-30f, 0},                 // below the 2^-24 cycle resolution
     };
     for (const Case& c : cases) {
         EXPECT_EQ(phase_mod(c.m), c.pm) << "m = " << c.m;

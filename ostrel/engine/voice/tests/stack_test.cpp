@@ -199,6 +199,12 @@ TEST(Stack, NoteOnLanes) {
     sp.density = 1;
     s->note_on(sp, p, 60, 100, 42, kRate);
     EXPECT_EQ(s->lane_groups, 1);
+    EXPECT_EQ(s->tick_fn, kStackTick1[0]) << "density 1 runs the single-lane kernel";
+    sp.density = 2;
+    s->note_on(sp, p, 60, 100, 42, kRate);
+    EXPECT_EQ(s->tick_fn, kStackTick4[0]);
+    sp.density = 1;
+    s->note_on(sp, p, 60, 100, 42, kRate);
     for (float o : s->lane_offset) EXPECT_EQ(o, 0.0f);
 
     sp.density = 99;
@@ -295,8 +301,9 @@ void randomise(Stack& s, std::mt19937& rng) {
             s.eg_level[i][j] = 1.8f * u(rng);
             s.level_ramp[i][j] = 0.01f * u(rng);
             s.nyquist_gain[i][j] = u(rng) < 0.2f ? u(rng) : 1.0f;
-            s.pan_left[i][j] = u(rng);
-            s.pan_right[i][j] = u(rng);
+            // Silent lanes have zero pans, as pan_targets gives them.
+            s.pan_left[i][j] = j < s.density ? u(rng) : 0.0f;
+            s.pan_right[i][j] = j < s.density ? u(rng) : 0.0f;
         }
     s.set_feedback(7.0f);
     const int c = algorithm_record(s.algorithm).fb_from - 1;
@@ -308,7 +315,7 @@ void randomise(Stack& s, std::mt19937& rng) {
 TEST(Stack, VectorKernelMatchesScalarTwin) {
     std::mt19937 rng(3);
     for (int alg = 1; alg <= 32; ++alg) {
-        for (int density : {3, 7}) {
+        for (int density : {1, 3, 7}) {
             for (int factor : {1, 2, 4}) {
                 SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " + std::to_string(density) + " factor " +
                              std::to_string(factor));
@@ -323,9 +330,22 @@ TEST(Stack, VectorKernelMatchesScalarTwin) {
                     for (int t = 0; t < n; ++t) {
                         const StereoSample x = a->tick_stereo();
                         const StereoSample y = b->tick_stereo_scalar();
-                        ASSERT_EQ(x.left, y.left) << "tick " << t;
-                        ASSERT_EQ(x.right, y.right) << "tick " << t;
+                        if (density == 1) {
+                            // The single-lane kernel adds the operators' pan products in another order.
+                            ASSERT_NEAR(x.left, y.left, 1e-6f * (1.0f + std::fabs(y.left))) << "tick " << t;
+                            ASSERT_NEAR(x.right, y.right, 1e-6f * (1.0f + std::fabs(y.right))) << "tick " << t;
+                        } else {
+                            ASSERT_EQ(x.left, y.left) << "tick " << t;
+                            ASSERT_EQ(x.right, y.right) << "tick " << t;
+                        }
                         ASSERT_TRUE(std::isfinite(x.left));
+                    }
+                    if (density == 1) {
+                        // Only lane 0 is computed; operator outputs and phases are exact.
+                        for (int f = 0; f < kHistoryFrames; ++f)
+                            for (int i = 0; i < 6; ++i) ASSERT_EQ(a->history[f][i][0], b->history[f][i][0]);
+                        for (int i = 0; i < 6; ++i) ASSERT_EQ(a->phase[i][0], b->phase[i][0]);
+                        continue;
                     }
                     ASSERT_EQ(std::memcmp(a->history, b->history, sizeof a->history), 0);
                     ASSERT_EQ(std::memcmp(a->phase, b->phase, sizeof a->phase), 0);
@@ -449,6 +469,37 @@ TEST(Stack, RescaleKeepsPitch) {
     EXPECT_FLOAT_EQ(s->history[13][0][0], 1.5f);  // c = 3
     s->rescale_rate(2, 1);
     EXPECT_FLOAT_EQ(s->history[15][0][0], 1.0f);  // old 2 back
+}
+
+// Switching the oversampling factor while a modulated, fed-back voice sounds leaves no step in
+// the output: the largest sample-to-sample change right after the switch stays within what
+// the signal shows anyway at the new rate.
+TEST(Stack, RescaleIsContinuous) {
+    for (int to : {2, 4}) {
+        SCOPED_TRACE("factor " + std::to_string(to));
+        auto rig = std::make_unique<VoiceRig>();
+        NoteStartParams p = VoiceRig::lone_carrier(1);
+        p.ops[1].level = 85;  // 2 -> 1
+        p.feedback = 5.0f;    // 6 -> 6, into nothing audible...
+        p.ops[5].level = 90;  // ...unless 6 reaches 1: algorithm 2 feeds back on 2 itself
+        p.algorithm = 2;
+        rig->note_on(p, 57);
+        std::vector<float> l, r;
+        rig->render(4800, l, r);
+        rig->stack.rescale_rate(1, to);
+        rig->factor = to;
+        std::vector<float> after, ar;
+        rig->render(960, after, ar);
+        float steady = 0.0f;
+        for (std::size_t i = 200; i < after.size(); ++i) steady = std::max(steady, std::fabs(after[i] - after[i - 1]));
+        // after[0] is still the last frame at the old rate (the output is latched one tick), and
+        // after[1] lies one host sample later because the phases had already advanced by a full
+        // old-rate increment; from there on the ticks are 1 / factor host samples apart.
+        float at_switch = 0.0f;
+        for (std::size_t i = 2; i < 40; ++i) at_switch = std::max(at_switch, std::fabs(after[i] - after[i - 1]));
+        EXPECT_LT(at_switch, 1.5f * steady + 1e-4f);
+        ASSERT_GT(steady, 0.0f);
+    }
 }
 
 NoteStartParams random_patch(std::mt19937& rng) {
