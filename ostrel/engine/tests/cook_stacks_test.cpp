@@ -530,5 +530,38 @@ TEST(CookStacks, GlobalRowSumsCountOnlySoundingVoices) {
     EXPECT_FALSE(rig.state(7).ramp.ramping);
 }
 
+TEST(CookStacks, NanDepthRoutesLeaveEveryCookedValueFinite) {
+    CookRig rig;
+    rig.params.stack_density = 6;
+    rig.params.stack_detune = 10.0f;
+    const int rows[] = {MatrixDestRow::op_pitch(0),  MatrixDestRow::op_level(0),      MatrixDestRow::op_pan(0),
+                        MatrixDestRow::global_pitch, MatrixDestRow::lfo1_rate,        MatrixDestRow::lfo2_rate,
+                        MatrixDestRow::lfo2_phase,   MatrixDestRow::stack_detune,     MatrixDestRow::stack_spread,
+                        MatrixDestRow::delay_mix,    MatrixDestRow::feedback,         MatrixDestRow::op_stack_pitch(1),
+                        MatrixDestRow::op_phase(0),  MatrixDestRow::global_eg_rate,   MatrixDestRow::pitch_eg_rate,
+                        MatrixDestRow::mod_env_rate};
+    for (int s = 0; s < 16; ++s) rig.route(s, kSrcModWheel, dest(rows[s]), std::nanf(""));
+    rig.wheel = 1.0f;
+    rig.start(60);
+    for (int b = 0; b < 8; ++b) {
+        const CookSums sums = rig.block(32, false);
+        EXPECT_TRUE(std::isfinite(sums.lfo1_rate) && std::isfinite(sums.delay_mix) && std::isfinite(sums.reverb_mix));
+        EXPECT_TRUE(std::isfinite(rig.voice().lfo2.rate_multiplier));
+        for (int t = 0; t < 32; ++t) {
+            update_pitch_smoothing(rig.voice(), rig.state());
+            const StereoSample o = rig.voice().tick_stereo();
+            advance_ramps(rig.voice(), rig.state().ramp);
+            ASSERT_TRUE(std::isfinite(o.left) && std::isfinite(o.right)) << "block " << b << " sample " << t;
+        }
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < kLanes; ++j) {
+                const Stack& v = rig.voice();
+                ASSERT_TRUE(std::isfinite(v.level_ramp[i][j]) && std::isfinite(v.pan_left[i][j]) &&
+                            std::isfinite(v.pan_right[i][j]) && std::isfinite(v.fb_gain[i][j]) &&
+                            std::isfinite(v.nyquist_gain[i][j]) && std::isfinite(v.lane_detune[j]));
+            }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::engine
