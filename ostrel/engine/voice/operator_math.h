@@ -16,12 +16,14 @@ namespace ostrel::engine {
 // cycles. Inputs of 128 cycles or more, infinities and NaN convert to the integer indefinite
 // value 0x80000000, which the shift turns into 0: no modulation. (Operator outputs are at most
 // 2^0.875, so a sum of five modulators and feedback stays far below 128.)
-inline constexpr float kPmScale = 16777216.0f;  // 2^24
+inline constexpr float kPmScale = 16777216.0f;    // 2^24
 inline constexpr float kPmLimit = 2147483648.0f;  // 2^31, the int32 conversion limit
 
 inline std::int32_t phase_mod(float m) noexcept {
     const float t = m * kPmScale;
-    const std::uint32_t i = std::fabs(t) < kPmLimit ? static_cast<std::uint32_t>(static_cast<std::int32_t>(t)) : 0x80000000u;
+    const std::uint32_t i = std::fabs(t) < kPmLimit
+                                ? static_cast<std::uint32_t>(static_cast<std::int32_t>(t))
+                                : 0x80000000u;
     return static_cast<std::int32_t>(i << 8);
 }
 

@@ -35,7 +35,8 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
     int any = 0;
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
-        F4 b = (load_f4(&s.nyquist_gain[c][o]) * (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
+        F4 b = (load_f4(&s.nyquist_gain[c][o]) *
+                    (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
                     load_f4(&s.fb_gain[c][o]) -
                 0.6f) *
                20.0f;
@@ -50,13 +51,14 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
 // One operator, all lane groups: sine of the modulated phase times the amplitude; the previous
 // output (the latch) goes through the pan gains into the stereo accumulators.
 template <int Alg, int Op, int Groups>
-inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l, F4& acc_r) noexcept {
+inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l,
+                          F4& acc_r) noexcept {
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
         const U4 ph = load_u4(&s.phase[Op][o]);
         const U4 x = modulated_phase<Alg, Op>(ph + load_u4(&s.phase_offset[Op][o]), m[g]);
-        const F4 out = load_f4(&s.nyquist_gain[Op][o]) * (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) *
-                       poly_sine(x);
+        const F4 out = load_f4(&s.nyquist_gain[Op][o]) *
+                       (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) * poly_sine(x);
         store_u4(&s.phase[Op][o], ph + load_u4(&s.inc[Op][o]));
         const F4 lat = load_f4(&s.latch[Op][o]);
         acc_l += lat * load_f4(&s.pan_left[Op][o]);
@@ -104,17 +106,26 @@ StereoSample stack_tick(Stack& s) noexcept {
     OpFrame& frame = s.history[w];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (operator_tick<Alg, static_cast<int>(I), Groups>(s, m[I], frame, acc_l, acc_r), ...);
-    }(std::make_index_sequence<kOperators>{});
+    }
+    (std::make_index_sequence<kOperators>{});
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
     return {hsum_f4(acc_l), hsum_f4(acc_r)};
 }
 
 // Lane 0 of every operator as two vectors: operators 1..4 and operators 5, 6 (then zeros).
-inline F4 ops_lo(const OpFrame& a) noexcept { return F4{a[0][0], a[1][0], a[2][0], a[3][0]}; }
-inline F4 ops_hi(const OpFrame& a) noexcept { return F4{a[4][0], a[5][0], 0.0f, 0.0f}; }
-inline U4 ops_lo(const Stack::OpLanesU& a) noexcept { return U4{a[0][0], a[1][0], a[2][0], a[3][0]}; }
-inline U4 ops_hi(const Stack::OpLanesU& a) noexcept { return U4{a[4][0], a[5][0], 0u, 0u}; }
+inline F4 ops_lo(const OpFrame& a) noexcept {
+    return F4{a[0][0], a[1][0], a[2][0], a[3][0]};
+}
+inline F4 ops_hi(const OpFrame& a) noexcept {
+    return F4{a[4][0], a[5][0], 0.0f, 0.0f};
+}
+inline U4 ops_lo(const Stack::OpLanesU& a) noexcept {
+    return U4{a[0][0], a[1][0], a[2][0], a[3][0]};
+}
+inline U4 ops_hi(const Stack::OpLanesU& a) noexcept {
+    return U4{a[4][0], a[5][0], 0u, 0u};
+}
 inline void store_ops(OpFrame& a, F4 lo, F4 hi) noexcept {
     a[0][0] = lo[0];
     a[1][0] = lo[1];
@@ -150,7 +161,10 @@ StereoSample stack_tick_single(Stack& s) noexcept {
 
     auto y = [&](unsigned back) { return s.history[(w - back) & kHistMask][c][0]; };
     if (r >= 2 && k == 0) {
-        float b = (s.nyquist_gain[c][0] * (s.level_ramp[c][0] + s.eg_level[c][0]) * s.fb_gain[c][0] - 0.6f) * 20.0f;
+        float b =
+            (s.nyquist_gain[c][0] * (s.level_ramp[c][0] + s.eg_level[c][0]) * s.fb_gain[c][0] -
+             0.6f) *
+            20.0f;
         b = b > 0.0f ? b : 0.0f;
         b = b < 1.0f ? b : 1.0f;
         s.fb_blend[0] = b;
@@ -165,10 +179,14 @@ StereoSample stack_tick_single(Stack& s) noexcept {
     m[d] += fb * s.fb_gain[c][0];
 
     const U4 ph_lo = ops_lo(s.phase), ph_hi = ops_hi(s.phase);
-    const U4 x_lo = ph_lo + ops_lo(s.phase_offset) + reinterpret_cast<U4>(phase_mod(F4{m[0], m[1], m[2], m[3]}));
-    const U4 x_hi = ph_hi + ops_hi(s.phase_offset) + reinterpret_cast<U4>(phase_mod(F4{m[4], m[5], 0.0f, 0.0f}));
-    const F4 out_lo = ops_lo(s.nyquist_gain) * (ops_lo(s.level_ramp) + ops_lo(s.eg_level)) * poly_sine(x_lo);
-    const F4 out_hi = ops_hi(s.nyquist_gain) * (ops_hi(s.level_ramp) + ops_hi(s.eg_level)) * poly_sine(x_hi);
+    const U4 x_lo = ph_lo + ops_lo(s.phase_offset) +
+                    reinterpret_cast<U4>(phase_mod(F4{m[0], m[1], m[2], m[3]}));
+    const U4 x_hi = ph_hi + ops_hi(s.phase_offset) +
+                    reinterpret_cast<U4>(phase_mod(F4{m[4], m[5], 0.0f, 0.0f}));
+    const F4 out_lo =
+        ops_lo(s.nyquist_gain) * (ops_lo(s.level_ramp) + ops_lo(s.eg_level)) * poly_sine(x_lo);
+    const F4 out_hi =
+        ops_hi(s.nyquist_gain) * (ops_hi(s.level_ramp) + ops_hi(s.eg_level)) * poly_sine(x_hi);
     store_ops(s.phase, ph_lo + ops_lo(s.inc), ph_hi + ops_hi(s.inc));
 
     const F4 lat_lo = ops_lo(s.latch), lat_hi = ops_hi(s.latch);
