@@ -41,9 +41,9 @@ TEST(EditorState, PumpTakesInHostValues) {
     EXPECT_EQ(state->value(1), 1.0f);
     EXPECT_EQ(state->pump(), 0u);
     holder->engine.publish_host(2, 7.5f);
-    holder->engine.publish_host(0, -1.0f);
+    holder->engine.publish_host(0, 4.0f);
     EXPECT_EQ(state->pump(), 2u);
-    EXPECT_EQ(state->value(0), -1.0f);
+    EXPECT_EQ(state->value(0), 4.0f);
     EXPECT_EQ(state->value(1), 1.0f);
     EXPECT_EQ(state->value(2), 7.5f);
     EXPECT_EQ(state->pump(), 0u);
