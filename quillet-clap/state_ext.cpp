@@ -49,7 +49,8 @@ bool load(const clap_plugin_t* p, const clap_istream_t* stream) noexcept {
         return false;
     }
     try {
-        auto bytes = read_all([&](uint8_t* data, uint64_t size) { return stream->read(stream, data, size); });
+        auto bytes = read_all(
+            [&](uint8_t* data, uint64_t size) { return stream->read(stream, data, size); });
         if (!bytes) {
             host_log(self->host(), CLAP_LOG_ERROR, bytes.error().c_str());
             return false;
@@ -75,8 +76,8 @@ std::vector<TextPair> ui_to_pairs(const UiState& ui) {
     snap.preset_comment = ui.preset_comment;
     if (ui.preset_place) {
         const bool factory = ui.preset_place->kind == Place::Kind::Factory;
-        snap.preset_place = ParsedPlace{factory ? ParsedPlace::Kind::Factory : ParsedPlace::Kind::User,
-                                        ui.preset_place->name};
+        snap.preset_place = ParsedPlace{
+            factory ? ParsedPlace::Kind::Factory : ParsedPlace::Kind::User, ui.preset_place->name};
     }
     snap.modified = ui.modified;
     return ui_pairs(snap);

@@ -5,7 +5,8 @@
 namespace quillet {
 
 bool PresetSession::has_factory_category(std::string_view category) const {
-    return std::ranges::any_of(factory, [&](const FactoryPreset& p) { return p.category == category; });
+    return std::ranges::any_of(factory,
+                               [&](const FactoryPreset& p) { return p.category == category; });
 }
 
 }  // namespace quillet

@@ -48,7 +48,7 @@ struct Blob {
 };
 
 class State : public PluginFile {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "ostrel-state-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -69,7 +69,8 @@ protected:
     }
     std::optional<std::vector<uint8_t>> save(const PluginInstance& inst) {
         std::vector<uint8_t> out;
-        clap_ostream_t os{&out, [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
+        clap_ostream_t os{&out,
+                          [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
                               const auto* b = static_cast<const uint8_t*>(buf);
                               const uint64_t n = std::min<uint64_t>(size, 100);  // short writes
                               static_cast<std::vector<uint8_t>*>(s->ctx)->insert(
@@ -84,13 +85,14 @@ protected:
             const std::vector<uint8_t>& bytes;
             std::size_t at;
         } src{bytes, 0};
-        clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
-                              auto& k = *static_cast<Src*>(s->ctx);
-                              const uint64_t n = std::min<uint64_t>({size, 333, k.bytes.size() - k.at});
-                              std::memcpy(buf, k.bytes.data() + k.at, n);
-                              k.at += n;
-                              return static_cast<int64_t>(n);
-                          }};
+        clap_istream_t is{
+            &src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
+                auto& k = *static_cast<Src*>(s->ctx);
+                const uint64_t n = std::min<uint64_t>({size, 333, k.bytes.size() - k.at});
+                std::memcpy(buf, k.bytes.data() + k.at, n);
+                k.at += n;
+                return static_cast<int64_t>(n);
+            }};
         return state_of(inst)->load(inst.plugin(), &is);
     }
     std::vector<double> values(const PluginInstance& inst) {
@@ -101,12 +103,13 @@ protected:
     }
     clap_param_info_t info(const PluginInstance& inst, uint32_t index) {
         clap_param_info_t i{};
-        EXPECT_TRUE(inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS)->get_info(inst.plugin(), index, &i));
+        EXPECT_TRUE(inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS)
+                        ->get_info(inst.plugin(), index, &i));
         return i;
     }
     // A version 3 blob with every parameter at a value inside its range other than its default.
-    Blob full_blob(const PluginInstance& inst, std::vector<std::pair<std::string, std::string>> pairs,
-                   float zoom) {
+    Blob full_blob(const PluginInstance& inst,
+                   std::vector<std::pair<std::string, std::string>> pairs, float zoom) {
         Blob b;
         b.raw("QLTS").u32(3).u32(kCount);
         for (uint32_t i = 0; i < kCount; ++i) {
@@ -155,9 +158,15 @@ TEST_F(State, SavedStateLoadsIntoAFreshInstanceWhole) {
     ASSERT_TRUE(blob.has_value());
     // The text section is written back in its own order.
     Blob tail;
-    tail.f32(1.5f).u32(7).pair("page.fx", "2").pair("page.op", "3").pair("page.show", "0")
-        .pair("preset.name", "Glass Harp").pair("preset.comment", "bright, with a long tail")
-        .pair("preset.place", "user:Pads").pair("preset.modified", "1");
+    tail.f32(1.5f)
+        .u32(7)
+        .pair("page.fx", "2")
+        .pair("page.op", "3")
+        .pair("page.show", "0")
+        .pair("preset.name", "Glass Harp")
+        .pair("preset.comment", "bright, with a long tail")
+        .pair("preset.place", "user:Pads")
+        .pair("preset.modified", "1");
     ASSERT_EQ(blob->size(), 12 + 8 * kCount + tail.bytes.size());
     EXPECT_TRUE(std::equal(tail.bytes.begin(), tail.bytes.end(), blob->begin() + 12 + 8 * kCount));
 
@@ -181,7 +190,8 @@ TEST_F(State, SavedStateLoadsIntoAFreshInstanceWhole) {
 
 TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
     auto& inst = make_instance();
-    ASSERT_TRUE(load(inst, full_blob(inst, {{"preset.name", "Kept"}, {"page.op", "4"}}, 2.0f).bytes));
+    ASSERT_TRUE(
+        load(inst, full_blob(inst, {{"preset.name", "Kept"}, {"page.op", "4"}}, 2.0f).bytes));
     const auto before = save(inst);
     ASSERT_TRUE(before.has_value());
 
@@ -194,7 +204,8 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         {Blob().raw("QLTS").u32(3).bytes, "state is truncated"},
         {Blob().raw("QLTS").u32(4).u32(0).f32(1.0f).u32(0).bytes,
          "state version 4 is newer than this build supports (3)"},
-        {Blob().raw("QLTS").u32(0).u32(0).bytes, "state version 0 is newer than this build supports (3)"},
+        {Blob().raw("QLTS").u32(0).u32(0).bytes,
+         "state version 0 is newer than this build supports (3)"},
         {Blob().raw("QLTS").u32(1).u32(3).u32(0).f32(1.0f).bytes, "state is truncated"},
     };
     for (int byte = 0; byte < 4; ++byte) {
@@ -206,8 +217,10 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         host.clear_calls();
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(load(inst, c.bytes)) << c.detail;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "labs.tolvane.ostrel: " + c.detail + "\n");
-        EXPECT_EQ(host.log_messages(), std::vector<std::string>{"invalid state (details on stderr)"});
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "labs.tolvane.ostrel: " + c.detail + "\n");
+        EXPECT_EQ(host.log_messages(),
+                  std::vector<std::string>{"invalid state (details on stderr)"});
         EXPECT_TRUE(host.calls("params.rescan").empty());
         EXPECT_EQ(save(inst), before) << c.detail;
     }
@@ -217,16 +230,19 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
     invalid.raw("QLTS").u32(1).u32(2).u32(5).f32(1.0f).u32(0xFFFFFFFFu).f32(1.0f);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(load(inst, invalid.bytes));
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("labs.tolvane.ostrel: "), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("labs.tolvane.ostrel: "),
+              std::string::npos);
     EXPECT_EQ(save(inst), before);
 }
 
 TEST_F(State, VersionOneBlobSetsItsValuesAndDefaultsTheRest) {
     auto& inst = make_instance();
-    ASSERT_TRUE(load(inst, full_blob(inst, {{"preset.name", "Gone"}, {"preset.place", "user:"}}, 1.25f).bytes));
+    ASSERT_TRUE(load(
+        inst, full_blob(inst, {{"preset.name", "Gone"}, {"preset.place", "user:"}}, 1.25f).bytes));
     ASSERT_STREQ(info(inst, 186).name, "Filter Cutoff");
     ASSERT_STREQ(info(inst, 0).name, "Op 1 Num");
-    const float cutoff = static_cast<float>((info(inst, 186).min_value + info(inst, 186).max_value) / 3);
+    const float cutoff =
+        static_cast<float>((info(inst, 186).min_value + info(inst, 186).max_value) / 3);
 
     Blob v1;
     v1.raw("QLTS").u32(1).u32(2).u32(186).f32(cutoff).u32(0).f32(5.0f);
@@ -247,12 +263,14 @@ TEST_F(State, VersionOneBlobSetsItsValuesAndDefaultsTheRest) {
 
 TEST_F(State, UnknownIdsAreSkippedAndTheZoomSnaps) {
     auto& inst = make_instance();
-    Blob b = full_blob(inst, {{"preset.place", "factory:No Such Category"}, {"page.op", "70000"}}, 1.3f);
+    Blob b =
+        full_blob(inst, {{"preset.place", "factory:No Such Category"}, {"page.op", "70000"}}, 1.3f);
     // Make it n = 336 with a last entry of id 999: entries end at 12 + 8 * 335.
     const std::size_t end = 12 + 8 * kCount;
     Blob extra;
     extra.u32(999).f32(1.0f);
-    b.bytes.insert(b.bytes.begin() + static_cast<std::ptrdiff_t>(end), extra.bytes.begin(), extra.bytes.end());
+    b.bytes.insert(b.bytes.begin() + static_cast<std::ptrdiff_t>(end), extra.bytes.begin(),
+                   extra.bytes.end());
     b.bytes[8] = 80;  // 336 = 0x150
     b.bytes[9] = 1;
     ASSERT_TRUE(load(inst, b.bytes));

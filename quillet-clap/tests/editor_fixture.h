@@ -46,7 +46,7 @@ inline constexpr FactoryPreset kFactoryPresets[] = {
 };
 
 class EditorDef final : public QuilletPlugin {
-public:
+  public:
     EditorDef() : table_(editor_table()) {}
     PluginInfo info() const override {
         PluginInfo i;
@@ -72,7 +72,7 @@ public:
 
     mutable EngineLog log;
 
-private:
+  private:
     std::vector<bridge::ParamSpec> table_;
 };
 
@@ -85,13 +85,16 @@ struct StreamMode {
 };
 
 class EditorInstance {
-public:
+  public:
     EditorInstance() {
-        desc_ = {CLAP_VERSION, "labs.tolvane.ostrel", "ostrel", "", "", "", "", "0.1.7", "", nullptr};
+        desc_ = {CLAP_VERSION, "labs.tolvane.ostrel", "ostrel", "", "", "", "", "0.1.7", "",
+                 nullptr};
         plugin = (new Clap(def, &desc_, host.host()))->plugin();
         EXPECT_TRUE(plugin->init(plugin));
-        state_ext = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        state_ext =
+            static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+        params = static_cast<const clap_plugin_params_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_PARAMS));
         EXPECT_NE(state_ext, nullptr);
         host.clear_calls();
     }
@@ -146,7 +149,8 @@ public:
             StreamMode mode;
             int calls = 0;
         } sink{{}, mode};
-        clap_ostream_t os{&sink, [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
+        clap_ostream_t os{&sink,
+                          [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
                               auto& k = *static_cast<Sink*>(s->ctx);
                               const int call = k.calls++;
                               if (call < k.mode.eintr_calls) {
@@ -171,16 +175,17 @@ public:
             StreamMode mode;
             int calls = 0;
         } src{bytes, 0, mode};
-        clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
-                              auto& k = *static_cast<Source*>(s->ctx);
-                              const int call = k.calls++;
-                              if (k.mode.fail_after_calls >= 0 && call >= k.mode.fail_after_calls)
-                                  return k.mode.failure;
-                              const uint64_t n = std::min<uint64_t>({size, k.mode.chunk, k.bytes.size() - k.at});
-                              std::memcpy(buf, k.bytes.data() + k.at, n);
-                              k.at += n;
-                              return static_cast<int64_t>(n);
-                          }};
+        clap_istream_t is{
+            &src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
+                auto& k = *static_cast<Source*>(s->ctx);
+                const int call = k.calls++;
+                if (k.mode.fail_after_calls >= 0 && call >= k.mode.fail_after_calls)
+                    return k.mode.failure;
+                const uint64_t n = std::min<uint64_t>({size, k.mode.chunk, k.bytes.size() - k.at});
+                std::memcpy(buf, k.bytes.data() + k.at, n);
+                k.at += n;
+                return static_cast<int64_t>(n);
+            }};
         return state_ext->load(plugin, &is);
     }
 
@@ -198,7 +203,7 @@ public:
     clap_test::InputEvents in;
     clap_test::OutputEvents events;
 
-private:
+  private:
     clap_plugin_descriptor_t desc_;
     bool active_ = false;
     bool processing_ = false;

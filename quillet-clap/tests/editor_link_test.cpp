@@ -25,16 +25,20 @@ std::vector<std::string> host_events(const clap_test::OutputEvents& events) {
         switch (h.type) {
             case CLAP_EVENT_PARAM_VALUE: {
                 const auto e = events.as<clap_event_param_value_t>(i);
-                out.push_back("value " + std::to_string(e.param_id) + " " + std::to_string(e.value));
+                out.push_back("value " + std::to_string(e.param_id) + " " +
+                              std::to_string(e.value));
                 break;
             }
             case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-                out.push_back("begin " + std::to_string(events.as<clap_event_param_gesture_t>(i).param_id));
+                out.push_back("begin " +
+                              std::to_string(events.as<clap_event_param_gesture_t>(i).param_id));
                 break;
             case CLAP_EVENT_PARAM_GESTURE_END:
-                out.push_back("end " + std::to_string(events.as<clap_event_param_gesture_t>(i).param_id));
+                out.push_back("end " +
+                              std::to_string(events.as<clap_event_param_gesture_t>(i).param_id));
                 break;
-            default: out.push_back("type " + std::to_string(h.type));
+            default:
+                out.push_back("type " + std::to_string(h.type));
         }
     }
     return out;
@@ -71,8 +75,9 @@ TEST(EditorLink, EditReachesEngineAndHostAtTheStartOfTheNextBlock) {
         return 0;
     });
     inst.process();
-    EXPECT_EQ(host_events(inst.events), (std::vector<std::string>{"begin 102", "value 102 20.000000",
-                                                                   "value 102 21.000000", "end 102"}));
+    EXPECT_EQ(host_events(inst.events),
+              (std::vector<std::string>{"begin 102", "value 102 20.000000", "value 102 21.000000",
+                                        "end 102"}));
 }
 
 TEST(EditorLink, AFullRingWhileStalledResendsEveryValueOnceAndClosesGestures) {
@@ -89,7 +94,8 @@ TEST(EditorLink, AFullRingWhileStalledResendsEveryValueOnceAndClosesGestures) {
 
     // 1025 values on the open gesture's parameter while the audio side does not run.
     inst.with_editor([](EditorState& s) {
-        for (int k = 0; k < 1025; ++k) s.edit_group([&](Edit& e) { e.set(4, static_cast<float>(k % 50)); });
+        for (int k = 0; k < 1025; ++k)
+            s.edit_group([&](Edit& e) { e.set(4, static_cast<float>(k % 50)); });
         s.set_param(9, -3.0f);
         return 0;
     });
@@ -132,7 +138,8 @@ TEST(EditorLink, WhileInactiveTheHostIsAskedToFlushAndTheFlushCarriesTheEdit) {
     EXPECT_TRUE(request_host_flush(inst.main()));
     EXPECT_EQ(inst.host.calls("params.request_flush").size(), 1u);
     inst.params->flush(inst.plugin, inst.in.list(), inst.events.list());
-    EXPECT_EQ(host_events(inst.events), (std::vector<std::string>{"begin 111", "value 111 6.500000", "end 111"}));
+    EXPECT_EQ(host_events(inst.events),
+              (std::vector<std::string>{"begin 111", "value 111 6.500000", "end 111"}));
     EXPECT_FALSE(request_host_flush(inst.main()));  // nothing new
 
     // A host value in the same flush reaches the editor at once and is not echoed back.

@@ -94,7 +94,9 @@ TEST(StateExt, SaveTakesInHostValuesFirst) {
 }
 
 // The value v3 stores for table index i: in range, and different from the defaults.
-float blob_value(uint32_t i) { return i % 5 == 0 ? 2.0f : static_cast<float>(i) / 4; }
+float blob_value(uint32_t i) {
+    return i % 5 == 0 ? 2.0f : static_cast<float>(i) / 4;
+}
 
 // A valid version 3 blob with every parameter (index i gets blob_value(i)) and the given pairs.
 Blob v3(std::vector<std::pair<std::string, std::string>> pairs, float zoom = 1.0f) {
@@ -122,15 +124,17 @@ TEST(StateExt, BadBlobsFailWithOneStderrLineAndChangeNothing) {
          "state version 0 is newer than this build supports (3)"},
         {"fewer entries than n", Blob().raw("QLTS").u32(1).u32(2).u32(kIdOffset).f32(1.0f).bytes,
          "state is truncated"},
-        {"version 2 without its zoom", Blob().raw("QLTS").u32(2).u32(1).u32(kIdOffset).f32(1.0f).bytes,
-         "state is truncated"},
-        {"version 3 pair cut short", [] {
+        {"version 2 without its zoom",
+         Blob().raw("QLTS").u32(2).u32(1).u32(kIdOffset).f32(1.0f).bytes, "state is truncated"},
+        {"version 3 pair cut short",
+         [] {
              auto b = v3({{"preset.name", "Cut"}}).bytes;
              b.pop_back();
              return b;
          }(),
          "state is truncated"},
-        {"invalid id", Blob().raw("QLTS").u32(1).u32(2).u32(kIdOffset).f32(1.0f).u32(0xFFFFFFFFu).f32(0.0f).bytes,
+        {"invalid id",
+         Blob().raw("QLTS").u32(1).u32(2).u32(kIdOffset).f32(1.0f).u32(0xFFFFFFFFu).f32(0.0f).bytes,
          "state entry 1 has the invalid parameter id 0xFFFFFFFF"},
     };
     for (int byte = 0; byte < 4; ++byte) {
@@ -146,8 +150,12 @@ TEST(StateExt, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         inst.host.clear_calls();
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(inst.load(c.bytes)) << c.what;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "labs.tolvane.ostrel: " + c.detail + "\n") << c.what;
-        EXPECT_EQ(inst.host.log_messages(), std::vector<std::string>{"invalid state (details on stderr)"}) << c.what;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "labs.tolvane.ostrel: " + c.detail + "\n")
+            << c.what;
+        EXPECT_EQ(inst.host.log_messages(),
+                  std::vector<std::string>{"invalid state (details on stderr)"})
+            << c.what;
         EXPECT_TRUE(inst.host.calls("params.rescan").empty()) << c.what;
         EXPECT_EQ(inst.save(), before) << c.what;
     }
@@ -169,7 +177,8 @@ TEST(StateExt, BusyEditorStateFailsAtOnceAndChangesNothing) {
         auto held = inst.main().editor.try_borrow_mut();
         EXPECT_FALSE(inst.save().has_value());
     }
-    EXPECT_EQ(inst.host.log_messages(), (std::vector<std::string>{"editor state is busy", "editor state is busy"}));
+    EXPECT_EQ(inst.host.log_messages(),
+              (std::vector<std::string>{"editor state is busy", "editor state is busy"}));
     EXPECT_TRUE(inst.host.calls("params.rescan").empty());
     EXPECT_EQ(inst.save(), before);
 }
@@ -182,10 +191,11 @@ TEST(StateExt, StreamFailures) {
 
     EXPECT_FALSE(inst.load(blob, {.chunk = 100, .fail_after_calls = 3}));
     EXPECT_EQ(inst.save(), before);
-    EXPECT_FALSE(inst.save({.fail_after_calls = 0, .failure = 0}).has_value());   // accepts nothing
+    EXPECT_FALSE(inst.save({.fail_after_calls = 0, .failure = 0}).has_value());  // accepts nothing
     EXPECT_FALSE(inst.save({.chunk = 64, .fail_after_calls = 5}).has_value());   // error midway
     EXPECT_EQ(inst.host.log_messages(),
-              (std::vector<std::string>{"could not read state", "could not write state", "could not write state"}));
+              (std::vector<std::string>{"could not read state", "could not write state",
+                                        "could not write state"}));
 
     // Short writes and interrupted writes are carried on.
     EXPECT_EQ(inst.save({.chunk = 7, .eintr_calls = 2}), before);
@@ -213,7 +223,16 @@ TEST(StateExt, OlderVersionsAndUnknownIds) {
 
     // Version 2: an id the table does not know is skipped; the zoom is the nearest factor.
     Blob v2;
-    v2.raw("QLTS").u32(2).u32(3).u32(kIdOffset + 2).f32(9.0f).u32(5).f32(1.0f).u32(kIdOffset + 3).f32(8.0f).f32(1.3f);
+    v2.raw("QLTS")
+        .u32(2)
+        .u32(3)
+        .u32(kIdOffset + 2)
+        .f32(9.0f)
+        .u32(5)
+        .f32(1.0f)
+        .u32(kIdOffset + 3)
+        .f32(8.0f)
+        .f32(1.3f);
     ASSERT_TRUE(inst.load(v2.bytes));
     EXPECT_EQ(inst.get_value(2), 9.0);
     EXPECT_EQ(inst.get_value(3), 8.0);
@@ -237,17 +256,28 @@ TEST(StateExt, TextPairsRestoreOnlyKnownPlacesAndExistingPages) {
         {"factory category that exists",
          {{"preset.place", "factory:Keys"}, {"preset.name", "Tine"}, {"preset.modified", "1"}},
          {{{"fx", 0}, {"op", 0}}, "Tine", {}, Place::factory("Keys"), true}},
-        {"factory category no preset has", {{"preset.place", "factory:Pads"}}, {{{"fx", 0}, {"op", 0}}, {}, {}, {}, false}},
+        {"factory category no preset has",
+         {{"preset.place", "factory:Pads"}},
+         {{{"fx", 0}, {"op", 0}}, {}, {}, {}, false}},
         {"user top level; modified only for exactly 1",
          {{"preset.place", "user:"}, {"preset.modified", "yes"}},
          {{{"fx", 0}, {"op", 0}}, {}, {}, Place::top_level(), false}},
         {"user folder, later pairs win",
          {{"preset.place", "user:A"}, {"preset.place", "user:B"}, {"preset.comment", "c"}},
          {{{"fx", 0}, {"op", 0}}, {}, "c", Place::folder("B"), false}},
-        {"unknown place form", {{"preset.place", "cloud:x"}}, {{{"fx", 0}, {"op", 0}}, {}, {}, {}, false}},
-        {"page forms", {{"page.op", "+2"}, {"page.fx", "70000"}, {"page.fx", "-1"}, {"page.fx", "2a"}, {"page.show", "1"}},
+        {"unknown place form",
+         {{"preset.place", "cloud:x"}},
+         {{{"fx", 0}, {"op", 0}}, {}, {}, {}, false}},
+        {"page forms",
+         {{"page.op", "+2"},
+          {"page.fx", "70000"},
+          {"page.fx", "-1"},
+          {"page.fx", "2a"},
+          {"page.show", "1"}},
          {{{"fx", 0}, {"op", 2}}, {}, {}, {}, false}},
-        {"page past the group's end", {{"page.fx", "4"}, {"page.op", "005"}}, {{{"fx", 0}, {"op", 5}}, {}, {}, {}, false}},
+        {"page past the group's end",
+         {{"page.fx", "4"}, {"page.op", "005"}},
+         {{{"fx", 0}, {"op", 5}}, {}, {}, {}, false}},
     };
     for (const Case& c : cases) {
         EditorInstance inst;
@@ -264,8 +294,11 @@ TEST(StateExt, TextPairsRestoreOnlyKnownPlacesAndExistingPages) {
 TEST(StateExt, TextPairsConvertBothWays) {
     const UiState ui{{{"fx", 3}, {"op", 0}}, "N", "C", Place::folder("F"), true};
     const auto pairs = ui_to_pairs(ui);
-    EXPECT_EQ(pairs, (std::vector<TextPair>{{"page.fx", "3"}, {"page.op", "0"}, {"preset.name", "N"},
-                                            {"preset.comment", "C"}, {"preset.place", "user:F"},
+    EXPECT_EQ(pairs, (std::vector<TextPair>{{"page.fx", "3"},
+                                            {"page.op", "0"},
+                                            {"preset.name", "N"},
+                                            {"preset.comment", "C"},
+                                            {"preset.place", "user:F"},
                                             {"preset.modified", "1"}}));
     EXPECT_EQ(ui_from_pairs(pairs), ui);
     EXPECT_EQ(ui_to_pairs({{}, {}, {}, Place::top_level(), false}),
@@ -317,7 +350,8 @@ TEST(StateExt, LoadWhileInactiveSeedsTheNextEngine) {
     EXPECT_EQ(inst.host.calls("params.request_flush").size(), 1u);
     inst.activate(false, true);
     ASSERT_EQ(inst.def.log.set_params.size(), kParamCount);
-    for (uint32_t i = 0; i < kParamCount; ++i) ASSERT_EQ(inst.def.log.set_params[i].second, blob_value(i)) << i;
+    for (uint32_t i = 0; i < kParamCount; ++i)
+        ASSERT_EQ(inst.def.log.set_params[i].second, blob_value(i)) << i;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const bridge::ParamSpec kTable[3] = {spec(0.0f), spec(1.0f), spec(2.0f)};
 // An engine link that records what the editor sends and loads, and hands out host values the
 // test queues.
 class RecordingLink final : public bridge::EngineLink {
-public:
+  public:
     struct Log {
         std::vector<EngineEvent> sent;
         std::vector<std::vector<float>> loads;
@@ -42,15 +42,17 @@ public:
             callback(i, v);
         }
     }
-    void load(std::span<const float> values) override { log_.loads.emplace_back(values.begin(), values.end()); }
+    void load(std::span<const float> values) override {
+        log_.loads.emplace_back(values.begin(), values.end());
+    }
     bridge::TelemetryReader& telemetry() override { std::abort(); }
 
-private:
+  private:
     Log& log_;
 };
 
 class EditorStateTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<EditorState> make(std::vector<PageGroup> groups = {}) {
         auto state = std::make_unique<EditorState>(std::make_unique<RecordingLink>(log), kTable,
                                                    "ostrel", "0.1.7", std::move(groups));
@@ -82,7 +84,8 @@ TEST_F(EditorStateTest, EditsGoToTheLinkAsGestureBeginValueEnd) {
     // The same value again sends the gesture but no value, and marks nothing modified.
     state->presets().modified = false;
     state->set_param(1, 10.0f);
-    EXPECT_EQ(take_sent(), (Sent{{EventKind::GestureBegin, 1, 0.0f}, {EventKind::GestureEnd, 1, 0.0f}}));
+    EXPECT_EQ(take_sent(),
+              (Sent{{EventKind::GestureBegin, 1, 0.0f}, {EventKind::GestureEnd, 1, 0.0f}}));
     EXPECT_TRUE(state->take_host_flush_needed());
     EXPECT_FALSE(state->presets().modified);
 
@@ -144,7 +147,8 @@ TEST_F(EditorStateTest, WholePatchStartsFromDefaultsAndLoadsTheLink) {
 
 TEST_F(EditorStateTest, PagesStartAtZeroAndTellTheEngineWhenShown) {
     auto state = make({{"fx", 4}, {"op", 6}});
-    EXPECT_EQ(take_sent(), (Sent{{EventKind::PageShown, 0, 0.0f}, {EventKind::PageShown, 0, 0.0f}}));
+    EXPECT_EQ(take_sent(),
+              (Sent{{EventKind::PageShown, 0, 0.0f}, {EventKind::PageShown, 0, 0.0f}}));
     ASSERT_EQ(state->page_group("op"), 1);
     EXPECT_EQ(state->page_group("show"), std::nullopt);
     EXPECT_FALSE(state->pages_changed());
@@ -190,11 +194,14 @@ TEST_F(EditorStateTest, UiStateRoundTripAndRestoreRules) {
         UiState want;
     };
     const Case cases[] = {
-        {"everything", {{{"op", 5}, {"fx", 2}}, "Tine", "warm", Place::factory("Keys"), true},
+        {"everything",
+         {{{"op", 5}, {"fx", 2}}, "Tine", "warm", Place::factory("Keys"), true},
          {{{"fx", 2}, {"op", 5}}, "Tine", "warm", Place::factory("Keys"), true}},
-        {"unknown factory category", {{}, "X", {}, Place::factory("Pads"), false},
+        {"unknown factory category",
+         {{}, "X", {}, Place::factory("Pads"), false},
          {{{"fx", 2}, {"op", 5}}, "X", {}, {}, false}},
-        {"user folder, no check it exists", {{}, {}, {}, Place::folder("Mine"), false},
+        {"user folder, no check it exists",
+         {{}, {}, {}, Place::folder("Mine"), false},
          {{{"fx", 2}, {"op", 5}}, {}, {}, Place::folder("Mine"), false}},
         {"top level; pages past the end or of no group ignored, in order",
          {{{"op", 6}, {"show", 1}, {"fx", 3}, {"fx", 1}}, {}, {}, Place::top_level(), false},
@@ -232,14 +239,16 @@ TEST_F(EditorStateTest, LogIsKeptOnlyForReadersThatExist) {
 
 TEST_F(EditorStateTest, BadTableStopsTheEditor) {
     const bridge::ParamSpec bad[] = {spec(0.0f, -1.0f)};
-    EXPECT_THROW(EditorState(std::make_unique<RecordingLink>(log), bad, "x", "1"), std::invalid_argument);
+    EXPECT_THROW(EditorState(std::make_unique<RecordingLink>(log), bad, "x", "1"),
+                 std::invalid_argument);
 }
 
 TEST(EditorStateBridge, PumpTakesInHostValuesFromTheAudioSide) {
     const float defaults[3] = {0.0f, 1.0f, 2.0f};
     auto pair = bridge::bridge_with_frame(defaults, 3, 16, 0);
     ASSERT_TRUE(pair.has_value());
-    EditorState state(std::make_unique<bridge::UiLink>(std::move(pair->ui)), kTable, "ostrel", "0.1.7");
+    EditorState state(std::make_unique<bridge::UiLink>(std::move(pair->ui)), kTable, "ostrel",
+                      "0.1.7");
     EXPECT_EQ(state.display_name(), "ostrel");
     EXPECT_EQ(state.version(), "0.1.7");
     EXPECT_EQ(state.engine_link().telemetry().take_peaks().count, 0u);
