@@ -1,16 +1,287 @@
 #include "ostrel/engine/cook_stacks.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ostrel/engine/filter_config.h"
+#include "ostrel/engine/matrix/matrix_sources.h"
+#include "ostrel/engine/util/saturate.h"
+#include "ostrel/engine/voice/algorithms.h"
+#include "ostrel/engine/voice/cook_op.h"
+#include "ostrel/engine/voice/simd.h"
+
 namespace ostrel::engine {
+namespace {
+
+using Row = MatrixDestRow;
+
+// Ceiling of an operator's amplitude under level modulation: 2^0.875, the amplitude of level 99
+// at full velocity with Vel Sens 7.
+constexpr float kMaxAmplitude = 1.8340080864093424f;
+// Stack-rate samples in the largest block: 32 host samples at 4x oversampling.
+constexpr int kMaxStackSamples = static_cast<int>(kOutputMaxHostBlock) * kMaxOversampling;
+// Operator phase smoothing time constant, seconds.
+constexpr float kPhaseSmoothingTime = 0.02f;
+// Ramp increments smaller than this are not worth a ramp: the value jumps to its target.
+constexpr float kMinIncrement = 1e-9f;
+
+// A row value for arithmetic that must stay finite: NaN (a NaN depth spoils its row) acts as 0.
+float finite_or_zero(float x) noexcept { return std::isnan(x) ? 0.0f : x; }
+
+// Fractional part in 0..1 (below 1 also after rounding to float); NaN stays NaN.
+double wrap_unit(double x) noexcept { return x - std::floor(x); }
+
+float wrap_unit_f(double x) noexcept {
+    const float f = static_cast<float>(wrap_unit(x));
+    return f >= 1.0f ? 0.0f : f;
+}
+
+// Envelope-rate factor 2^clamp(x, -4, 4) for the summed rate rows, in octaves.
+float rate_factor(float x) noexcept { return std::exp2(std::clamp(finite_or_zero(x), -4.0f, 4.0f)); }
+
+// Envelope-rate modulation at note start: every operator lane envelope, every pitch envelope
+// and the mod envelope get their rates scaled by the rows sampled in this first block.
+void apply_eg_rate_modulation(Stack& s, const MatrixRows& m) noexcept {
+    const LaneValues& global = m.row[Row::global_eg_rate];
+    for (int i = 0; i < kOperators; ++i) {
+        const LaneValues& op = m.row[static_cast<std::size_t>(Row::op_eg_rate(i))];
+        for (int j = 0; j < kLanes; ++j) s.eg[i][j].scale_rates(rate_factor(global[j] + op[j]));
+    }
+    const LaneValues& peg = m.row[Row::pitch_eg_rate];
+    for (int j = 0; j < kLanes; ++j) s.pitch_eg[j].scale_rates(rate_factor(global[j] + peg[j]));
+    s.mod_env.scale_rates(rate_factor(global[0] + m.row[Row::mod_env_rate][0]));
+}
+
+// Operator phase offsets (targets) from the smoothed phase parameters and the Op N Phase rows.
+void phase_targets(const EngineParams& p, const MatrixRows& m, bool new_note, float s, VoiceCookState& cs,
+                   std::uint32_t (&target)[kOperators][kLanes]) noexcept {
+    for (int i = 0; i < kOperators; ++i) {
+        const float param = std::isnan(p.ops[static_cast<std::size_t>(i)].phase)
+                                ? 0.0f
+                                : wrap_unit_f(p.ops[static_cast<std::size_t>(i)].phase);
+        float& q = cs.phase_smoothed[i];
+        if (new_note) {
+            q = param;
+        } else if (param != q) {
+            // Move the short way round the cycle.
+            const float w = static_cast<float>(wrap_unit(static_cast<double>(param) - q + 0.5) - 0.5);
+            if (std::fabs(w) >= 1e-5f) q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
+        }
+        const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_phase(i))];
+        for (int j = 0; j < kLanes; ++j)
+            target[i][j] = saturate_u32(wrap_unit(static_cast<double>(q) + row[j]) * 4294967296.0);
+    }
+}
+
+// Half-way per block toward the new value on a continuing note, a jump on a new note.
+float smooth_half(float previous, float value, bool new_note) noexcept {
+    const float v = finite_or_zero(value);
+    return new_note ? v : previous + (v - previous) * 0.5f;
+}
+
+void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
+                int n_s, float dt, float phase_k) noexcept {
+    const EngineParams& p = in.params;
+    MatrixRows& m = cs.rows;
+
+    // LFO 2: all lanes advance by dt; lane values are shape x fade-in gain.
+    float lfo2[kLanes];
+    st.lfo2.tick(p.lfo2, dt, in.tempo_bpm, lfo2);
+
+    // Matrix sources and routes.
+    MatrixSourceInputs si;
+    si.lfo1 = in.lfo1;
+    std::copy(std::begin(lfo2), std::end(lfo2), si.lfo2.begin());
+    si.pitch_eg_semitones = st.pitch_eg[0].value;
+    si.peg_depth = p.pitch_eg_depth;
+    si.mod_env = st.mod_env.value;
+    si.mod_wheel = in.mod_wheel;
+    si.aftertouch = in.aftertouch;
+    si.velocity = st.velocity;
+    si.note = st.note;
+    si.density = st.density;
+    std::copy(std::begin(st.lane_offset), std::end(st.lane_offset), si.lane_offset.begin());
+    si.stack_spread = st.stack_spread;
+    si.spread_mod = cs.spread_mod;
+    std::copy(std::begin(st.lane_random), std::end(st.lane_random), si.lane_random.begin());
+    MatrixSources sources;
+    fill_matrix_sources(si, sources);
+    evaluate_routes(in.routes, sources, m);
+    if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
+
+    if (new_note && flags.eg_rate) apply_eg_rate_modulation(st, m);
+
+    std::uint32_t phase_target[kOperators][kLanes];
+    phase_targets(p, m, new_note, phase_k, cs, phase_target);
+
+    // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
+    if (new_note) cs.bank.reset(m);
+    const BankRows& smoothed = cs.bank.output();
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j) st.op_pitch[i][j] = smoothed.row[static_cast<std::size_t>(i)][j];
+    for (int j = 0; j < kLanes; ++j) st.global_pitch[j] = smoothed.row[CascadeBank::global_pitch_row][j];
+
+    // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
+    // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875.
+    float level_target[kOperators][kLanes];
+    for (int i = 0; i < kOperators; ++i) {
+        const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
+        for (int j = 0; j < kLanes; ++j) {
+            const float e1 = st.eg[i][j].level;
+            st.level_ramp[i][j] += cs.prev_eg_level[i][j] - e1;
+            cs.prev_eg_level[i][j] = e1;
+            st.eg_level[i][j] = e1;
+            const float amp = std::clamp((1.0f + finite_or_zero(row[j])) * e1, 0.0f, kMaxAmplitude);
+            level_target[i][j] = amp - e1;
+        }
+    }
+
+    // Pans from the operator pan parameters and the Op N Pan rows.
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j)
+            st.lane_pan[i][j] = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
+    float pan_l[kOperators][kLanes];
+    float pan_r[kOperators][kLanes];
+    st.pan_targets(pan_l, pan_r);
+
+    // Ramps toward the targets over the n_s stack samples of the block.
+    RampRecord& r = cs.ramp;
+    const float n = static_cast<float>(n_s);
+    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
+    auto ramp_to = [&](float& current, float target, float& inc, bool direct) noexcept {
+        const float d = (target - current) / n;
+        if (direct || !(std::fabs(d) >= kMinIncrement)) {
+            current = target;
+            inc = 0.0f;
+            return false;
+        }
+        inc = d;
+        return true;
+    };
+    bool level_active = false, pan_active = false, phase_active = false;
+    for (int i = 0; i < kOperators; ++i) {
+        for (int j = 0; j < kLanes; ++j) {
+            // Lanes outside the voice's lane group are never stepped by the sample loop.
+            const bool outside = j >= group_lanes;
+            level_active |= ramp_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j], outside);
+            pan_active |= ramp_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j], new_note || outside);
+            pan_active |= ramp_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j], new_note || outside);
+            const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
+            const std::int32_t step = new_note ? 0 : diff / n_s;
+            if (step == 0 || outside) {
+                st.phase_offset[i][j] = phase_target[i][j];
+                r.phase[i][j] = 0;
+            } else {
+                r.phase[i][j] = step;
+                phase_active = true;
+            }
+        }
+    }
+    r.level_active = level_active;
+    r.pan_active = pan_active;
+    r.phase_active = phase_active;
+    r.ramping = level_active || pan_active || phase_active;
+
+    // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
+    const int from = algorithm_record(st.algorithm).fb_from - 1;
+    const LaneValues& fb_row = m.row[Row::feedback];
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j)
+            st.fb_gain[i][j] = i == from ? feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f)) : 0.0f;
+
+    // Stack Detune modulation scales the note's latched detune (cents) lane by lane on top of
+    // the note-start detune held in base_inc.
+    if (flags.stack_detune) {
+        cs.detune_mod = smooth_half(cs.detune_mod, m.row[Row::stack_detune][0], new_note);
+        const float semis = cs.detune_mod * st.stack_detune / 100.0f;
+        for (int j = 0; j < kLanes; ++j) st.lane_detune[j] = st.lane_offset[j] * semis;
+    } else {
+        cs.detune_mod = 0.0f;
+        for (float& d : st.lane_detune) d = 0.0f;
+    }
+
+    apply_pitch_mult(st);
+
+    // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
+    const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
+    for (int j = 0; j < kLanes; ++j) {
+        const float previous = new_note ? 0.0f : cs.prev_lfo2_phase[j];
+        const double shift = wrap_unit(static_cast<double>(lfo2_phase[j]) - previous);
+        st.lfo2.phase[j] += saturate_u32(shift * 4294967296.0);
+        cs.prev_lfo2_phase[j] = lfo2_phase[j];
+    }
+
+    // LFO 2 Rate acts on the next block.
+    st.lfo2.rate_multiplier = flags.lfo2_rate ? std::exp2(finite_or_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
+
+    // Stack Spread feeds the Voice Spread source of the next block.
+    cs.spread_mod = flags.stack_spread ? smooth_half(cs.spread_mod, m.row[Row::stack_spread][0], new_note) : 0.0f;
+}
+
+}  // namespace
 
 void VoiceCookState::reset() noexcept { *this = VoiceCookState{}; }
 
-CookSums cook_stacks_block(std::span<Stack, kVoices>, std::span<VoiceCookState, kVoices>, const PolyAlloc&,
-                           const CookInputs&) noexcept {
-    return {};
+CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCookState, kVoices> states,
+                           const PolyAlloc& alloc, const CookInputs& in) noexcept {
+    CookSums sums;
+    const RoutedFlags flags = in.routes.flags();
+    const int n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
+    const float dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
+    const float phase_k = 1.0f - std::exp(-dt / kPhaseSmoothingTime);
+
+    for (int v = 0; v < kVoices; ++v) {
+        Stack& st = voices[static_cast<std::size_t>(v)];
+        VoiceCookState& cs = states[static_cast<std::size_t>(v)];
+        if (!st.sounding()) {
+            cs.ramp = RampRecord{};
+            continue;
+        }
+        const std::uint64_t generation = alloc.serial(v);
+        const bool new_note = generation != cs.generation;
+        if (new_note) {
+            cs.generation = generation;
+            cs.detune_mod = 0.0f;
+            cs.spread_mod = 0.0f;
+        }
+        cook_voice(st, cs, new_note, in, flags, n_s, dt, phase_k);
+
+        sums.lfo1_rate += finite_or_zero(cs.rows.row[Row::lfo1_rate][0]);
+        sums.delay_mix += finite_or_zero(cs.rows.row[Row::delay_mix][0]);
+        sums.reverb_mix += finite_or_zero(cs.rows.row[Row::reverb_mix][0]);
+        ++sums.voices;
+    }
+    return sums;
 }
 
-void advance_ramps(Stack&, const RampRecord&) noexcept {}
+void advance_ramps(Stack& s, const RampRecord& r) noexcept {
+    if (!r.ramping) return;
+    const int lanes = std::clamp(static_cast<int>(s.lane_groups), 1, 2) * kLaneGroup;
+    for (int i = 0; i < kOperators; ++i) {
+        for (int g = 0; g < lanes; g += kLaneGroup) {
+            if (r.level_active) store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
+            if (r.pan_active) {
+                store_f4(&s.pan_left[i][g], load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
+                store_f4(&s.pan_right[i][g], load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
+            }
+            if (r.phase_active) {
+                U4 step;
+                std::memcpy(&step, &r.phase[i][g], sizeof step);
+                store_u4(&s.phase_offset[i][g], load_u4(&s.phase_offset[i][g]) + step);
+            }
+        }
+    }
+}
 
-bool update_pitch_smoothing(Stack&, VoiceCookState&) noexcept { return false; }
+bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
+    if (!state.bank.update(state.rows)) return false;
+    const BankRows& out = state.bank.output();
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j) s.op_pitch[i][j] = out.row[static_cast<std::size_t>(i)][j];
+    for (int j = 0; j < kLanes; ++j) s.global_pitch[j] = out.row[CascadeBank::global_pitch_row][j];
+    apply_pitch_mult(s);
+    return true;
+}
 
 }  // namespace ostrel::engine
