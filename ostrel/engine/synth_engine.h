@@ -93,6 +93,10 @@ public:
     // Read access for the adapter, diagnostics and tests.
     const EngineParams& params() const noexcept { return params_; }
     float sample_rate() const noexcept { return sample_rate_; }
+    float mod_wheel() const noexcept { return mod_wheel_; }
+    float aftertouch() const noexcept { return aftertouch_; }
+    float tempo() const noexcept { return tempo_; }
+    const Lfo1& lfo1() const noexcept { return lfo1_; }
     int oversampling() const noexcept { return factor_; }
     bool filter_engaged() const noexcept { return filter_engaged_; }
     FilterTransition filter_transition() const noexcept { return transition_; }
