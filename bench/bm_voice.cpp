@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "ostrel/engine/voice/cook_op.h"
 #include "ostrel/engine/voice/stack.h"
@@ -42,7 +43,8 @@ std::unique_ptr<Stack> make_voice(int density, int factor) {
 void set_counters(benchmark::State& state, std::int64_t samples) {
     // Seconds per voice-sample (printed with an SI prefix: "12.3n" is 12.3 ns).
     state.counters["per_voice_sample"] = benchmark::Counter(
-        static_cast<double>(samples), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(samples),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_TickStereo(benchmark::State& state) {
@@ -61,7 +63,36 @@ void BM_TickStereo(benchmark::State& state) {
     }
     set_counters(state, kBlock);
 }
-BENCHMARK(BM_TickStereo)->ArgNames({"density", "os"})->Args({1, 1})->Args({4, 1})->Args({8, 1})->Args({4, 4})->Args({8, 4});
+BENCHMARK(BM_TickStereo)
+    ->ArgNames({"density", "os"})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Args({4, 4})
+    ->Args({8, 4});
+
+// The engine's direct path: per stack sample, every one of 20 sounding voices is ticked in
+// turn, so the voices' dependency chains (each operator waits for the previous tick's
+// outputs) overlap. Figure per voice and sample.
+void BM_TickStereo20Voices(benchmark::State& state) {
+    const int density = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<Stack>> voices;
+    for (int v = 0; v < 20; ++v) voices.push_back(make_voice(density, 1));
+    for (auto _ : state) {
+        float l = 0.0f, r = 0.0f;
+        for (int t = 0; t < kBlock; ++t) {
+            for (auto& v : voices) {
+                const StereoSample o = v->tick_stereo();
+                l += o.left;
+                r += o.right;
+            }
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    set_counters(state, kBlock * 20);
+}
+BENCHMARK(BM_TickStereo20Voices)->ArgNames({"density"})->Arg(1)->Arg(4)->Arg(8);
 
 void BM_TickStereoScalar(benchmark::State& state) {
     auto s = make_voice(static_cast<int>(state.range(0)), 1);
@@ -80,7 +111,8 @@ void BM_TickEnvelopes(benchmark::State& state) {
     const int density = static_cast<int>(state.range(0));
     auto s = make_voice(density, 1);
     NoteStartParams p;
-    for (auto& op : p.ops) op.eg.rates[0] = op.eg.rates[1] = op.eg.rates[2] = 20;  // slow: stays moving
+    for (auto& op : p.ops)
+        op.eg.rates[0] = op.eg.rates[1] = op.eg.rates[2] = 20;  // slow: stays moving
     int n = 0;
     for (auto _ : state) {
         if (++n == 2000) {  // restart now and then so the envelopes keep moving in the "Exp" stages
@@ -92,8 +124,8 @@ void BM_TickEnvelopes(benchmark::State& state) {
         s->tick_envelopes(kBlock / static_cast<float>(kRate));
         benchmark::DoNotOptimize(s->eg[0][0].level);
     }
-    state.counters["per_voice_block"] =
-        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_block"] = benchmark::Counter(
+        1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TickEnvelopes)->ArgNames({"density"})->Arg(1)->Arg(8);
 

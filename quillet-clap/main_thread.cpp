@@ -2,6 +2,7 @@
 
 #include <vector>
 
+
 namespace quillet::clap {
 
 std::expected<std::unique_ptr<MainThread>, std::string> new_main_thread(
@@ -26,6 +27,18 @@ std::expected<std::unique_ptr<MainThread>, std::string> new_main_thread(
     main->editor = EditorHandle(std::move(state));
     main->link.emplace(std::move(pair->engine));
     return main;
+}
+
+bool request_host_flush(MainThread& main) noexcept {
+    auto editor = main.editor.try_borrow_mut();
+    if (!editor || !(*editor)->take_host_flush_needed()) return false;
+    if (main.shared->processing.load(std::memory_order_acquire) != 0) return false;
+    if (main.host == nullptr || main.host->get_extension == nullptr) return false;
+    const auto* params =
+        static_cast<const clap_host_params_t*>(main.host->get_extension(main.host, CLAP_EXT_PARAMS));
+    if (params == nullptr || params->request_flush == nullptr) return false;
+    params->request_flush(main.host);
+    return true;
 }
 
 }  // namespace quillet::clap

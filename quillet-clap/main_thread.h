@@ -28,6 +28,12 @@ struct MainThread {
     double gui_scale = 1.0;
 };
 
+// Asks the host for a parameter flush when the editor has changes the host has not collected,
+// unless the instance is processing (the next process call drains them anyway). Clears the
+// editor's flag either way. Called from the editor timer and when the editor closes. Skips
+// without waiting when the editor state is held. Returns whether a flush was requested.
+bool request_host_flush(MainThread& main) noexcept;
+
 // Builds the main-thread half: the link pair seeded with the table defaults, the editor state
 // from the definition, its presets, and the Link.
 std::expected<std::unique_ptr<MainThread>, std::string> new_main_thread(

@@ -38,12 +38,14 @@ std::unexpected<std::string> failure(const fs::path& path, int error) {
 
 // The directory entry itself (links not followed), if there is one.
 std::optional<struct stat> entry_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
     return st;
 }
 
-bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_entry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Renames without replacing anything that appeared at the target in the meantime,
 // where the kernel and file system support it.
@@ -86,7 +88,8 @@ StoreResult DirStore::ensure_within(const fs::path& path) const {
     if (ec) return failure(root_, ec);
     const fs::path real_path = fs::canonical(path, ec);
     if (ec) return failure(path, ec);
-    const auto [root_end, path_at] = std::mismatch(real_root.begin(), real_root.end(), real_path.begin(), real_path.end());
+    const auto [root_end, path_at] =
+        std::mismatch(real_root.begin(), real_root.end(), real_path.begin(), real_path.end());
     if (root_end != real_root.end())
         return std::unexpected(path.string() + " is outside the preset folder " + root_.string());
     return {};
@@ -106,7 +109,8 @@ std::vector<std::string> DirStore::presets_in(const fs::path& dir) const {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
-        if (file.size() <= kExtension.size() || !std::string_view(file).ends_with(kExtension)) continue;
+        if (file.size() <= kExtension.size() || !std::string_view(file).ends_with(kExtension))
+            continue;
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec)) continue;  // follows links: a link to a file counts
         std::string stem = file.substr(0, file.size() - kExtension.size());
@@ -173,6 +177,7 @@ StoreResult DirStore::add_folder(std::string_view name) {
     const fs::path p = root_ / *n;
     if (entry_of(p)) return std::unexpected("a folder called " + in_quotes(*n) + " already exists");
     if (::mkdir(p.c_str(), 0777) != 0) return failure(p, errno);
+    sync_directory(root_);  // the new entry survives a power loss with the presets saved into it
     return {};
 }
 
@@ -190,11 +195,13 @@ StoreResult DirStore::rename_folder(std::string_view old_name, std::string_view 
         // Only a change of letter case on a file system that ignores case finds the
         // folder itself under the new name; anything else there is another entry.
         const auto source_entry = entry_of(*source);
-        if (!equal_ignoring_ascii_case(*from, *to) || !source_entry || !same_entry(*source_entry, *target_entry))
+        if (!equal_ignoring_ascii_case(*from, *to) || !source_entry ||
+            !same_entry(*source_entry, *target_entry))
             return std::unexpected("a folder called " + in_quotes(*to) + " already exists");
     }
     if (auto r = ensure_within(root_); !r) return r;
-    const int r = target_entry ? ::rename(source->c_str(), target.c_str()) : rename_no_replace(*source, target);
+    const int r = target_entry ? ::rename(source->c_str(), target.c_str())
+                               : rename_no_replace(*source, target);
     if (r != 0) return failure(*source, errno);
     sync_directory(root_);
     return {};
@@ -218,21 +225,25 @@ StoreResult DirStore::relocate(const PresetPath& from, const PresetPath& to) {
     const fs::path source = file_of(from);
     const fs::path target = file_of(to);
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return std::unexpected("no preset " + in_quotes(from.display()));
+    if (!fs::is_regular_file(source, ec))
+        return std::unexpected("no preset " + in_quotes(from.display()));
     const auto target_entry = entry_of(target);
     if (target_entry) {
         // The target may be the source itself: a change of letter case on a file
         // system that ignores case.
         const auto source_entry = entry_of(source);
         if (!source_entry || !same_entry(*source_entry, *target_entry))
-            return std::unexpected("a preset called " + in_quotes(to.display()) + " already exists");
+            return std::unexpected("a preset called " + in_quotes(to.display()) +
+                                   " already exists");
     }
     if (to.folder) {
-        if (auto folder = existing_folder(*to.folder); !folder) return std::unexpected(folder.error());
+        if (auto folder = existing_folder(*to.folder); !folder)
+            return std::unexpected(folder.error());
     }
     if (auto r = ensure_within(source.parent_path()); !r) return r;
     if (auto r = ensure_within(target.parent_path()); !r) return r;
-    const int r = target_entry ? ::rename(source.c_str(), target.c_str()) : rename_no_replace(source, target);
+    const int r =
+        target_entry ? ::rename(source.c_str(), target.c_str()) : rename_no_replace(source, target);
     if (r != 0) return failure(source, errno);
     sync_directory(target.parent_path());
     if (source.parent_path() != target.parent_path()) sync_directory(source.parent_path());
@@ -240,7 +251,9 @@ StoreResult DirStore::relocate(const PresetPath& from, const PresetPath& to) {
 }
 
 std::optional<fs::path> default_root(std::string_view maker, std::string_view product) {
-    const auto usable = [](const char* value) { return value && *value && fs::path(value).is_absolute(); };
+    const auto usable = [](const char* value) {
+        return value && *value && fs::path(value).is_absolute();
+    };
     fs::path data_home;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); usable(xdg)) {
         data_home = xdg;
@@ -253,7 +266,8 @@ std::optional<fs::path> default_root(std::string_view maker, std::string_view pr
 }
 
 std::unique_ptr<PresetStore> default_for(std::string_view maker, std::string_view product) {
-    if (auto root = default_root(maker, product)) return std::make_unique<DirStore>(std::move(*root));
+    if (auto root = default_root(maker, product))
+        return std::make_unique<DirStore>(std::move(*root));
     return std::make_unique<MemoryStore>();
 }
 

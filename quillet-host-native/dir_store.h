@@ -15,7 +15,7 @@
 namespace quillet::native {
 
 class DirStore final : public PresetStore {
-public:
+  public:
     explicit DirStore(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
@@ -28,16 +28,17 @@ public:
     StoreResult rename_folder(std::string_view old_name, std::string_view new_name) override;
     StoreResult remove_folder(std::string_view name) override;
 
-protected:
+  protected:
     StoreResult relocate(const PresetPath& from, const PresetPath& to) override;
 
-private:
+  private:
     std::filesystem::path file_of(const PresetPath& checked) const;
     StoreResult create_root() const;
     // The path, resolved, must lie inside the resolved root (creating the root first).
     StoreResult ensure_within(const std::filesystem::path& path) const;
     // root/name: it must exist, be a real directory (not a link) and lie inside the root.
-    std::expected<std::filesystem::path, std::string> existing_folder(const std::string& name) const;
+    std::expected<std::filesystem::path, std::string> existing_folder(
+        const std::string& name) const;
     std::vector<std::string> presets_in(const std::filesystem::path& dir) const;
 
     std::filesystem::path root_;

@@ -22,7 +22,9 @@ namespace {
 // More than any path the dialog can print; the rest is dropped.
 constexpr size_t kMaxOutput = 1u << 16;
 
-bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+bool executable(const std::string& path) {
+    return ::access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<std::string> find_in(std::string_view search_path, std::string_view program) {
     size_t start = 0;
@@ -52,18 +54,21 @@ std::string safe_file_name(std::string_view name) {
 
 }  // namespace
 
-std::optional<DialogProgram> find_dialog_program(std::string_view search_path, bool prefer_kdialog) {
+std::optional<DialogProgram> find_dialog_program(std::string_view search_path,
+                                                 bool prefer_kdialog) {
     using Candidate = std::pair<DialogTool, std::string_view>;
     const Candidate zenity{DialogTool::Zenity, "zenity"};
     const Candidate kdialog{DialogTool::KDialog, "kdialog"};
-    const std::array<Candidate, 2> order = prefer_kdialog ? std::array{kdialog, zenity} : std::array{zenity, kdialog};
+    const std::array<Candidate, 2> order =
+        prefer_kdialog ? std::array{kdialog, zenity} : std::array{zenity, kdialog};
     for (const auto& [tool, name] : order) {
         if (auto path = find_in(search_path, name)) return DialogProgram{tool, std::move(*path)};
     }
     return std::nullopt;
 }
 
-std::vector<std::string> dialog_arguments(const DialogProgram& program, const FileDialogRequest& r) {
+std::vector<std::string> dialog_arguments(const DialogProgram& program,
+                                          const FileDialogRequest& r) {
     std::string patterns;
     for (const std::string& ext : r.extensions) {
         if (!patterns.empty()) patterns += ' ';
@@ -125,7 +130,8 @@ std::expected<FileDialog, std::string> FileDialog::start(const DialogProgram& pr
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.path.c_str(), &actions, &attr, argv.data(), environ);
+    const int error =
+        ::posix_spawn(&pid, program.path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[1]);
@@ -158,7 +164,9 @@ FileDialog& FileDialog::operator=(FileDialog&& o) noexcept {
     return *this;
 }
 
-FileDialog::~FileDialog() { abandon(); }
+FileDialog::~FileDialog() {
+    abandon();
+}
 
 void FileDialog::abandon() noexcept {
     if (fd_ >= 0) ::close(fd_);
@@ -188,7 +196,9 @@ std::optional<DialogOutcome> FileDialog::poll() {
         while (fd_ >= 0 && !eof_) {
             const ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n > 0) {
-                if (output_.size() < kMaxOutput) output_.append(buf, static_cast<size_t>(std::min<size_t>(n, kMaxOutput - output_.size())));
+                if (output_.size() < kMaxOutput)
+                    output_.append(
+                        buf, static_cast<size_t>(std::min<size_t>(n, kMaxOutput - output_.size())));
             } else if (n == 0) {
                 eof_ = true;
             } else if (errno != EINTR) {
@@ -216,11 +226,14 @@ std::optional<DialogOutcome> FileDialog::poll() {
 
     std::string path = output_;
     if (!path.empty() && path.back() == '\n') path.pop_back();
-    if (status_known && WIFEXITED(status) && WEXITSTATUS(status) == 1) return DialogOutcome{DialogOutcome::Kind::Cancelled, {}};
+    if (status_known && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        return DialogOutcome{DialogOutcome::Kind::Cancelled, {}};
     if (status_known && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        const std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                                                  : "was stopped by signal " + std::to_string(WTERMSIG(status));
-        return DialogOutcome{DialogOutcome::Kind::Failed, "the file dialog (" + program_name_ + ") " + how};
+        const std::string how = WIFEXITED(status)
+                                    ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                    : "was stopped by signal " + std::to_string(WTERMSIG(status));
+        return DialogOutcome{DialogOutcome::Kind::Failed,
+                             "the file dialog (" + program_name_ + ") " + how};
     }
     if (path.empty()) return DialogOutcome{DialogOutcome::Kind::Cancelled, {}};
     return DialogOutcome{DialogOutcome::Kind::Chosen, std::move(path)};

@@ -24,11 +24,11 @@ struct DialogProgram {
 struct FileDialogRequest {
     bool save = false;  // false: choose a file to open
     std::string title;
-    std::string filter_name;               // e.g. "Preset or library"
-    std::vector<std::string> extensions;   // without dots, e.g. "preset"
-    std::string suggested_name;            // save only: the file name offered
-    std::string start_dir;                 // where the dialog opens
-    uint64_t parent_window = 0;            // X11 window id, 0 for none
+    std::string filter_name;              // e.g. "Preset or library"
+    std::vector<std::string> extensions;  // without dots, e.g. "preset"
+    std::string suggested_name;           // save only: the file name offered
+    std::string start_dir;                // where the dialog opens
+    uint64_t parent_window = 0;           // X11 window id, 0 for none
 };
 
 // The first dialog program found in the directories of search_path (":"-separated as
@@ -36,7 +36,8 @@ struct FileDialogRequest {
 std::optional<DialogProgram> find_dialog_program(std::string_view search_path, bool prefer_kdialog);
 
 // The argument vector for the program, argv[0] included.
-std::vector<std::string> dialog_arguments(const DialogProgram& program, const FileDialogRequest& request);
+std::vector<std::string> dialog_arguments(const DialogProgram& program,
+                                          const FileDialogRequest& request);
 
 struct DialogOutcome {
     enum class Kind { Chosen, Cancelled, Failed };
@@ -45,7 +46,7 @@ struct DialogOutcome {
 };
 
 class FileDialog {
-public:
+  public:
     // Starts the program; the error is the system's error text.
     static std::expected<FileDialog, std::string> start(const DialogProgram& program,
                                                         const FileDialogRequest& request);
@@ -61,12 +62,12 @@ public:
     // waiting. Returns the outcome once it has.
     std::optional<DialogOutcome> poll();
 
-private:
+  private:
     FileDialog(pid_t pid, int fd, std::string program_name);
     void abandon() noexcept;
 
-    pid_t pid_ = -1;          // -1 once reaped
-    int fd_ = -1;             // read end of the program's standard output
+    pid_t pid_ = -1;  // -1 once reaped
+    int fd_ = -1;     // read end of the program's standard output
     bool eof_ = false;
     std::string output_;
     std::string program_name_;

@@ -11,12 +11,14 @@
 
 namespace quillet::native {
 
-std::string system_error_text(int error) { return std::system_category().message(error); }
+std::string system_error_text(int error) {
+    return std::system_category().message(error);
+}
 
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -31,7 +33,7 @@ public:
         return r;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -49,16 +51,18 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path, size_t max_bytes) {
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
+                                                       size_t max_bytes) {
     // O_NONBLOCK so that opening a FIFO doesn't wait for a writer; only regular files
     // are read.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(system_error_text(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(system_error_text(errno));
     if (S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(EISDIR));
     if (!S_ISREG(st.st_mode)) return std::unexpected("not a regular file");
-    if (static_cast<uint64_t>(st.st_size) > max_bytes) return std::unexpected("the file is too large");
+    if (static_cast<uint64_t>(st.st_size) > max_bytes)
+        return std::unexpected("the file is too large");
     std::string text;
     text.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -69,14 +73,16 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
             return std::unexpected(system_error_text(errno));
         }
         if (n == 0) break;
-        if (text.size() + static_cast<size_t>(n) > max_bytes) return std::unexpected("the file is too large");
+        if (text.size() + static_cast<size_t>(n) > max_bytes)
+            return std::unexpected("the file is too large");
         text.append(buf, static_cast<size_t>(n));
     }
     if (!valid_utf8(text)) return std::unexpected("the file is not valid UTF-8 text");
     return text;
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& dir, const std::string& file_name,
+std::expected<void, std::string> replace_file(const std::filesystem::path& dir,
+                                              const std::string& file_name,
                                               std::string_view bytes) {
     const std::filesystem::path tmp = dir / ("." + file_name + ".tmp");
     const std::filesystem::path target = dir / file_name;
@@ -102,7 +108,8 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
     return {};
 }
 
-std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            std::string_view bytes) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
     if (fd.get() < 0) return std::unexpected(system_error_text(errno));
     if (!write_all(fd.get(), bytes)) return std::unexpected(system_error_text(errno));

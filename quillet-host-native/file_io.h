@@ -25,12 +25,13 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
 // or the new one, never a partial one. Errors read "{path}: {system error}" with the
 // temporary path (writing) or the final path (renaming); a failed write removes its
 // temporary file.
-std::expected<void, std::string> replace_file(const std::filesystem::path& dir, const std::string& file_name,
-                                              std::string_view bytes);
+std::expected<void, std::string> replace_file(const std::filesystem::path& dir,
+                                              const std::string& file_name, std::string_view bytes);
 
 // Writes the bytes to the file in place (created or truncated) and flushes them to the
 // disk; for files the user picked. Error: the system's error text.
-std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes);
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            std::string_view bytes);
 
 // Flushes a directory's entries to the disk; best effort (some file systems refuse).
 void sync_directory(const std::filesystem::path& dir);

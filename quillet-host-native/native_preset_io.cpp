@@ -16,13 +16,15 @@ std::string environment(const char* name) {
 }
 
 bool ends_with_ascii_nocase(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && equal_ignoring_ascii_case(s.substr(s.size() - suffix.size()), suffix);
+    return s.size() >= suffix.size() &&
+           equal_ignoring_ascii_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
 }  // namespace
 
 NativePresetIo::NativePresetIo(uint64_t parent_window, std::optional<std::string> search_path)
-    : parent_window_(parent_window), search_path_(search_path ? std::move(*search_path) : environment("PATH")) {}
+    : parent_window_(parent_window),
+      search_path_(search_path ? std::move(*search_path) : environment("PATH")) {}
 
 void NativePresetIo::import_file() {
     if (pending_) return;
@@ -57,7 +59,8 @@ void NativePresetIo::open(FileDialogRequest request, bool is_export, std::string
     const bool kde = environment("XDG_CURRENT_DESKTOP").find("KDE") != std::string::npos;
     const auto program = find_dialog_program(search_path_, kde);
     if (!program) {
-        events_.push_back({IoEvent::Kind::Failed, prefix + "no file dialog program found (install zenity or kdialog)"});
+        events_.push_back({IoEvent::Kind::Failed,
+                           prefix + "no file dialog program found (install zenity or kdialog)"});
         return;
     }
     auto dialog = FileDialog::start(*program, request);
@@ -84,7 +87,8 @@ void NativePresetIo::finish(const Pending& pending, const DialogOutcome& outcome
         if (auto written = write_file(path, pending.bytes); !written) {
             events_.push_back({IoEvent::Kind::Failed, prefix + written.error()});
         } else {
-            events_.push_back({IoEvent::Kind::Exported, replace_invalid_utf8(path.filename().string())});
+            events_.push_back(
+                {IoEvent::Kind::Exported, replace_invalid_utf8(path.filename().string())});
         }
     } else {
         if (auto text = read_text_file(path); !text) {
@@ -109,9 +113,13 @@ std::optional<IoEvent> NativePresetIo::take_event() {
     return event;
 }
 
-bool NativePresetIo::import_dropped(std::span<const std::string>) { return false; }
+bool NativePresetIo::import_dropped(std::span<const std::string>) {
+    return false;
+}
 
-bool NativePresetIo::can_share() const { return false; }
+bool NativePresetIo::can_share() const {
+    return false;
+}
 
 std::expected<void, std::string> NativePresetIo::share(std::string_view) {
     return std::unexpected("sharing isn't available here");

@@ -15,10 +15,11 @@
 namespace quillet::native {
 
 class NativePresetIo final : public PresetIo {
-public:
+  public:
     // parent_window: the editor's X11 window (0: none). search_path: where to look for
     // the dialog programs, ":"-separated like PATH; the process's PATH when absent.
-    explicit NativePresetIo(uint64_t parent_window, std::optional<std::string> search_path = std::nullopt);
+    explicit NativePresetIo(uint64_t parent_window,
+                            std::optional<std::string> search_path = std::nullopt);
 
     // Offers file_name in a save dialog ("Export User Presets" for a .presetbank name,
     // else "Export Preset") and writes a copy of the bytes to the chosen file. Ignored
@@ -35,7 +36,7 @@ public:
 
     bool dialog_open() const { return pending_.has_value(); }
 
-private:
+  private:
     struct Pending {
         FileDialog dialog;
         bool is_export;

@@ -39,8 +39,9 @@ std::optional<std::pair<uint64_t, uint64_t>> major_minor(std::string_view text) 
     return std::pair{numbers[0], numbers[1]};
 }
 
-std::expected<void, std::string> AppVersion::accepts(std::optional<std::string_view> preset_product,
-                                                     std::optional<std::string_view> preset_version) const {
+std::expected<void, std::string> AppVersion::accepts(
+    std::optional<std::string_view> preset_product,
+    std::optional<std::string_view> preset_version) const {
     if (preset_product) {
         const std::string_view p = trim(*preset_product);
         if (!equal_ignoring_ascii_case(p, product))
@@ -48,13 +49,16 @@ std::expected<void, std::string> AppVersion::accepts(std::optional<std::string_v
     }
     const std::string_view v = preset_version ? trim(*preset_version) : std::string_view("0.1.0");
     const auto theirs = major_minor(v);
-    if (!theirs) return std::unexpected("its version \u201c" + std::string(v) + "\u201d isn't major.minor.patch");
+    if (!theirs)
+        return std::unexpected("its version \u201c" + std::string(v) +
+                               "\u201d isn't major.minor.patch");
     const auto ours = major_minor(version);
     if (!ours || *ours != *theirs) {
         const std::string reads =
-            ours ? std::to_string(ours->first) + "." + std::to_string(ours->second) : std::string(trim(version));
-        return std::unexpected("it was made by " + product + " " + std::string(v) + "; this is " + version +
-                               ", which reads " + reads + ".x");
+            ours ? std::to_string(ours->first) + "." + std::to_string(ours->second)
+                 : std::string(trim(version));
+        return std::unexpected("it was made by " + product + " " + std::string(v) + "; this is " +
+                               version + ", which reads " + reads + ".x");
     }
     return {};
 }

@@ -4,7 +4,9 @@
 
 namespace quillet {
 
-MemoryStore::MemoryStore() { folders_[std::nullopt]; }
+MemoryStore::MemoryStore() {
+    folders_[std::nullopt];
+}
 
 std::vector<Folder> MemoryStore::tree() {
     std::vector<Folder> out;
@@ -52,7 +54,8 @@ StoreResult MemoryStore::remove(const PresetPath& path) {
 StoreResult MemoryStore::add_folder(std::string_view name) {
     const auto n = valid_folder_name(name);
     if (!n) return std::unexpected(n.error());
-    if (folders_.contains(*n)) return std::unexpected("a folder called \"" + *n + "\" already exists");
+    if (folders_.contains(*n))
+        return std::unexpected("a folder called \"" + *n + "\" already exists");
     folders_[*n];
     return {};
 }
@@ -65,7 +68,8 @@ StoreResult MemoryStore::rename_folder(std::string_view old_name, std::string_vi
     const auto it = folders_.find(*from);
     if (it == folders_.end()) return std::unexpected("no folder \"" + *from + "\"");
     if (*from == *to) return {};
-    if (folders_.contains(*to)) return std::unexpected("a folder called \"" + *to + "\" already exists");
+    if (folders_.contains(*to))
+        return std::unexpected("a folder called \"" + *to + "\" already exists");
     auto presets = std::move(it->second);
     folders_.erase(it);
     folders_[*to] = std::move(presets);

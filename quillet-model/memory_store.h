@@ -11,7 +11,7 @@
 namespace quillet {
 
 class MemoryStore final : public PresetStore {
-public:
+  public:
     MemoryStore();
 
     std::vector<Folder> tree() override;
@@ -22,7 +22,7 @@ public:
     StoreResult rename_folder(std::string_view old_name, std::string_view new_name) override;
     StoreResult remove_folder(std::string_view name) override;
 
-private:
+  private:
     // Folder (absent: the top level) -> preset name -> preset text.
     std::map<std::optional<std::string>, std::map<std::string, std::string>> folders_;
 };

@@ -11,10 +11,13 @@ namespace quillet {
 
 namespace {
 
-std::string line_prefix(size_t line_no) { return "line " + std::to_string(line_no) + ": "; }
+std::string line_prefix(size_t line_no) {
+    return "line " + std::to_string(line_no) + ": ";
+}
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Unsigned decimal that fits 32 bits; a leading "+" and leading zeros are allowed.
@@ -68,13 +71,15 @@ std::optional<float> parse_float(std::string_view s) {
         }
         const std::string_view exp_digits = digits();
         if (exp_digits.empty()) return std::nullopt;
-        for (char c : exp_digits) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+        for (char c : exp_digits)
+            exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
         if (exp_negative) exponent = -exponent;
     }
     if (i != s.size()) return std::nullopt;
 
     float value = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    const auto [ptr, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         // The correctly rounded result is zero or infinity; the position of the first
         // non-zero digit tells which.
@@ -91,7 +96,8 @@ std::optional<float> parse_float(std::string_view s) {
     return sign(value);
 }
 
-void append_text_line(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+void append_text_line(std::string& out, std::string_view key,
+                      const std::optional<std::string>& value) {
     if (!value) return;
     const std::string line = one_line(*value);
     if (line.empty()) return;
@@ -109,26 +115,34 @@ std::expected<Preset, std::string> parse(std::string_view text) {
         const size_t lf = text.find('\n', start);
         const size_t end = lf == std::string_view::npos ? text.size() : lf;
         std::string_view line = text.substr(start, end - start);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         ++line_no;
         start = end + 1;
         if (lf == std::string_view::npos && line.empty()) break;
 
-        if (!valid_utf8(line)) return std::unexpected(line_prefix(line_no) + "the text is not valid UTF-8");
+        if (!valid_utf8(line))
+            return std::unexpected(line_prefix(line_no) + "the text is not valid UTF-8");
         const std::string_view content = trim(line.substr(0, line.find('#')));
         if (content.empty()) continue;
         const size_t eq = content.find('=');
         if (eq == std::string_view::npos)
-            return std::unexpected(line_prefix(line_no) + "expected `key = value`, found \"" + std::string(content) + "\"");
+            return std::unexpected(line_prefix(line_no) + "expected `key = value`, found \"" +
+                                   std::string(content) + "\"");
         const std::string_view key = trim(content.substr(0, eq));
         const std::string_view value = trim(content.substr(eq + 1));
 
         std::optional<std::string>* text_field = nullptr;
-        if (key == "product") text_field = &preset.product;
-        else if (key == "version") text_field = &preset.version;
-        else if (key == "category") text_field = &preset.category;
-        else if (key == "author") text_field = &preset.author;
-        else if (key == "comment") text_field = &preset.comment;
+        if (key == "product")
+            text_field = &preset.product;
+        else if (key == "version")
+            text_field = &preset.version;
+        else if (key == "category")
+            text_field = &preset.category;
+        else if (key == "author")
+            text_field = &preset.author;
+        else if (key == "comment")
+            text_field = &preset.comment;
         if (key == "name" || text_field) {
             // Text values run to the end of the line: a "#" in them is part of the text.
             const std::string whole(trim(line.substr(line.find('=') + 1)));
@@ -141,18 +155,22 @@ std::expected<Preset, std::string> parse(std::string_view text) {
         } else if (key == "format") {
             const auto format = parse_u32(value);
             if (!format || *format != kPresetFormat)
-                return std::unexpected(line_prefix(line_no) + "preset format \"" + std::string(value) +
+                return std::unexpected(line_prefix(line_no) + "preset format \"" +
+                                       std::string(value) +
                                        "\" is not supported (this build reads format " +
                                        std::to_string(kPresetFormat) + ")");
         } else if (key.size() > 1 && key.front() == 'p' && parse_u32(key.substr(1))) {
             const uint32_t id = *parse_u32(key.substr(1));
             const auto number = parse_float(value);
-            if (!number) return std::unexpected(line_prefix(line_no) + "\"" + std::string(value) + "\" is not a number");
+            if (!number)
+                return std::unexpected(line_prefix(line_no) + "\"" + std::string(value) +
+                                       "\" is not a number");
             preset.values.push_back({id, *number});
         } else {
-            return std::unexpected(line_prefix(line_no) + "unknown key \"" + std::string(key) +
-                                   "\" (expected `format`, `product`, `version`, `name`, `category`, "
-                                   "`author`, `comment` or `p<id>`)");
+            return std::unexpected(
+                line_prefix(line_no) + "unknown key \"" + std::string(key) +
+                "\" (expected `format`, `product`, `version`, `name`, `category`, "
+                "`author`, `comment` or `p<id>`)");
         }
     }
     if (!has_name) return std::unexpected("no `name = ...` line");
@@ -187,7 +205,9 @@ std::string format_value(float value) {
         out += digits;
         out.append(static_cast<size_t>(point - n), '0');
     } else if (point > 0) {
-        out.append(digits, 0, static_cast<size_t>(point)).append(".").append(digits, static_cast<size_t>(point));
+        out.append(digits, 0, static_cast<size_t>(point))
+            .append(".")
+            .append(digits, static_cast<size_t>(point));
     } else {
         out += "0.";
         out.append(static_cast<size_t>(-point), '0');
@@ -249,7 +269,8 @@ std::vector<float> values_for(const Preset& preset, std::span<const bridge::Para
     return out;
 }
 
-Preset capture(std::string_view name, std::span<const bridge::ParamSpec> table, std::span<const float> current) {
+Preset capture(std::string_view name, std::span<const bridge::ParamSpec> table,
+               std::span<const float> current) {
     Preset preset;
     preset.name = std::string(name);
     preset.values.reserve(table.size());

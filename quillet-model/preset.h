@@ -18,8 +18,8 @@ namespace quillet {
 inline constexpr uint32_t kPresetFormat = 1;
 
 struct PresetValue {
-    uint32_t id = 0;   // table index of the parameter
-    float value = 0;   // plain value in the parameter's own units (table value)
+    uint32_t id = 0;  // table index of the parameter
+    float value = 0;  // plain value in the parameter's own units (table value)
 
     bool operator==(const PresetValue&) const = default;
 };

@@ -23,7 +23,7 @@ struct IoEvent {
 };
 
 class PresetIo {
-public:
+  public:
     virtual ~PresetIo() = default;
     // Asks the user where to save, offering file_name, and writes the bytes there.
     virtual void export_file(std::string_view file_name, std::string_view bytes) = 0;

@@ -8,7 +8,9 @@ namespace quillet {
 
 namespace {
 
-bool is_control(uint32_t c) { return c <= 31 || (c >= 127 && c <= 159); }
+bool is_control(uint32_t c) {
+    return c <= 31 || (c >= 127 && c <= 159);
+}
 
 std::expected<std::string, std::string> check_name(std::string_view text, std::string_view what) {
     const std::string_view name = trim(text);
@@ -23,7 +25,11 @@ std::expected<std::string, std::string> check_name(std::string_view text, std::s
         bad = c == '/' || c == '\\' || c == ':' || is_control(c);
     }
     if (bad) {
-        message.append("\"").append(name).append("\" can't be a ").append(what).append(" name (no / \\ : or leading dot)");
+        message.append("\"")
+            .append(name)
+            .append("\" can't be a ")
+            .append(what)
+            .append(" name (no / \\ : or leading dot)");
         return std::unexpected(std::move(message));
     }
     return std::string(name);
@@ -31,7 +37,9 @@ std::expected<std::string, std::string> check_name(std::string_view text, std::s
 
 }  // namespace
 
-std::expected<std::string, std::string> valid_name(std::string_view text) { return check_name(text, "preset"); }
+std::expected<std::string, std::string> valid_name(std::string_view text) {
+    return check_name(text, "preset");
+}
 
 std::expected<std::string, std::string> valid_folder_name(std::string_view text) {
     auto name = check_name(text, "folder");

@@ -7,7 +7,9 @@
 
 namespace quillet {
 
-std::string PresetPath::display() const { return folder ? *folder + "/" + name : name; }
+std::string PresetPath::display() const {
+    return folder ? *folder + "/" + name : name;
+}
 
 std::expected<PresetPath, std::string> valid_path(const PresetPath& path) {
     PresetPath out;
@@ -22,9 +24,13 @@ std::expected<PresetPath, std::string> valid_path(const PresetPath& path) {
     return out;
 }
 
-std::optional<std::string> PresetStore::problem() { return std::nullopt; }
+std::optional<std::string> PresetStore::problem() {
+    return std::nullopt;
+}
 
-bool PresetStore::exists(const PresetPath& path) { return read(path).has_value(); }
+bool PresetStore::exists(const PresetPath& path) {
+    return read(path).has_value();
+}
 
 StoreResult PresetStore::rename(const PresetPath& path, std::string_view new_name) {
     auto from = valid_path(path);
@@ -72,23 +78,49 @@ SharedStore::SharedStore(std::unique_ptr<PresetStore> store) : inner_(std::make_
     inner_->store = std::move(store);
 }
 
-#define QUILLET_FORWARD(call)                             \
-    std::lock_guard<std::mutex> lock(inner_->mutex);      \
+#define QUILLET_FORWARD(call)                        \
+    std::lock_guard<std::mutex> lock(inner_->mutex); \
     return inner_->store->call
 
-std::vector<Folder> SharedStore::tree() { QUILLET_FORWARD(tree()); }
-std::optional<std::string> SharedStore::read(const PresetPath& p) { QUILLET_FORWARD(read(p)); }
-StoreResult SharedStore::write(const PresetPath& p, std::string_view t) { QUILLET_FORWARD(write(p, t)); }
-StoreResult SharedStore::remove(const PresetPath& p) { QUILLET_FORWARD(remove(p)); }
-StoreResult SharedStore::add_folder(std::string_view n) { QUILLET_FORWARD(add_folder(n)); }
-StoreResult SharedStore::rename_folder(std::string_view o, std::string_view n) { QUILLET_FORWARD(rename_folder(o, n)); }
-StoreResult SharedStore::remove_folder(std::string_view n) { QUILLET_FORWARD(remove_folder(n)); }
-std::optional<std::string> SharedStore::problem() { QUILLET_FORWARD(problem()); }
-bool SharedStore::exists(const PresetPath& p) { QUILLET_FORWARD(exists(p)); }
-StoreResult SharedStore::rename(const PresetPath& p, std::string_view n) { QUILLET_FORWARD(rename(p, n)); }
-StoreResult SharedStore::move_to(const PresetPath& p, std::optional<std::string_view> f) { QUILLET_FORWARD(move_to(p, f)); }
-std::expected<std::string, std::string> SharedStore::create_folder() { QUILLET_FORWARD(create_folder()); }
-StoreResult SharedStore::relocate(const PresetPath& f, const PresetPath& t) { QUILLET_FORWARD(relocate(f, t)); }
+std::vector<Folder> SharedStore::tree() {
+    QUILLET_FORWARD(tree());
+}
+std::optional<std::string> SharedStore::read(const PresetPath& p) {
+    QUILLET_FORWARD(read(p));
+}
+StoreResult SharedStore::write(const PresetPath& p, std::string_view t) {
+    QUILLET_FORWARD(write(p, t));
+}
+StoreResult SharedStore::remove(const PresetPath& p) {
+    QUILLET_FORWARD(remove(p));
+}
+StoreResult SharedStore::add_folder(std::string_view n) {
+    QUILLET_FORWARD(add_folder(n));
+}
+StoreResult SharedStore::rename_folder(std::string_view o, std::string_view n) {
+    QUILLET_FORWARD(rename_folder(o, n));
+}
+StoreResult SharedStore::remove_folder(std::string_view n) {
+    QUILLET_FORWARD(remove_folder(n));
+}
+std::optional<std::string> SharedStore::problem() {
+    QUILLET_FORWARD(problem());
+}
+bool SharedStore::exists(const PresetPath& p) {
+    QUILLET_FORWARD(exists(p));
+}
+StoreResult SharedStore::rename(const PresetPath& p, std::string_view n) {
+    QUILLET_FORWARD(rename(p, n));
+}
+StoreResult SharedStore::move_to(const PresetPath& p, std::optional<std::string_view> f) {
+    QUILLET_FORWARD(move_to(p, f));
+}
+std::expected<std::string, std::string> SharedStore::create_folder() {
+    QUILLET_FORWARD(create_folder());
+}
+StoreResult SharedStore::relocate(const PresetPath& f, const PresetPath& t) {
+    QUILLET_FORWARD(relocate(f, t));
+}
 
 #undef QUILLET_FORWARD
 

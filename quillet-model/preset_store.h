@@ -23,7 +23,7 @@ struct PresetPath {
 };
 
 struct Folder {
-    std::optional<std::string> name;  // absent: the top level
+    std::optional<std::string> name;   // absent: the top level
     std::vector<std::string> presets;  // in sort_names order
 
     bool operator==(const Folder&) const = default;
@@ -35,7 +35,7 @@ using StoreResult = std::expected<void, std::string>;
 std::expected<PresetPath, std::string> valid_path(const PresetPath& path);
 
 class PresetStore {
-public:
+  public:
     virtual ~PresetStore() = default;
 
     // The top level first (always present), then the folders in sort_names order.
@@ -62,7 +62,7 @@ public:
     // case) and returns the name added.
     virtual std::expected<std::string, std::string> create_folder();
 
-protected:
+  protected:
     // Moves one preset; both paths are already checked with valid_path. This shared
     // form copies through read and write, then removes the source.
     virtual StoreResult relocate(const PresetPath& from, const PresetPath& to);
@@ -73,7 +73,7 @@ protected:
 // A shared handle to one store. Every call takes exclusive access to the store for its
 // duration and forwards; the editor state and the preset browser hold copies of it.
 class SharedStore final : public PresetStore {
-public:
+  public:
     explicit SharedStore(std::unique_ptr<PresetStore> store);
 
     std::vector<Folder> tree() override;
@@ -89,10 +89,10 @@ public:
     StoreResult move_to(const PresetPath& path, std::optional<std::string_view> folder) override;
     std::expected<std::string, std::string> create_folder() override;
 
-protected:
+  protected:
     StoreResult relocate(const PresetPath& from, const PresetPath& to) override;
 
-private:
+  private:
     struct Inner {
         std::mutex mutex;
         std::unique_ptr<PresetStore> store;

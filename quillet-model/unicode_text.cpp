@@ -9,8 +9,14 @@ namespace quillet {
 bool is_white_space(uint32_t c) {
     if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     switch (c) {
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -119,8 +125,9 @@ namespace {
 uint32_t lower_code_point(uint32_t c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
     const auto& runs = lower_case_data::kRuns;
-    auto it = std::upper_bound(runs.begin(), runs.end(), c,
-                               [](uint32_t v, const lower_case_data::Run& r) { return v < r.first; });
+    auto it =
+        std::upper_bound(runs.begin(), runs.end(), c,
+                         [](uint32_t v, const lower_case_data::Run& r) { return v < r.first; });
     if (it == runs.begin()) return c;
     --it;
     if (c > it->last || (c - it->first) % it->stride != 0) return c;

@@ -45,12 +45,18 @@ public:
     // Takes in the values the host changed since the last pump; returns how many.
     std::size_t pump();
 
+    // Set whenever the editor sends the host something it has not collected yet (a value, a
+    // gesture, a full load); taken by the shell when it decides whether to ask for a flush.
+    void mark_host_flush_needed() noexcept { host_flush_needed_ = true; }
+    bool take_host_flush_needed() noexcept { return std::exchange(host_flush_needed_, false); }
+
 private:
     std::unique_ptr<bridge::EngineLink> link_;
     std::span<const bridge::ParamSpec> table_;
     std::vector<float> values_;
     std::string display_name_;
     std::string version_;
+    bool host_flush_needed_ = false;
 };
 
 // Main-thread shared handle with an in-use flag. Readers may overlap each other; a modifier

@@ -12,8 +12,12 @@ namespace {
 
 constexpr std::uint64_t kNoSerial = std::numeric_limits<std::uint64_t>::max();
 
-bool is_free(const Stack& s) noexcept { return s.state == kVoiceIdle; }
-bool held_or_released(const Stack& s) noexcept { return s.state == kVoiceHeld || s.state == kVoiceReleased; }
+bool is_free(const Stack& s) noexcept {
+    return s.state == kVoiceIdle;
+}
+bool held_or_released(const Stack& s) noexcept {
+    return s.state == kVoiceHeld || s.state == kVoiceReleased;
+}
 
 // Sum over the algorithm's carriers of lane 0's current envelope output.
 float loudness(const Stack& s) noexcept {
@@ -24,11 +28,15 @@ float loudness(const Stack& s) noexcept {
     return sum;
 }
 
-float last_pitch(const Stack& s) noexcept { return static_cast<float>(s.note) + s.glide_offset; }
+float last_pitch(const Stack& s) noexcept {
+    return static_cast<float>(s.note) + s.glide_offset;
+}
 
 }  // namespace
 
-PolyAlloc::PolyAlloc() noexcept { serial_.fill(kNoSerial); }
+PolyAlloc::PolyAlloc() noexcept {
+    serial_.fill(kNoSerial);
+}
 
 void PolyAlloc::clear(Voices voices, int oversampling) noexcept {
     const int factor = std::clamp(oversampling, 1, kMaxOversampling);
@@ -74,11 +82,14 @@ std::optional<int> PolyAlloc::pick_victim(Voices voices) const noexcept {
     for (int i = 0; i < kVoices; ++i) {
         const Stack& s = voices[static_cast<std::size_t>(i)];
         if (!held_or_released(s)) continue;
-        const int cls = (s.state == kVoiceReleased || sustained_[static_cast<std::size_t>(i)] != 0) ? 0 : 1;
+        const int cls =
+            (s.state == kVoiceReleased || sustained_[static_cast<std::size_t>(i)] != 0) ? 0 : 1;
         const float loud = loudness(s);
         const bool better = best < 0 || cls < best_class ||
-                            (cls == best_class && (loud < best_loud || (loud == best_loud && serial_[static_cast<std::size_t>(i)] <
-                                                                                                 serial_[static_cast<std::size_t>(best)])));
+                            (cls == best_class &&
+                             (loud < best_loud ||
+                              (loud == best_loud && serial_[static_cast<std::size_t>(i)] <
+                                                        serial_[static_cast<std::size_t>(best)])));
         if (better) {
             best = i;
             best_class = cls;
@@ -104,8 +115,9 @@ void PolyAlloc::start_glide(Stack& voice, int index, float offset, float glide_m
     apply_pitch_mult(voice);
 }
 
-void PolyAlloc::note_on(Voices voices, const ModeSettings& mode, const StackParams& sp, const NoteStartParams& params,
-                        int note, int velocity, double stack_rate) noexcept {
+void PolyAlloc::note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
+                        const NoteStartParams& params, int note, int velocity,
+                        double stack_rate) noexcept {
     note = std::clamp(note, 0, 127);
     velocity = std::clamp(velocity, 1, 127);
     if (mode_ == AssignMode::Solo)
@@ -115,12 +127,14 @@ void PolyAlloc::note_on(Voices voices, const ModeSettings& mode, const StackPara
 }
 
 void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
-                             const NoteStartParams& params, int note, int velocity, double stack_rate) noexcept {
+                             const NoteStartParams& params, int note, int velocity,
+                             double stack_rate) noexcept {
     // 1. A victim: the same key held only by the pedal, else a steal once 16 voices sound.
     std::optional<int> victim;
     for (int i = 0; i < kVoices && !victim; ++i) {
         const Stack& s = voices[static_cast<std::size_t>(i)];
-        if (s.state != kVoiceIdle && s.state != kVoiceDeclicking && s.note == note && sustained_[static_cast<std::size_t>(i)])
+        if (s.state != kVoiceIdle && s.state != kVoiceDeclicking && s.note == note &&
+            sustained_[static_cast<std::size_t>(i)])
             victim = i;
     }
     if (!victim) {
@@ -147,7 +161,8 @@ void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const Stac
     Stack& s = voices[t];
 
     // 4. Glide from the voice's last pitch.
-    const float offset = (mode.glide_ms > 0.0f && used_[t]) ? last_pitch(s) - static_cast<float>(note) : 0.0f;
+    const float offset =
+        (mode.glide_ms > 0.0f && used_[t]) ? last_pitch(s) - static_cast<float>(note) : 0.0f;
 
     // 5. New generation.
     const bool was_sustained = sustained_[t] != 0;
@@ -174,8 +189,8 @@ void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const Stac
     last_note_ = static_cast<float>(note);
 }
 
-void PolyAlloc::note_off(Voices voices, const ModeSettings& mode, const StackParams& sp, const NoteStartParams& params,
-                         int note, double stack_rate) noexcept {
+void PolyAlloc::note_off(Voices voices, const ModeSettings& mode, const StackParams& sp,
+                         const NoteStartParams& params, int note, double stack_rate) noexcept {
     note = std::clamp(note, 0, 127);
     if (mode_ == AssignMode::Solo) {
         solo_note_off(voices, mode, sp, params, note, stack_rate);
@@ -191,7 +206,8 @@ void PolyAlloc::note_off(Voices voices, const ModeSettings& mode, const StackPar
     }
 }
 
-float PolyAlloc::solo_glide_offset(Voices voices, const ModeSettings& mode, int note) const noexcept {
+float PolyAlloc::solo_glide_offset(Voices voices, const ModeSettings& mode,
+                                   int note) const noexcept {
     if (!(mode.glide_ms > 0.0f) || !has_last_note_) return 0.0f;
     float from = last_note_;
     if (solo_voice_ >= 0) {
@@ -202,8 +218,8 @@ float PolyAlloc::solo_glide_offset(Voices voices, const ModeSettings& mode, int 
 }
 
 void PolyAlloc::solo_start_fresh(Voices voices, const ModeSettings& mode, const StackParams& sp,
-                                 const NoteStartParams& params, int note, int velocity, float offset,
-                                 double stack_rate) noexcept {
+                                 const NoteStartParams& params, int note, int velocity,
+                                 float offset, double stack_rate) noexcept {
     const std::optional<int> free = find_free_voice(voices, note);
     const int target = free ? *free : pick_victim(voices).value_or(0);
     const std::size_t t = static_cast<std::size_t>(target);
@@ -217,20 +233,23 @@ void PolyAlloc::solo_start_fresh(Voices voices, const ModeSettings& mode, const 
     used_[t] = 1;
     if (offset != 0.0f) start_glide(s, target, offset, mode.glide_ms);
     last_note_ = static_cast<float>(note);
-    if (solo_voice_ >= 0 && solo_voice_ != target) voices[static_cast<std::size_t>(solo_voice_)].start_declick();
+    if (solo_voice_ >= 0 && solo_voice_ != target)
+        voices[static_cast<std::size_t>(solo_voice_)].start_declick();
     solo_voice_ = target;
     solo_gate_ = true;
     has_last_note_ = true;
 }
 
 void PolyAlloc::solo_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
-                             const NoteStartParams& params, int note, int velocity, double stack_rate) noexcept {
+                             const NoteStartParams& params, int note, int velocity,
+                             double stack_rate) noexcept {
     // 1. Held-key stack, newest on top.
     int found = -1;
     for (int k = 0; k < held_count_; ++k)
         if (held_[static_cast<std::size_t>(k)] == note) found = k;
     if (found >= 0) {
-        for (int k = found; k + 1 < held_count_; ++k) held_[static_cast<std::size_t>(k)] = held_[static_cast<std::size_t>(k + 1)];
+        for (int k = found; k + 1 < held_count_; ++k)
+            held_[static_cast<std::size_t>(k)] = held_[static_cast<std::size_t>(k + 1)];
         held_[static_cast<std::size_t>(held_count_ - 1)] = static_cast<std::uint8_t>(note);
     } else if (held_count_ < kMaxHeldKeys) {
         held_[static_cast<std::size_t>(held_count_++)] = static_cast<std::uint8_t>(note);
@@ -239,7 +258,8 @@ void PolyAlloc::solo_note_on(Voices voices, const ModeSettings& mode, const Stac
     ++counter_;
     const float offset = solo_glide_offset(voices, mode, note);
     // 4. Legato: move the held solo voice.
-    if (mode.legato && solo_voice_ >= 0 && voices[static_cast<std::size_t>(solo_voice_)].state == kVoiceHeld) {
+    if (mode.legato && solo_voice_ >= 0 &&
+        voices[static_cast<std::size_t>(solo_voice_)].state == kVoiceHeld) {
         Stack& s = voices[static_cast<std::size_t>(solo_voice_)];
         s.retarget_pitch(sp, params, note, velocity, stack_rate);
         apply_solo_glide(voices, solo_voice_, note, offset, mode.glide_ms);
@@ -253,7 +273,8 @@ void PolyAlloc::solo_note_off(Voices voices, const ModeSettings& mode, const Sta
                               const NoteStartParams& params, int note, double stack_rate) noexcept {
     for (int k = 0; k < held_count_; ++k) {
         if (held_[static_cast<std::size_t>(k)] != note) continue;
-        for (int m = k; m + 1 < held_count_; ++m) held_[static_cast<std::size_t>(m)] = held_[static_cast<std::size_t>(m + 1)];
+        for (int m = k; m + 1 < held_count_; ++m)
+            held_[static_cast<std::size_t>(m)] = held_[static_cast<std::size_t>(m + 1)];
         --held_count_;
         break;
     }
@@ -277,7 +298,8 @@ void PolyAlloc::solo_note_off(Voices voices, const ModeSettings& mode, const Sta
     }
 }
 
-void PolyAlloc::apply_solo_glide(Voices voices, int voice, int note, float offset, float glide_ms) noexcept {
+void PolyAlloc::apply_solo_glide(Voices voices, int voice, int note, float offset,
+                                 float glide_ms) noexcept {
     const int v = std::clamp(voice, 0, kVoices - 1);
     start_glide(voices[static_cast<std::size_t>(v)], v, offset, glide_ms);
     last_note_ = static_cast<float>(note);
@@ -313,7 +335,9 @@ void PolyAlloc::release_keys_down(Voices voices) noexcept {
     solo_gate_ = false;
 }
 
-void PolyAlloc::all_notes_off(Voices voices) noexcept { release_keys_down(voices); }
+void PolyAlloc::all_notes_off(Voices voices) noexcept {
+    release_keys_down(voices);
+}
 
 void PolyAlloc::set_mode(Voices voices, AssignMode mode) noexcept {
     if (mode_ == AssignMode::Poly && mode == AssignMode::Solo) release_keys_down(voices);
@@ -336,7 +360,8 @@ void PolyAlloc::block_bookkeeping(Voices voices, float dt) noexcept {
         }
         if (s.state == kVoiceIdle) {
             serial_[static_cast<std::size_t>(i)] = kNoSerial;
-            if (glide_[static_cast<std::size_t>(i)].active || s.glide_offset != 0.0f) clear_glide(s, i);
+            if (glide_[static_cast<std::size_t>(i)].active || s.glide_offset != 0.0f)
+                clear_glide(s, i);
             if (solo_voice_ == i) solo_voice_ = -1;
         }
     }

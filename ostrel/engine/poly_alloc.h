@@ -30,7 +30,8 @@ struct ModeSettings {
 
 // Mode settings from the snapshot.
 inline ModeSettings mode_settings(const EngineParams& snapshot) noexcept {
-    return {snapshot.glide_time, snapshot.solo ? AssignMode::Solo : AssignMode::Poly, snapshot.legato};
+    return {snapshot.glide_time, snapshot.solo ? AssignMode::Solo : AssignMode::Poly,
+            snapshot.legato};
 }
 
 // A voice's glide: its pitch offset (semitones) falls linearly from start_offset to 0.
@@ -42,7 +43,7 @@ struct GlideRecord {
 };
 
 class PolyAlloc {
-public:
+  public:
     using Voices = std::span<Stack, kVoices>;
 
     PolyAlloc() noexcept;
@@ -65,7 +66,8 @@ public:
     void set_mode(Voices voices, AssignMode mode) noexcept;
 
     // Starts (offset != 0) or clears the glide of a solo voice and remembers note as the last.
-    void apply_solo_glide(Voices voices, int voice, int note, float offset, float glide_ms) noexcept;
+    void apply_solo_glide(Voices voices, int voice, int note, float offset,
+                          float glide_ms) noexcept;
     // The voice to steal: released or pedal-sustained voices first, then held ones; quietest
     // first, older on ties. None when every busy voice is declicking.
     std::optional<int> pick_victim(Voices voices) const noexcept;
@@ -74,9 +76,15 @@ public:
     // voices (serial to the largest value, glide cleared, solo slot freed).
     void block_bookkeeping(Voices voices, float dt) noexcept;
 
-    std::uint64_t serial(int voice) const noexcept { return serial_[static_cast<std::size_t>(voice)]; }
-    const GlideRecord& glide(int voice) const noexcept { return glide_[static_cast<std::size_t>(voice)]; }
-    bool sustained(int voice) const noexcept { return sustained_[static_cast<std::size_t>(voice)] != 0; }
+    std::uint64_t serial(int voice) const noexcept {
+        return serial_[static_cast<std::size_t>(voice)];
+    }
+    const GlideRecord& glide(int voice) const noexcept {
+        return glide_[static_cast<std::size_t>(voice)];
+    }
+    bool sustained(int voice) const noexcept {
+        return sustained_[static_cast<std::size_t>(voice)] != 0;
+    }
     std::optional<int> solo_voice() const noexcept {
         return solo_voice_ < 0 ? std::nullopt : std::optional<int>(solo_voice_);
     }
@@ -84,17 +92,19 @@ public:
     AssignMode mode() const noexcept { return mode_; }
     float bend() const noexcept { return bend_; }
 
-private:
+  private:
     std::optional<int> find_free_voice(Voices voices, int note) const noexcept;
     void start_glide(Stack& voice, int index, float offset, float glide_ms) noexcept;
     void clear_glide(Stack& voice, int index) noexcept;
     void release_keys_down(Voices voices) noexcept;
-    void poly_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp, const NoteStartParams& params,
-                      int note, int velocity, double stack_rate) noexcept;
-    void solo_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp, const NoteStartParams& params,
-                      int note, int velocity, double stack_rate) noexcept;
-    void solo_note_off(Voices voices, const ModeSettings& mode, const StackParams& sp, const NoteStartParams& params,
-                       int note, double stack_rate) noexcept;
+    void poly_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
+                      const NoteStartParams& params, int note, int velocity,
+                      double stack_rate) noexcept;
+    void solo_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
+                      const NoteStartParams& params, int note, int velocity,
+                      double stack_rate) noexcept;
+    void solo_note_off(Voices voices, const ModeSettings& mode, const StackParams& sp,
+                       const NoteStartParams& params, int note, double stack_rate) noexcept;
     float solo_glide_offset(Voices voices, const ModeSettings& mode, int note) const noexcept;
     void solo_start_fresh(Voices voices, const ModeSettings& mode, const StackParams& sp,
                           const NoteStartParams& params, int note, int velocity, float offset,

@@ -23,16 +23,25 @@ struct LogHost {
         host.version = "1";
         host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
             auto* self = static_cast<LogHost*>(h->host_data);
-            return std::strcmp(id, CLAP_EXT_LOG) == 0 ? &self->log_ext : nullptr;
+            if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &self->log_ext;
+            if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &self->params_ext;
+            return nullptr;
         };
         host.request_restart = host.request_process = host.request_callback =
             [](const clap_host_t*) {};
         log_ext.log = [](const clap_host_t* h, clap_log_severity sev, const char* msg) {
             static_cast<LogHost*>(h->host_data)->messages.emplace_back(sev, msg);
         };
+        params_ext.rescan = [](const clap_host_t*, uint32_t) {};
+        params_ext.clear = [](const clap_host_t*, clap_id, uint32_t) {};
+        params_ext.request_flush = [](const clap_host_t* h) {
+            ++static_cast<LogHost*>(h->host_data)->flush_requests;
+        };
     }
     clap_host_t host{};
     clap_host_log_t log_ext{};
+    clap_host_params_t params_ext{};
+    int flush_requests = 0;
     std::vector<std::pair<clap_log_severity, std::string>> messages;
 };
 
@@ -171,6 +180,37 @@ TEST(Clap, DeactivateWhileInactiveIsReportedMisuse) {
     ASSERT_EQ(inst.host.messages.size(), 1u);
     EXPECT_EQ(inst.host.messages[0].first, CLAP_LOG_HOST_MISBEHAVING);
     EXPECT_TRUE(inst.shell().main_thread()->link.has_value());
+}
+
+TEST(Clap, FlushIsRequestedOnlyForPendingChangesWhileNotProcessing) {
+    FakePlugin def = three_params();
+    Instance inst(def);
+    ASSERT_TRUE(inst.plugin->init(inst.plugin));
+    MainThread& main = *inst.shell().main_thread();
+    auto mark = [&] { (*main.editor.try_borrow_mut())->mark_host_flush_needed(); };
+
+    EXPECT_FALSE(request_host_flush(main));  // nothing pending
+    mark();
+    EXPECT_TRUE(request_host_flush(main));
+    EXPECT_FALSE(request_host_flush(main));  // taken
+    EXPECT_EQ(inst.host.flush_requests, 1);
+
+    ASSERT_TRUE(inst.plugin->activate(inst.plugin, 48000.0, 1, 512));
+    ASSERT_TRUE(inst.plugin->start_processing(inst.plugin));
+    mark();
+    EXPECT_FALSE(request_host_flush(main));  // process drains it anyway
+    inst.plugin->stop_processing(inst.plugin);
+    EXPECT_FALSE(request_host_flush(main));  // and the flag was cleared
+    EXPECT_EQ(inst.host.flush_requests, 1);
+
+    mark();
+    {
+        auto held = main.editor.try_borrow();
+        EXPECT_FALSE(request_host_flush(main));  // held: skipped, not lost
+    }
+    EXPECT_TRUE(request_host_flush(main));
+    EXPECT_EQ(inst.host.flush_requests, 2);
+    inst.plugin->deactivate(inst.plugin);
 }
 
 TEST(Clap, DestroyWhileActiveReleasesEverything) {

@@ -188,6 +188,36 @@ TEST(Process, TelemetrySeesTheWholeBlock) {
     EXPECT_EQ(peaks.levels[1], 0.5f);
 }
 
+TEST(Process, EditorEditsReachEngineAndHostBeforeAnyAudio) {
+    Fixture f;
+    {
+        auto editor = Clap::from(f.plugin)->main_thread()->editor.try_borrow_mut();
+        auto& link = (*editor)->engine_link();
+        link.send(bridge::EngineEvent::gesture_begin(2));
+        link.send(bridge::EngineEvent::param_value(2, 5.0f));
+        link.send(bridge::EngineEvent::param_value(2, 6.0f));
+    }
+    f.in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 0.5);
+    ASSERT_EQ(f.run(16), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(f.calls(),
+              (std::vector<std::string>{"set 2 5", "set 2 6", "on 60", "process 16 2"}));
+    ASSERT_EQ(f.events_out.size(), 3u);
+    EXPECT_EQ(f.events_out.header(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(f.events_out.as<clap_event_param_gesture_t>(0).param_id, 30u);
+    EXPECT_EQ(f.events_out.as<clap_event_param_value_t>(2).value, 6.0);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.events_out.header(i).time, 0u);
+
+    {
+        auto editor = Clap::from(f.plugin)->main_thread()->editor.try_borrow_mut();
+        (*editor)->engine_link().send(bridge::EngineEvent::gesture_end(2));
+    }
+    f.in.clear();
+    f.events_out.clear();
+    ASSERT_EQ(f.run(16), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ(f.events_out.size(), 1u);
+    EXPECT_EQ(f.events_out.header(0).type, CLAP_EVENT_PARAM_GESTURE_END);
+}
+
 TEST(Transport, FromHostFields) {
     EXPECT_EQ(transport_from(nullptr).tempo, 120.0);
     clap_event_transport_t t{};

@@ -32,19 +32,22 @@ INSTANTIATE_TEST_SUITE_P(
     Disk, StoreContract,
     ::testing::Values(StoreFactory{"DirStore",
                                    [] {
-                                       // The root itself doesn't exist yet: the store creates it on demand.
-                                       return std::make_unique<DirStore>(contract_dirs().emplace_back().path() /
-                                                                         "data" / "presets");
+                                       // The root itself doesn't exist yet: the store creates it on
+                                       // demand.
+                                       return std::make_unique<DirStore>(
+                                           contract_dirs().emplace_back().path() / "data" /
+                                           "presets");
                                    }},
                       StoreFactory{"SharedDirStore",
                                    [] {
                                        return std::make_unique<SharedStore>(
-                                           std::make_unique<DirStore>(contract_dirs().emplace_back().path()));
+                                           std::make_unique<DirStore>(
+                                               contract_dirs().emplace_back().path()));
                                    }}),
     [](const auto& info) { return info.param.label; });
 
 class DirStoreTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     fs::path root = tmp.path() / "presets";
     fs::path outside = tmp.path() / "outside";
@@ -116,7 +119,9 @@ TEST_F(DirStoreTest, ListsOnlyPresetsAndRealFolders) {
     fs::create_symlink(root / "missing.preset", root / "dangling.preset");
     fs::create_directory_symlink(root / "Keys", root / "KeysLink");
     ASSERT_EQ(::mkfifo((root / "pipe.preset").c_str(), 0600), 0);
-    EXPECT_EQ(store.tree(), (std::vector<Folder>{{std::nullopt, {"linked", "ok"}}, {"dir.preset", {}}, {"Keys", {"Rhodes"}}}));
+    EXPECT_EQ(store.tree(),
+              (std::vector<Folder>{
+                  {std::nullopt, {"linked", "ok"}}, {"dir.preset", {}}, {"Keys", {"Rhodes"}}}));
     // A FIFO with a preset's name is neither listed nor waited on.
     EXPECT_EQ(store.read(top("pipe")), std::nullopt);
     EXPECT_EQ(store.read(top("linked")), "a");
@@ -168,17 +173,21 @@ TEST_F(DirStoreTest, RootBehindALinkStillWorks) {
 TEST_F(DirStoreTest, FoldersDifferingOnlyInCaseStayApart) {
     ASSERT_TRUE(store.write(in("Bass", "a"), "A"));
     ASSERT_TRUE(store.add_folder("bass"));
-    EXPECT_EQ(store.rename_folder("Bass", "bass").error(), "a folder called \"bass\" already exists");
+    EXPECT_EQ(store.rename_folder("Bass", "bass").error(),
+              "a folder called \"bass\" already exists");
     ASSERT_TRUE(store.write(in("Bass", "b"), "B"));
-    EXPECT_EQ(store.rename(in("Bass", "a"), "b").error(), "a preset called \"Bass/b\" already exists");
-    EXPECT_EQ(store.tree(), (std::vector<Folder>{{std::nullopt, {}}, {"Bass", {"a", "b"}}, {"bass", {}}}));
+    EXPECT_EQ(store.rename(in("Bass", "a"), "b").error(),
+              "a preset called \"Bass/b\" already exists");
+    EXPECT_EQ(store.tree(),
+              (std::vector<Folder>{{std::nullopt, {}}, {"Bass", {"a", "b"}}, {"bass", {}}}));
 }
 
 TEST_F(DirStoreTest, DiskSpecificMessages) {
     ASSERT_TRUE(store.write(top("p"), "P"));
     EXPECT_EQ(store.move_to(top("p"), "Missing").error(), "no folder \"Missing\"");
     spit(root / "plainfile", "x");
-    EXPECT_EQ(store.add_folder("plainfile").error(), "a folder called \"plainfile\" already exists");
+    EXPECT_EQ(store.add_folder("plainfile").error(),
+              "a folder called \"plainfile\" already exists");
     EXPECT_EQ(store.move_to(top("p"), "plainfile").error(), "\"plainfile\" is not a folder");
     EXPECT_EQ(store.remove_folder("plainfile").error(), "\"plainfile\" is not a folder");
     EXPECT_EQ(store.write(in("plainfile", "x"), "t").error(),
@@ -188,7 +197,8 @@ TEST_F(DirStoreTest, DiskSpecificMessages) {
 
     // A root that can't be created: its parent is a file.
     DirStore blocked(root / "plainfile" / "presets");
-    EXPECT_EQ(blocked.write(top("x"), "t").error(), (root / "plainfile" / "presets").string() + ": Not a directory");
+    EXPECT_EQ(blocked.write(top("x"), "t").error(),
+              (root / "plainfile" / "presets").string() + ": Not a directory");
     EXPECT_EQ(blocked.tree(), (std::vector<Folder>{{std::nullopt, {}}}));
 
     if (::geteuid() != 0) {  // permissions don't bind the superuser
@@ -202,7 +212,7 @@ TEST_F(DirStoreTest, DiskSpecificMessages) {
 
 // The environment decides where the presets live.
 class DefaultRootTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
             const char* v = std::getenv(name);
@@ -213,8 +223,10 @@ protected:
         for (const auto& [name, value] : saved_) set(name.c_str(), value);
     }
     static void set(const char* name, const std::optional<std::string>& value) {
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -263,7 +275,8 @@ TEST_F(DefaultRootTest, WithoutADataFolderPresetsLiveInMemory) {
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(dir->root(), data.path() / "Tolvane Labs" / "ostrel" / "presets");
     ASSERT_TRUE(disk->write(top("x"), "t"));
-    EXPECT_TRUE(fs::is_regular_file(data.path() / "Tolvane Labs" / "ostrel" / "presets" / "x.preset"));
+    EXPECT_TRUE(
+        fs::is_regular_file(data.path() / "Tolvane Labs" / "ostrel" / "presets" / "x.preset"));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ TEST(ReadTextFile, OnlySmallRegularUtf8Files) {
     const std::vector<std::pair<std::expected<std::string, std::string>, std::string>> failures = {
         {read_text_file(dir / "big.txt", 4), "the file is too large"},
         {read_text_file(dir / "bad.txt"), "the file is not valid UTF-8 text"},
-        {read_text_file(dir / "fifo"), "not a regular file"},  // returns at once: no writer is waited for
+        {read_text_file(dir / "fifo"),
+         "not a regular file"},  // returns at once: no writer is waited for
         {read_text_file(dir), "Is a directory"},
         {read_text_file(dir / "missing"), "No such file or directory"},
     };
@@ -59,7 +60,8 @@ TEST(ReplaceFile, ReplacesInOneStepAndCleansUp) {
     // A failed write reports the temporary path.
     const auto w = replace_file(dir / "missing-dir", "d.preset", "d");
     ASSERT_FALSE(w);
-    EXPECT_EQ(w.error(), (dir / "missing-dir" / ".d.preset.tmp").string() + ": No such file or directory");
+    EXPECT_EQ(w.error(),
+              (dir / "missing-dir" / ".d.preset.tmp").string() + ": No such file or directory");
 }
 
 TEST(WriteFile, WritesInPlace) {

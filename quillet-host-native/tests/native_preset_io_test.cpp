@@ -22,17 +22,26 @@ using testing::TempDir;
 // A directory standing in for PATH, holding fake dialog programs that log their
 // arguments (one per line, then "--end--") and print a chosen path.
 class FakeDialogs {
-public:
+  public:
     void add(const std::string& program, const std::string& answer, int exit_code = 0,
              const std::string& before = "") {
         const fs::path script = bin_.path() / program;
-        spit(script, "#!/bin/sh\n"
-                     "echo $$ > '" + (log_dir_.path() / "pid").string() + "'\n"
-                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log().string() + "'\n"
-                     "echo --end-- >> '" + log().string() + "'\n" +
-                     before + "\n"
-                     "printf '%s\\n' '" + answer + "'\n"
-                     "exit " + std::to_string(exit_code) + "\n");
+        spit(script,
+             "#!/bin/sh\n"
+             "echo $$ > '" +
+                 (log_dir_.path() / "pid").string() +
+                 "'\n"
+                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                 log().string() +
+                 "'\n"
+                 "echo --end-- >> '" +
+                 log().string() + "'\n" + before +
+                 "\n"
+                 "printf '%s\\n' '" +
+                 answer +
+                 "'\n"
+                 "exit " +
+                 std::to_string(exit_code) + "\n");
         fs::permissions(script, fs::perms::owner_all);
     }
     std::string path() const { return bin_.path().string(); }
@@ -40,13 +49,14 @@ public:
     std::vector<std::string> arguments() const {
         std::vector<std::string> lines;
         std::string all = slurp(log());
-        for (size_t start = 0, nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1)
+        for (size_t start = 0, nl; (nl = all.find('\n', start)) != std::string::npos;
+             start = nl + 1)
             lines.push_back(all.substr(start, nl - start));
         return lines;
     }
     pid_t pid() const { return static_cast<pid_t>(std::stol(slurp(log_dir_.path() / "pid"))); }
 
-private:
+  private:
     TempDir bin_;
     TempDir log_dir_;
 };
@@ -76,11 +86,15 @@ TEST(NativePresetIo, WithoutADialogProgramSaysSo) {
     TempDir empty;
     NativePresetIo io(0, empty.path().string());
     io.import_file();
-    EXPECT_EQ(io.take_event(), (IoEvent{IoEvent::Kind::Failed,
-                                        "Couldn't import: no file dialog program found (install zenity or kdialog)"}));
+    EXPECT_EQ(
+        io.take_event(),
+        (IoEvent{IoEvent::Kind::Failed,
+                 "Couldn't import: no file dialog program found (install zenity or kdialog)"}));
     io.export_file("Lead.preset", "bytes");
-    EXPECT_EQ(io.take_event(), (IoEvent{IoEvent::Kind::Failed,
-                                        "Couldn't export: no file dialog program found (install zenity or kdialog)"}));
+    EXPECT_EQ(
+        io.take_event(),
+        (IoEvent{IoEvent::Kind::Failed,
+                 "Couldn't export: no file dialog program found (install zenity or kdialog)"}));
     EXPECT_EQ(io.take_event(), std::nullopt);
     EXPECT_FALSE(io.dialog_open());
 }
@@ -131,7 +145,8 @@ TEST(NativePresetIo, CancelQueuesNothingAndAFailingDialogIsReported) {
     NativePresetIo io2(0, broken.path());
     io2.export_file("a.preset", "x");
     EXPECT_EQ(wait_event(io2),
-              (IoEvent{IoEvent::Kind::Failed, "Couldn't export: the file dialog (zenity) exited with status 5"}));
+              (IoEvent{IoEvent::Kind::Failed,
+                       "Couldn't export: the file dialog (zenity) exited with status 5"}));
 }
 
 TEST(NativePresetIo, ASecondRequestWhileADialogIsOpenIsIgnored) {
@@ -168,8 +183,12 @@ TEST(NativePresetIo, ExportWritesTheBytes) {
         io.export_file(c.suggested, "exported bytes\n");
         EXPECT_EQ(wait_event(io), (IoEvent{IoEvent::Kind::Exported, "Chosen Name.preset"}));
         EXPECT_EQ(slurp(target), "exported bytes\n");
-        std::vector<std::string> expected = {"--file-selection", "--title=" + c.title, "--save", "--confirm-overwrite",
-                                             "--filename=" + home_dir() + c.offered, "--file-filter=" + c.filter};
+        std::vector<std::string> expected = {"--file-selection",
+                                             "--title=" + c.title,
+                                             "--save",
+                                             "--confirm-overwrite",
+                                             "--filename=" + home_dir() + c.offered,
+                                             "--file-filter=" + c.filter};
         EXPECT_EQ(fake.arguments(), with_end(expected));
     }
 }
@@ -199,7 +218,8 @@ TEST(NativePresetIo, KDialogGetsTheParentWindow) {
     EXPECT_EQ(wait_event(io), (IoEvent{IoEvent::Kind::Imported, "name = K\n"}));
     EXPECT_EQ(fake.arguments(),
               with_end({"--title", "Import Presets", "--attach", "44040197", "--getopenfilename",
-                        home_dir().empty() ? "." : home_dir(), "Preset or library (*.preset *.presetbank)"}));
+                        home_dir().empty() ? "." : home_dir(),
+                        "Preset or library (*.preset *.presetbank)"}));
 }
 
 TEST(NativePresetIo, PollingNeverWaitsAndClosingAbandonsTheDialog) {

@@ -50,7 +50,8 @@ TEST(AppVersionAccepts, Cases) {
     };
     for (const Case& c : cases) {
         const auto got = app.accepts(c.product, c.version);
-        SCOPED_TRACE(std::string(c.product.value_or("<none>")) + " " + std::string(c.version.value_or("<none>")));
+        SCOPED_TRACE(std::string(c.product.value_or("<none>")) + " " +
+                     std::string(c.version.value_or("<none>")));
         if (c.rejection) {
             ASSERT_FALSE(got);
             EXPECT_EQ(got.error(), *c.rejection);

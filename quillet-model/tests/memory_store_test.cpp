@@ -14,7 +14,10 @@ INSTANTIATE_TEST_SUITE_P(
     Memory, StoreContract,
     ::testing::Values(StoreFactory{"MemoryStore", [] { return std::make_unique<MemoryStore>(); }},
                       StoreFactory{"SharedMemoryStore",
-                                   [] { return std::make_unique<SharedStore>(std::make_unique<MemoryStore>()); }}),
+                                   [] {
+                                       return std::make_unique<SharedStore>(
+                                           std::make_unique<MemoryStore>());
+                                   }}),
     [](const auto& info) { return info.param.label; });
 
 // The memory store has no folders on disk to check: a move into a folder it doesn't

@@ -11,6 +11,11 @@
 #include "quillet-model/preset.h"
 #include "quillet-model/unicode_text.h"
 
+// The AddressSanitizer build runs fewer rounds to stay quick.
+#ifndef QUILLET_FUZZ_ROUNDS
+#define QUILLET_FUZZ_ROUNDS 12000
+#endif
+
 namespace quillet {
 namespace {
 
@@ -29,11 +34,40 @@ std::string base_text(std::mt19937& rng) {
 }
 
 void mutate(std::string& s, std::mt19937& rng) {
-    static const std::vector<std::string> pieces = {
-        std::string("\0", 1), "\xFF", "\xC0\x80", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80", "\r", "\n", "\r\n",
-        "=", "#", " = ", "p", "p4294967296", "p+1", "name", "format = 2", "format = 1", "nan", "-inf", "1e99999",
-        "0x1p3", ".", "e", "-", "+", "\xC2\xA0", "\xE3\x80\x80", "comment =", "name =", "\t", "nan(0)", "1.5.5",
-        "99999999999999999999999999999999999999999999"};
+    static const std::vector<std::string> pieces = {std::string("\0", 1),
+                                                    "\xFF",
+                                                    "\xC0\x80",
+                                                    "\xED\xA0\x80",
+                                                    "\xE2\x82",
+                                                    "\xF4\x90\x80\x80",
+                                                    "\r",
+                                                    "\n",
+                                                    "\r\n",
+                                                    "=",
+                                                    "#",
+                                                    " = ",
+                                                    "p",
+                                                    "p4294967296",
+                                                    "p+1",
+                                                    "name",
+                                                    "format = 2",
+                                                    "format = 1",
+                                                    "nan",
+                                                    "-inf",
+                                                    "1e99999",
+                                                    "0x1p3",
+                                                    ".",
+                                                    "e",
+                                                    "-",
+                                                    "+",
+                                                    "\xC2\xA0",
+                                                    "\xE3\x80\x80",
+                                                    "comment =",
+                                                    "name =",
+                                                    "\t",
+                                                    "nan(0)",
+                                                    "1.5.5",
+                                                    "99999999999999999999999999999999999999999999"};
     const auto at = [&] { return s.empty() ? 0 : rng() % (s.size() + 1); };
     switch (rng() % 8) {
         case 0:  // overwrite a byte
@@ -57,7 +91,8 @@ void mutate(std::string& s, std::mt19937& rng) {
             s.insert(at(), std::string(10'000 + rng() % 60'000, "a9= #."[rng() % 6]));
             break;
         case 5:  // random bytes
-            for (int i = 0, n = 1 + rng() % 16; i < n; ++i) s.insert(at(), 1, static_cast<char>(rng()));
+            for (int i = 0, n = 1 + rng() % 16; i < n; ++i)
+                s.insert(at(), 1, static_cast<char>(rng()));
             break;
         case 6:  // cut the text short
             s.resize(at());
@@ -68,12 +103,15 @@ void mutate(std::string& s, std::mt19937& rng) {
     }
 }
 
-size_t line_count(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) + 1; }
+size_t line_count(std::string_view s) {
+    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) + 1;
+}
 
 TEST(PresetFuzz, MutatedTextsFailCleanlyOrRoundTrip) {
     std::mt19937 rng(20261213);
     int failures = 0;
-    for (int round = 0; round < 12'000; ++round) {
+    constexpr int kRounds = QUILLET_FUZZ_ROUNDS;
+    for (int round = 0; round < kRounds; ++round) {
         std::string text = base_text(rng);
         for (int m = 0, n = 1 + rng() % 4; m < n; ++m) mutate(text, rng);
         const auto got = parse(text);
@@ -97,12 +135,13 @@ TEST(PresetFuzz, MutatedTextsFailCleanlyOrRoundTrip) {
         ASSERT_EQ(again->values.size(), got->values.size());
         for (size_t i = 0; i < got->values.size(); ++i) {
             const float a = got->values[i].value, b = again->values[i].value;
-            ASSERT_TRUE(std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b)));
+            ASSERT_TRUE(std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) ||
+                        (std::isnan(a) && std::isnan(b)));
         }
     }
     // Both outcomes must be well represented for the test to mean anything.
-    EXPECT_GT(failures, 2'000);
-    EXPECT_LT(failures, 11'000);
+    EXPECT_GT(failures, kRounds / 6);
+    EXPECT_LT(failures, kRounds - kRounds / 12);
 }
 
 }  // namespace

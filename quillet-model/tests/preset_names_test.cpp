@@ -16,7 +16,8 @@ std::string refused(std::string_view name, std::string_view what) {
 TEST(PresetNames, PresetAndFolderRules) {
     struct Case {
         std::string text;
-        std::optional<std::string> trimmed;  // nullopt: refused with the "can't be" message for the trimmed text
+        std::optional<std::string>
+            trimmed;  // nullopt: refused with the "can't be" message for the trimmed text
     };
     const std::vector<Case> cases = {
         {"Bass", "Bass"},
@@ -60,7 +61,8 @@ TEST(PresetNames, PresetAndFolderRules) {
 }
 
 TEST(PresetNames, RootNameIsReservedForFolders) {
-    for (const char* name : {"Uncategorised", "uncategorised", " UNCATEGORISED ", "UnCaTeGoRiSeD"}) {
+    for (const char* name :
+         {"Uncategorised", "uncategorised", " UNCATEGORISED ", "UnCaTeGoRiSeD"}) {
         EXPECT_TRUE(valid_name(name)) << name;
         const auto folder = valid_folder_name(name);
         ASSERT_FALSE(folder) << name;
@@ -75,31 +77,46 @@ TEST(PresetNames, RootNameIsReservedForFolders) {
 TEST(PresetNames, ValidPathChecksFolderThenName) {
     EXPECT_EQ(valid_path({" a ", " Bass "}), (PresetPath{"a", "Bass"}));
     EXPECT_EQ(valid_path({"a", std::nullopt}), (PresetPath{"a", std::nullopt}));
-    EXPECT_EQ(valid_path({"a/b", "x:y"}).error(), "\"x:y\" can't be a folder name (no / \\ : or leading dot)");
-    EXPECT_EQ(valid_path({"a/b", "ok"}).error(), "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
-    EXPECT_EQ(valid_path({"a", "uncategorised"}).error(), "\"uncategorised\" is the root's name; choose another");
+    EXPECT_EQ(valid_path({"a/b", "x:y"}).error(),
+              "\"x:y\" can't be a folder name (no / \\ : or leading dot)");
+    EXPECT_EQ(valid_path({"a/b", "ok"}).error(),
+              "\"a/b\" can't be a preset name (no / \\ : or leading dot)");
+    EXPECT_EQ(valid_path({"a", "uncategorised"}).error(),
+              "\"uncategorised\" is the root's name; choose another");
     EXPECT_EQ(valid_path({" ", std::nullopt}).error(), "a preset needs a name");
     EXPECT_EQ((PresetPath{"n", "f"}).display(), "f/n");
     EXPECT_EQ((PresetPath{"n", std::nullopt}).display(), "n");
 }
 
 TEST(PresetNames, SortNames) {
-    std::vector<std::string> names = {"beta", "Alpha", "alpha", "ALPHA", "Émile", "emile", "Zulu", "zebra",
-                                      "10", "9", "", "Ωmega", "ωmega", "ångström", "Ängel"};
+    std::vector<std::string> names = {"beta",  "Alpha", "alpha", "ALPHA",    "Émile",
+                                      "emile", "Zulu",  "zebra", "10",       "9",
+                                      "",      "Ωmega", "ωmega", "ångström", "Ängel"};
     sort_names(names);
     // Lower-cased byte order ("10" < "9", Latin letters before Greek), ties by the bytes,
     // so names that differ only in case sit together, upper case first.
-    const std::vector<std::string> expected = {"", "10", "9", "ALPHA", "Alpha", "alpha", "beta", "emile",
-                                               "zebra", "Zulu", "Ängel", "ångström", "Émile", "Ωmega", "ωmega"};
+    const std::vector<std::string> expected = {"",      "10",       "9",     "ALPHA", "Alpha",
+                                               "alpha", "beta",     "emile", "zebra", "Zulu",
+                                               "Ängel", "ångström", "Émile", "Ωmega", "ωmega"};
     EXPECT_EQ(names, expected);
 }
 
 TEST(PresetNames, IsImportFile) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"a.preset", true},        {"Lead.PRESET", true},     {"bank.presetbank", true}, {"x.PresetBank", true},
-        {".preset", false},        {".presetbank", false},    {"preset", false},         {"a.presets", false},
-        {"a.preset.txt", false},   {"a.wav", false},          {"", false},               {"..preset", true},
-        {"ü.preset", true},        {"a.presetban\xE2\x84\xAA", true},  // KELVIN SIGN lower-cases to k
+        {"a.preset", true},
+        {"Lead.PRESET", true},
+        {"bank.presetbank", true},
+        {"x.PresetBank", true},
+        {".preset", false},
+        {".presetbank", false},
+        {"preset", false},
+        {"a.presets", false},
+        {"a.preset.txt", false},
+        {"a.wav", false},
+        {"", false},
+        {"..preset", true},
+        {"ü.preset", true},
+        {"a.presetban\xE2\x84\xAA", true},  // KELVIN SIGN lower-cases to k
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(is_import_file(name), ok) << name;
 }

@@ -18,7 +18,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::string unknown_key(int line, std::string_view key) {
     return "line " + std::to_string(line) + ": unknown key \"" + std::string(key) +
-           "\" (expected `format`, `product`, `version`, `name`, `category`, `author`, `comment` or `p<id>`)";
+           "\" (expected `format`, `product`, `version`, `name`, `category`, `author`, `comment` "
+           "or `p<id>`)";
 }
 
 Preset named(std::string name, std::vector<PresetValue> values = {}) {
@@ -58,15 +59,19 @@ TEST(PresetParse, TableOfTexts) {
         {"name = a # b = c\n", named("a # b = c")},
         {"name = x\ncomment = warm # and dark\n", with_comment(named("x"), "warm # and dark")},
         {"name = x\ncomment =\n", with_comment(named("x"), "")},
-        {"# quillet preset\nformat = 1\nproduct = ostrel\nversion = 0.1.7\nname = Glass House\ncategory = Keys\n"
+        {"# quillet preset\nformat = 1\nproduct = ostrel\nversion = 0.1.7\nname = Glass "
+         "House\ncategory = Keys\n"
          "author = Tolvane Labs\ncomment = bright # not a comment = still text\n"
          "p0 = 3  # Op 1 Num: 4\np2 = 440  # Op 1 Fixed Hz\np5 = 99  # Op 1 Level: 99\n",
          full},
         // CR LF line ends read like LF.
-        {"format = 1\r\nname = Glass House\r\nproduct = ostrel\r\nversion = 0.1.7\r\ncategory = Keys\r\n"
-         "author = Tolvane Labs\r\ncomment = bright # not a comment = still text\r\np0 = 3\r\np2 = 440\r\np5 = 99\r\n",
+        {"format = 1\r\nname = Glass House\r\nproduct = ostrel\r\nversion = 0.1.7\r\ncategory = "
+         "Keys\r\n"
+         "author = Tolvane Labs\r\ncomment = bright # not a comment = still text\r\np0 = 3\r\np2 = "
+         "440\r\np5 = 99\r\n",
          full},
-        {"name = x\np5 = 150\np5 = 2  # Op 1 Level = 2\np999 = -1.5\n", named("x", {{5, 150}, {5, 2}, {999, -1.5f}})},
+        {"name = x\np5 = 150\np5 = 2  # Op 1 Level = 2\np999 = -1.5\n",
+         named("x", {{5, 150}, {5, 2}, {999, -1.5f}})},
         {"name = x\np+7 = +0.25\np007 = .5\np1 = 5.\np2 = 1e3\np3 = -2.5E-1\n",
          named("x", {{7, 0.25f}, {7, 0.5f}, {1, 5}, {2, 1000}, {3, -0.25f}})},
         {"name = x\np4294967295 = 1\n", named("x", {{4294967295u, 1}})},
@@ -75,13 +80,17 @@ TEST(PresetParse, TableOfTexts) {
         {"format = 01\nname = x\n", named("x")},
         {"format = +1\nname = x\n", named("x")},
         {"name = x\nformat = 2\n",
-         std::unexpected("line 2: preset format \"2\" is not supported (this build reads format 1)")},
+         std::unexpected(
+             "line 2: preset format \"2\" is not supported (this build reads format 1)")},
         {"format = 4294967297\nname = x\n",
-         std::unexpected("line 1: preset format \"4294967297\" is not supported (this build reads format 1)")},
+         std::unexpected(
+             "line 1: preset format \"4294967297\" is not supported (this build reads format 1)")},
         {"format = one\nname = x\n",
-         std::unexpected("line 1: preset format \"one\" is not supported (this build reads format 1)")},
+         std::unexpected(
+             "line 1: preset format \"one\" is not supported (this build reads format 1)")},
         {"\n# c\nname\n", std::unexpected("line 3: expected `key = value`, found \"name\"")},
-        {"name = x\n  p1 2 # p1 = 2\n", std::unexpected("line 2: expected `key = value`, found \"p1 2\"")},
+        {"name = x\n  p1 2 # p1 = 2\n",
+         std::unexpected("line 2: expected `key = value`, found \"p1 2\"")},
         {"Name = x\n", std::unexpected(unknown_key(1, "Name"))},
         {"name = x\n = 3\n", std::unexpected(unknown_key(2, ""))},
         {"name = x\np = 3\n", std::unexpected(unknown_key(2, "p"))},
@@ -143,15 +152,16 @@ TEST(PresetParse, NanIsANumber) {
 TEST(PresetParse, FloatsAreRoundedCorrectly) {
     // Halfway cases and long digit strings must round to nearest, ties to even.
     const std::vector<std::pair<std::string, float>> cases = {
-        {"16777217", 16777216.0f},          // halfway between two floats, ties to even
+        {"16777217", 16777216.0f},  // halfway between two floats, ties to even
         {"16777219", 16777220.0f},
         {"0.1", 0.1f},
         {"3.4028235e38", std::numeric_limits<float>::max()},
-        {"3.40282357e38", kInf},            // past the halfway point to 2^128
+        {"3.40282357e38", kInf},  // past the halfway point to 2^128
         {"1.4e-45", std::numeric_limits<float>::denorm_min()},
         {"7.1e-46", std::numeric_limits<float>::denorm_min()},
         {"7e-46", 0.0f},
-        {"0.000000000000000000000000000000000000000000001", std::numeric_limits<float>::denorm_min()},
+        {"0.000000000000000000000000000000000000000000001",
+         std::numeric_limits<float>::denorm_min()},
         {"100000000000000000000000000000000000000000000000000", kInf},
         {"1e-99999999999999999999", 0.0f},
         {"0e99999999999999999999", 0.0f},
@@ -159,7 +169,8 @@ TEST(PresetParse, FloatsAreRoundedCorrectly) {
     for (const auto& [text, value] : cases) {
         const auto p = parse("name = x\np0 = " + text);
         ASSERT_TRUE(p) << text;
-        EXPECT_EQ(std::bit_cast<uint32_t>(p->values[0].value), std::bit_cast<uint32_t>(value)) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(p->values[0].value), std::bit_cast<uint32_t>(value))
+            << text;
     }
 }
 
@@ -176,7 +187,8 @@ TEST(PresetFormatValue, ShortestPositionalForms) {
         {1e-7f, "0.0000001"},
         {1e10f, "10000000000"},
         {std::numeric_limits<float>::max(), "340282350000000000000000000000000000000"},
-        {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001"},
+        {std::numeric_limits<float>::denorm_min(),
+         "0.000000000000000000000000000000000000000000001"},
         {kInf, "inf"},
         {-kInf, "-inf"},
         {std::numeric_limits<float>::quiet_NaN(), "nan"},
@@ -198,7 +210,8 @@ TEST(PresetOneLine, FoldsLinesAndTrims) {
 }
 
 TEST(PresetToText, WritesTheLinesInOrder) {
-    Preset p = named("  Glass\nHouse ", {{0, 0}, {2, 440}, {5, 99.0f}, {6, 1}, {7, -0.25f}, {999, 1.5f}, {4, 102}});
+    Preset p = named("  Glass\nHouse ",
+                     {{0, 0}, {2, 440}, {5, 99.0f}, {6, 1}, {7, -0.25f}, {999, 1.5f}, {4, 102}});
     p.product = "ostrel";
     p.version = "0.1.7";
     p.category = " \n ";  // empty in one-line form: no line
@@ -243,7 +256,8 @@ TEST(PresetToText, RoundTripIsBitExact) {
         // Arbitrary finite bit patterns too: tiny, huge, sub-normal, negative zero.
         for (int extra = 0; extra < 20; ++extra) {
             float f;
-            do f = std::bit_cast<float>(static_cast<uint32_t>(rng())); while (!std::isfinite(f));
+            do f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+            while (!std::isfinite(f));
             p.values.push_back({static_cast<uint32_t>(rng() % 400), f});
         }
         p.values.push_back({3, -0.0f});
@@ -263,7 +277,8 @@ TEST(PresetToText, RoundTripIsBitExact) {
         ASSERT_EQ(back->values.size(), p.values.size());
         for (size_t i = 0; i < p.values.size(); ++i) {
             EXPECT_EQ(back->values[i].id, p.values[i].id);
-            EXPECT_EQ(std::bit_cast<uint32_t>(back->values[i].value), std::bit_cast<uint32_t>(p.values[i].value))
+            EXPECT_EQ(std::bit_cast<uint32_t>(back->values[i].value),
+                      std::bit_cast<uint32_t>(p.values[i].value))
                 << p.values[i].value;
         }
     }
@@ -283,7 +298,8 @@ TEST(PresetValuesFor, ClampsRoundsAndDefaults) {
         {{{5, 42}, {0, 2.5f}}, {3, 0, 440, 100, 102, 42, 1, 0}},
         {{{0, 2.4f}}, {2, 0, 440, 100, 102, 99, 1, 0}},
         {{{0, -0.5f}, {1, 3.5f}}, {0, 4, 440, 100, 102, 99, 1, 0}},
-        {{{2, 0.5f}, {7, 0.333f}}, {0, 0, 1, 100, 102, 99, 1, 0.333f}},  // continuous: clamped, not rounded
+        {{{2, 0.5f}, {7, 0.333f}},
+         {0, 0, 1, 100, 102, 99, 1, 0.333f}},  // continuous: clamped, not rounded
         {{{2, 1e9f}, {7, -kInf}}, {0, 0, 9772, 100, 102, 99, 1, -1}},
         {{{5, 10}, {5, 20}}, {0, 0, 440, 100, 102, 10, 1, 0}},  // the first entry for an id wins
         {{{999, 5}, {8, 1}}, {0, 0, 440, 100, 102, 99, 1, 0}},  // unknown ids are ignored
@@ -293,7 +309,8 @@ TEST(PresetValuesFor, ClampsRoundsAndDefaults) {
     for (const Case& c : cases) {
         const auto got = values_for(named("x", c.values), table);
         ASSERT_EQ(got.size(), table.size());
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_FLOAT_EQ(got[i], c.expected[i]) << "parameter " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_FLOAT_EQ(got[i], c.expected[i]) << "parameter " << i;
     }
 }
 
@@ -304,7 +321,8 @@ TEST(PresetCapture, OneValuePerParameterInTableOrder) {
     EXPECT_EQ(p.name, "Now");
     EXPECT_FALSE(p.product || p.version || p.category || p.author || p.comment);
     ASSERT_EQ(p.values.size(), table.size());
-    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(p.values[i], (PresetValue{uint32_t(i), current[i]}));
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(p.values[i], (PresetValue{uint32_t(i), current[i]}));
     // A short span leaves the rest at their defaults; applying the capture gives the values back.
     const Preset partial = capture("Part", table, std::span(current).first(2));
     EXPECT_EQ(partial.values[2].value, 440.0f);

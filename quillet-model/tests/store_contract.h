@@ -27,10 +27,12 @@ struct StoreFactory {
     std::function<std::unique_ptr<PresetStore>()> make;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const StoreFactory& f) { return os << f.label; }
+inline std::ostream& operator<<(std::ostream& os, const StoreFactory& f) {
+    return os << f.label;
+}
 
 class StoreContract : public ::testing::TestWithParam<StoreFactory> {
-protected:
+  protected:
     void SetUp() override { store = GetParam().make(); }
 
     std::vector<Folder> tree() { return store->tree(); }
@@ -39,8 +41,12 @@ protected:
     std::unique_ptr<PresetStore> store;
 };
 
-inline PresetPath top(std::string name) { return {std::move(name), std::nullopt}; }
-inline PresetPath in(std::string folder, std::string name) { return {std::move(name), std::move(folder)}; }
+inline PresetPath top(std::string name) {
+    return {std::move(name), std::nullopt};
+}
+inline PresetPath in(std::string folder, std::string name) {
+    return {std::move(name), std::move(folder)};
+}
 
 TEST_P(StoreContract, StartsWithAnEmptyTopLevel) {
     EXPECT_EQ(tree(), (std::vector<Folder>{{std::nullopt, {}}}));
@@ -92,8 +98,10 @@ TEST_P(StoreContract, RefusesBadNamesAndChangesNothing) {
         EXPECT_EQ(store->read(path), std::nullopt);
         EXPECT_FALSE(store->exists(path));
     }
-    EXPECT_EQ(error_of(store->add_folder("a:b")), "\"a:b\" can't be a folder name (no / \\ : or leading dot)");
-    EXPECT_EQ(error_of(store->add_folder("UNCATEGORISED")), "\"UNCATEGORISED\" is the root's name; choose another");
+    EXPECT_EQ(error_of(store->add_folder("a:b")),
+              "\"a:b\" can't be a folder name (no / \\ : or leading dot)");
+    EXPECT_EQ(error_of(store->add_folder("UNCATEGORISED")),
+              "\"UNCATEGORISED\" is the root's name; choose another");
     EXPECT_EQ(error_of(store->add_folder("")), "a folder needs a name");
     EXPECT_EQ(tree(), (std::vector<Folder>{{std::nullopt, {}}}));
 }
@@ -115,8 +123,10 @@ TEST_P(StoreContract, Folders) {
     ASSERT_TRUE(store->add_folder("Spare"));
 
     EXPECT_EQ(error_of(store->rename_folder("Nope", "Other")), "no folder \"Nope\"");
-    EXPECT_EQ(error_of(store->rename_folder("Keys", "Spare")), "a folder called \"Spare\" already exists");
-    EXPECT_EQ(error_of(store->rename_folder("Keys", "a/b")), "\"a/b\" can't be a folder name (no / \\ : or leading dot)");
+    EXPECT_EQ(error_of(store->rename_folder("Keys", "Spare")),
+              "a folder called \"Spare\" already exists");
+    EXPECT_EQ(error_of(store->rename_folder("Keys", "a/b")),
+              "\"a/b\" can't be a folder name (no / \\ : or leading dot)");
     EXPECT_EQ(error_of(store->rename_folder("Keys", "Uncategorised")),
               "\"Uncategorised\" is the root's name; choose another");
     EXPECT_TRUE(store->rename_folder("Keys", " Keys "));  // same name: nothing to do
@@ -127,7 +137,8 @@ TEST_P(StoreContract, Folders) {
     EXPECT_FALSE(store->exists(in("Keys", "Rhodes")));
     ASSERT_TRUE(store->rename_folder("Pianos", "pianos"));  // only the letter case changes
     EXPECT_EQ(store->read(in("pianos", "Rhodes")), "r");
-    EXPECT_EQ(tree(), (std::vector<Folder>{{std::nullopt, {}}, {"pianos", {"Rhodes"}}, {"Spare", {}}}));
+    EXPECT_EQ(tree(),
+              (std::vector<Folder>{{std::nullopt, {}}, {"pianos", {"Rhodes"}}, {"Spare", {}}}));
 
     EXPECT_EQ(error_of(store->remove_folder("Gone")), "no folder \"Gone\"");
     ASSERT_TRUE(store->remove_folder("pianos"));
@@ -143,7 +154,8 @@ TEST_P(StoreContract, RenamePresets) {
     EXPECT_EQ(store->read(in("F", "a")), "A");
     EXPECT_EQ(error_of(store->rename(in("F", "a"), "b")), "a preset called \"F/b\" already exists");
     EXPECT_EQ(error_of(store->rename(in("F", "zz"), "c")), "no preset \"F/zz\"");
-    EXPECT_EQ(error_of(store->rename(in("F", "a"), ".c")), "\".c\" can't be a preset name (no / \\ : or leading dot)");
+    EXPECT_EQ(error_of(store->rename(in("F", "a"), ".c")),
+              "\".c\" can't be a preset name (no / \\ : or leading dot)");
     EXPECT_EQ(error_of(store->rename(in("F", "a"), "  ")), "a preset needs a name");
     ASSERT_TRUE(store->rename(in("F", "a"), "  Renamed  "));
     EXPECT_EQ(store->read(in("F", "Renamed")), "A");
@@ -161,7 +173,8 @@ TEST_P(StoreContract, MovePresets) {
     EXPECT_FALSE(store->exists(top("p")));
     EXPECT_TRUE(store->move_to(in("Dest", "p"), " Dest "));  // same place: nothing happens
     ASSERT_TRUE(store->write(top("p"), "other"));
-    EXPECT_EQ(error_of(store->move_to(in("Dest", "p"), std::nullopt)), "a preset called \"p\" already exists");
+    EXPECT_EQ(error_of(store->move_to(in("Dest", "p"), std::nullopt)),
+              "a preset called \"p\" already exists");
     EXPECT_EQ(error_of(store->move_to(in("Dest", "q"), std::nullopt)), "no preset \"Dest/q\"");
     EXPECT_EQ(error_of(store->move_to(in("Dest", "p"), "uncategorised")),
               "\"uncategorised\" is the root's name; choose another");

@@ -27,8 +27,8 @@ TEST(LowerCaseTable, KnownCountsAndEntries) {
         {"ΑΒΓ ΣΩ", "αβγ σω"},
         {"ПРИВЕТ Ё", "привет ё"},
         {"ǅ", "ǆ"},
-        {"\xE2\x84\xAA", "k"},                 // KELVIN SIGN
-        {"\xC4\xB0", "i\xCC\x87"},             // LATIN CAPITAL I WITH DOT ABOVE
+        {"\xE2\x84\xAA", "k"},                     // KELVIN SIGN
+        {"\xC4\xB0", "i\xCC\x87"},                 // LATIN CAPITAL I WITH DOT ABOVE
         {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // DESERET CAPITAL LONG I
         {"ß ǆ 日本", "ß ǆ 日本"},
         {"bad \xFF\xC3", "bad \xFF\xC3"},
@@ -41,12 +41,16 @@ TEST(UnicodeText, TrimAndValidate) {
     EXPECT_EQ(trim("\xE2\x80\x8B x"), "\xE2\x80\x8B x");  // zero-width space is not white space
     EXPECT_EQ(trim("x \xC2"), "x \xC2");                  // a broken sequence is content
     EXPECT_EQ(trim(""), "");
-    for (const char* good : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB9", "\xF4\x8F\xBF\xBF"})
+    for (const char* good :
+         {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB9", "\xF4\x8F\xBF\xBF"})
         EXPECT_TRUE(valid_utf8(good)) << good;
-    for (const char* bad : {"\x80", "\xC0\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
-                            "\xFF"})
+    for (const char* bad : {"\x80", "\xC0\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80",
+                            "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFF"})
         EXPECT_FALSE(valid_utf8(bad)) << bad;
-    EXPECT_EQ(replace_invalid_utf8("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(replace_invalid_utf8("a\xFF"
+                                   "b\xC3"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_TRUE(equal_ignoring_ascii_case("Uncategorised", "uNCATEGORISED"));
     EXPECT_FALSE(equal_ignoring_ascii_case("É", "é"));
 }

@@ -190,13 +190,16 @@ std::optional<PluginInstance> PluginInstance::create(const ClapLibrary& library,
 }
 
 PluginInstance::PluginInstance(PluginInstance&& other) noexcept
-    : plugin_(std::exchange(other.plugin_, nullptr)), active_(std::exchange(other.active_, false)) {}
+    : plugin_(std::exchange(other.plugin_, nullptr)),
+      active_(std::exchange(other.active_, false)),
+      processing_(std::exchange(other.processing_, false)) {}
 
 PluginInstance& PluginInstance::operator=(PluginInstance&& other) noexcept {
     if (this != &other) {
         release();
         plugin_ = std::exchange(other.plugin_, nullptr);
         active_ = std::exchange(other.active_, false);
+        processing_ = std::exchange(other.processing_, false);
     }
     return *this;
 }
@@ -205,10 +208,12 @@ PluginInstance::~PluginInstance() { release(); }
 
 void PluginInstance::release() noexcept {
     if (plugin_ == nullptr) return;
+    if (processing_) plugin_->stop_processing(plugin_);
     if (active_) plugin_->deactivate(plugin_);
     plugin_->destroy(plugin_);
     plugin_ = nullptr;
     active_ = false;
+    processing_ = false;
 }
 
 bool PluginInstance::init() { return plugin_->init(plugin_); }
@@ -220,8 +225,19 @@ bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t 
 }
 
 void PluginInstance::deactivate() {
+    if (processing_) stop_processing();
     plugin_->deactivate(plugin_);
     active_ = false;
+}
+
+bool PluginInstance::start_processing() {
+    processing_ = plugin_->start_processing(plugin_);
+    return processing_;
+}
+
+void PluginInstance::stop_processing() {
+    plugin_->stop_processing(plugin_);
+    processing_ = false;
 }
 
 }  // namespace clap_test

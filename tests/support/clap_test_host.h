@@ -101,7 +101,7 @@ public:
                                                 const char* plugin_id);
     PluginInstance(PluginInstance&& other) noexcept;
     PluginInstance& operator=(PluginInstance&& other) noexcept;
-    ~PluginInstance();  // deactivates if active, then destroys
+    ~PluginInstance();  // stops processing and deactivates if needed, then destroys
 
     const clap_plugin_t* plugin() const noexcept { return plugin_; }
     const clap_plugin_t* operator->() const noexcept { return plugin_; }
@@ -111,6 +111,9 @@ public:
                   uint32_t max_frames = 4096);
     void deactivate();
     bool active() const noexcept { return active_; }
+    bool start_processing();
+    void stop_processing();
+    bool processing() const noexcept { return processing_; }
 
     template <class T>
     const T* extension(const char* id) const {
@@ -122,6 +125,7 @@ private:
     void release() noexcept;
     const clap_plugin_t* plugin_ = nullptr;
     bool active_ = false;
+    bool processing_ = false;
 };
 
 }  // namespace clap_test

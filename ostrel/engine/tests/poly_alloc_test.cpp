@@ -17,7 +17,8 @@ constexpr float kBlockDt = 32.0f / 48000.0f;
 // Twenty voices and an allocator, driven like the block processor does between events:
 // bookkeeping, envelope ticks and the two-block end-of-voice test.
 struct Rig {
-    std::unique_ptr<std::array<Stack, kVoices>> voices = std::make_unique<std::array<Stack, kVoices>>();
+    std::unique_ptr<std::array<Stack, kVoices>> voices =
+        std::make_unique<std::array<Stack, kVoices>>();
     PolyAlloc alloc;
     ModeSettings mode;
     StackParams sp;
@@ -32,7 +33,9 @@ struct Rig {
     }
     PolyAlloc::Voices v() { return PolyAlloc::Voices(*voices); }
     Stack& voice(int i) { return (*voices)[static_cast<std::size_t>(i)]; }
-    void on(int note, int velocity = 100) { alloc.note_on(v(), mode, sp, params, note, velocity, kRate); }
+    void on(int note, int velocity = 100) {
+        alloc.note_on(v(), mode, sp, params, note, velocity, kRate);
+    }
     void off(int note) { alloc.note_off(v(), mode, sp, params, note, kRate); }
     void run(float seconds) {
         for (float t = 0.0f; t < seconds; t += kBlockDt) {
@@ -52,7 +55,9 @@ struct Rig {
     }
     int voice_playing(int note) {
         for (int i = 0; i < kVoices; ++i)
-            if (voice(i).note == note && (voice(i).state == kVoiceHeld || voice(i).state == kVoiceReleased)) return i;
+            if (voice(i).note == note &&
+                (voice(i).state == kVoiceHeld || voice(i).state == kVoiceReleased))
+                return i;
         return -1;
     }
 };
@@ -174,8 +179,9 @@ TEST(PolyAlloc, SoloLegatoGlidesTheSameVoice) {
     r.run(0.05f);
     EXPECT_NEAR(r.voice(0).glide_offset, -2.0f, 0.05f);
     // The increment follows: half-way between C and E.
-    EXPECT_NEAR(std::log2(static_cast<double>(r.voice(0).inc[0][0]) / r.voice(0).base_inc[0][0]) * 12.0,
-                r.voice(0).glide_offset, 1e-3);
+    EXPECT_NEAR(
+        std::log2(static_cast<double>(r.voice(0).inc[0][0]) / r.voice(0).base_inc[0][0]) * 12.0,
+        r.voice(0).glide_offset, 1e-3);
     r.run(0.06f);
     EXPECT_EQ(r.voice(0).glide_offset, 0.0f);
     EXPECT_FALSE(r.alloc.glide(0).active);
@@ -219,7 +225,8 @@ TEST(PolyAlloc, BendReachesEveryVoiceIncludingLaterOnes) {
     r.alloc.set_bend(r.v(), 2.0f);  // host bend +1 x 2 semitones
     r.on(67);
     for (int i : {0, 1})
-        EXPECT_NEAR(static_cast<double>(r.voice(i).inc[0][0]) / r.voice(i).base_inc[0][0], std::exp2(2.0 / 12.0), 1e-6);
+        EXPECT_NEAR(static_cast<double>(r.voice(i).inc[0][0]) / r.voice(i).base_inc[0][0],
+                    std::exp2(2.0 / 12.0), 1e-6);
 }
 
 TEST(PolyAlloc, AllNotesOffAndModeChange) {

@@ -16,12 +16,15 @@ constexpr int kVelocityCurve[64] = {0,   70,  86,  97,  106, 114, 121, 126, 132,
                                     222, 224, 225, 227, 229, 230, 232, 233, 235, 237, 238, 240, 241,
                                     242, 243, 244, 246, 246, 248, 249, 250, 251, 252, 253, 254};
 
-constexpr int kLowLevels[20] = {0, 5, 9, 13, 17, 20, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 42, 43, 45, 46};
+constexpr int kLowLevels[20] = {0,  5,  9,  13, 17, 20, 23, 25, 27, 29,
+                                31, 33, 35, 37, 39, 41, 42, 43, 45, 46};
 
 }  // namespace
 
 int velocity_term(int velocity, int vel_sens) noexcept {
-    const int v = (kVelocityCurve[std::clamp(velocity, 0, 127) >> 1] - 239) * 2 * std::clamp(vel_sens, 0, 7) + 14;
+    const int v =
+        (kVelocityCurve[std::clamp(velocity, 0, 127) >> 1] - 239) * 2 * std::clamp(vel_sens, 0, 7) +
+        14;
     return v & ~15;  // clears the low 4 bits, rounding toward minus infinity
 }
 
@@ -56,8 +59,10 @@ void cook_op(Stack& s, int op, const OpParams& p, int note, int velocity, double
     for (int j = 0; j < kLanes; ++j)
         s.base_inc[i][j] = saturate_u32(t * std::exp2(s.lane_offset[j] * detune / 1200.0));
 
-    const int ks = ks_level_offset(note, p.break_point, p.left_depth, p.left_curve, p.right_depth, p.right_curve);
-    const float amp = operator_amplitude(p.level, ks, velocity_term(velocity, p.vel_sens), p.eg_curve);
+    const int ks = ks_level_offset(note, p.break_point, p.left_depth, p.left_curve, p.right_depth,
+                                   p.right_curve);
+    const float amp =
+        operator_amplitude(p.level, ks, velocity_term(velocity, p.vel_sens), p.eg_curve);
     const float r = ks_rate_factor(note, p.ks_rate);
     for (int j = 0; j < kLanes; ++j) s.eg[i][j].cook(p.eg, p.eg_curve, amp, r);
 }
@@ -69,10 +74,12 @@ void apply_pitch_mult(Stack& s) noexcept {
         const float lane = s.pitch_eg[j].value + common + s.global_pitch[j] + s.lane_detune[j];
         for (int i = 0; i < kOperators; ++i) {
             const double semis = static_cast<double>(s.op_pitch[i][j] + lane);
-            const std::uint32_t inc = saturate_u32(static_cast<double>(s.base_inc[i][j]) * std::exp2(semis / 12.0));
+            const std::uint32_t inc =
+                saturate_u32(static_cast<double>(s.base_inc[i][j]) * std::exp2(semis / 12.0));
             s.inc[i][j] = inc;
             if ((carriers >> i) & 1u) {
-                const float w = std::clamp((static_cast<float>(inc) * 0x1p-32f - 0.45f) / 0.04f, 0.0f, 1.0f);
+                const float w =
+                    std::clamp((static_cast<float>(inc) * 0x1p-32f - 0.45f) / 0.04f, 0.0f, 1.0f);
                 s.nyquist_gain[i][j] = 1.0f - (3.0f - 2.0f * w) * w * w;
             } else {
                 s.nyquist_gain[i][j] = 1.0f;

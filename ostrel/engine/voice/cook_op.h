@@ -19,8 +19,8 @@ double operator_frequency(const OpParams& op, int note) noexcept;
 
 // Prepares operator op (0..5) of the stack: frequency, base increments of all 8 lanes (lane
 // offsets times stack detune in cents), amplitude and the 8 lane envelopes' constants.
-void cook_op(Stack& stack, int op, const OpParams& params, int note, int velocity, double stack_rate,
-             double pitch_multiplier, float stack_detune_cents) noexcept;
+void cook_op(Stack& stack, int op, const OpParams& params, int note, int velocity,
+             double stack_rate, double pitch_multiplier, float stack_detune_cents) noexcept;
 
 // inc = base_inc x 2^(semitones / 12) from the operator, pitch-envelope, bend, glide, global and
 // lane-detune offsets; carriers fade out between 0.45 and 0.49 of the stack rate.

@@ -7,7 +7,8 @@ namespace ostrel::engine {
 namespace {
 
 // Output level table for levels 0..19 (levels 20 and up map to level + 28).
-constexpr int kLowLevels[20] = {0, 5, 9, 13, 17, 20, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 42, 43, 45, 46};
+constexpr int kLowLevels[20] = {0,  5,  9,  13, 17, 20, 23, 25, 27, 29,
+                                31, 33, 35, 37, 39, 41, 42, 43, 45, 46};
 
 float level_from_log(float log_pos, float amp) noexcept {
     return log_pos <= kEgLogFloor ? 0.0f : std::exp2(log_pos) * amp;
@@ -66,7 +67,8 @@ float eg_log_rate(int rate, float rate_factor) noexcept {
     return mant * std::exp2(static_cast<float>(q >> 2)) * (0.2819f / 6.0206f) * rate_factor;
 }
 
-void EgState::cook(const EgParams& params, EgCurve eg_curve, float amplitude, float rate_factor) noexcept {
+void EgState::cook(const EgParams& params, EgCurve eg_curve, float amplitude,
+                   float rate_factor) noexcept {
     curve = eg_curve;
     amp = amplitude;
     log_amp = amplitude > 0.0f ? std::max(std::log2(amplitude), kEgLogFloor) : kEgLogFloor;
@@ -91,7 +93,8 @@ float EgState::tick(float dt) noexcept {
                 stage = 2;
                 break;
             } else {
-                // Attack speeds up at low absolute levels (up to 11x), capped in octaves per second.
+                // Attack speeds up at low absolute levels (up to 11x), capped in octaves per
+                // second.
                 float k = std::clamp(3.0f - std::floor(log_amp + log_pos), 1.0f, 11.0f);
                 log_pos += dt * std::min(k * log_rate[0], kEgMaxAttackRate);
                 if (log_pos >= log_target[0]) {

@@ -47,11 +47,12 @@ struct EgState {
     float log_amp = kEgLogFloor;                 // log2(amp), -15 when amp <= 0
     std::uint8_t stage = kEgIdle;                // 0 idle, 1..3 toward L1..L3, 4 sustain, 5 release
     EgCurve curve = EgCurve::Exp;
-    std::uint8_t release_override = 0;           // 1: release is linear whatever the curve
+    std::uint8_t release_override = 0;  // 1: release is linear whatever the curve
 
     // Stores curve, amp, targets and rates (scaled by rate_factor). Stage, level and position
     // are left alone, so a legato retarget keeps the envelope where it is.
-    void cook(const EgParams& params, EgCurve eg_curve, float amplitude, float rate_factor) noexcept;
+    void cook(const EgParams& params, EgCurve eg_curve, float amplitude,
+              float rate_factor) noexcept;
 
     // Advances by dt seconds and returns the new output level.
     float tick(float dt) noexcept;

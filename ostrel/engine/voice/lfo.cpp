@@ -66,7 +66,8 @@ std::uint32_t lfo_phase_increment(double dt, double rate_hz) noexcept {
     return static_cast<std::uint32_t>(saturate_u64(dt * rate_hz * 4294967296.0));
 }
 
-void lfo_advance(std::uint32_t& phase, float& held, std::uint64_t& rng, std::uint32_t inc) noexcept {
+void lfo_advance(std::uint32_t& phase, float& held, std::uint64_t& rng,
+                 std::uint32_t inc) noexcept {
     std::uint32_t next = phase + inc;
     if (next < phase) {
         rng = xorshift_step(rng);
@@ -75,8 +76,10 @@ void lfo_advance(std::uint32_t& phase, float& held, std::uint64_t& rng, std::uin
     phase = next;
 }
 
-float Lfo1::tick(const LfoParams& params, float dt, float tempo_bpm, float rate_multiplier) noexcept {
-    lfo_advance(phase, held, rng, lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier)));
+float Lfo1::tick(const LfoParams& params, float dt, float tempo_bpm,
+                 float rate_multiplier) noexcept {
+    lfo_advance(phase, held, rng,
+                lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier)));
     value = lfo_shape_value(phase, params.shape, held);
     return value;
 }
@@ -94,11 +97,13 @@ void Lfo2State::start(std::uint8_t shape) noexcept {
 float Lfo2State::fade_gain(float delay_ms, float fade_ms) const noexcept {
     const float t = elapsed * 1000.0f;
     if (t < delay_ms) return 0.0f;
-    if (fade_ms > 0.0f && t < delay_ms + fade_ms) return std::clamp((t - delay_ms) / fade_ms, 0.0f, 1.0f);
+    if (fade_ms > 0.0f && t < delay_ms + fade_ms)
+        return std::clamp((t - delay_ms) / fade_ms, 0.0f, 1.0f);
     return 1.0f;
 }
 
-void Lfo2State::tick(const LfoParams& params, float dt, float tempo_bpm, float (&out)[kLanes]) noexcept {
+void Lfo2State::tick(const LfoParams& params, float dt, float tempo_bpm,
+                     float (&out)[kLanes]) noexcept {
     const std::uint32_t inc = lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier));
     elapsed += dt;
     const float gain = fade_gain(params.delay_ms, params.fade_ms);

@@ -11,7 +11,14 @@
 
 namespace ostrel::engine {
 
-enum class LfoShape : std::uint8_t { Sine = 0, Tri = 1, SawUp = 2, SawDown = 3, Pulse = 4, SampleHold = 5 };
+enum class LfoShape : std::uint8_t {
+    Sine = 0,
+    Tri = 1,
+    SawUp = 2,
+    SawDown = 3,
+    Pulse = 4,
+    SampleHold = 5
+};
 
 // Output of a shape at phase (the held value is used by S&H only).
 float lfo_shape_value(std::uint32_t phase, std::uint8_t shape, float held) noexcept;

@@ -12,9 +12,13 @@ constexpr float kMinTime = 1e-6f;
 constexpr float kSettle = 1e-4f;
 
 // Milliseconds to seconds; negative or NaN gives 0.
-float seconds(float ms) noexcept { return ms > 0.0f ? std::min(ms, 3.0e38f) * 0.001f : 0.0f; }
+float seconds(float ms) noexcept {
+    return ms > 0.0f ? std::min(ms, 3.0e38f) * 0.001f : 0.0f;
+}
 
-float lin_rate(float span, float time) noexcept { return time <= kMinTime ? kInf : span / time; }
+float lin_rate(float span, float time) noexcept {
+    return time <= kMinTime ? kInf : span / time;
+}
 
 // Linear move toward target; true once reached. An infinite rate jumps.
 bool move_toward(float& v, float target, float rate, float dt) noexcept {
@@ -109,7 +113,8 @@ float ModEnvState::tick(float dt) noexcept {
             if (timer <= 0.0f) stage = kModEnvStageAttack;
             break;
         case kModEnvStageAttack: {
-            bool done = expo ? approach(value, 1.0f, attack, dt) : move_toward(value, 1.0f, attack, dt);
+            bool done =
+                expo ? approach(value, 1.0f, attack, dt) : move_toward(value, 1.0f, attack, dt);
             if (done) {
                 if (hold > 0.0f) {
                     timer = hold;
@@ -125,14 +130,16 @@ float ModEnvState::tick(float dt) noexcept {
             if (timer <= 0.0f) stage = kModEnvStageDecay;
             break;
         case kModEnvStageDecay: {
-            bool done = expo ? approach(value, sustain, decay, dt) : move_toward(value, sustain, decay, dt);
+            bool done =
+                expo ? approach(value, sustain, decay, dt) : move_toward(value, sustain, decay, dt);
             if (done) stage = kModEnvStageSustain;
             break;
         }
         case kModEnvStageSustain:
             break;
         case kModEnvStageRelease: {
-            bool done = expo ? approach(value, 0.0f, release_coef, dt) : move_toward(value, 0.0f, release_coef, dt);
+            bool done = expo ? approach(value, 0.0f, release_coef, dt)
+                             : move_toward(value, 0.0f, release_coef, dt);
             if (done) {
                 value = 0.0f;
                 stage = kModEnvStageIdle;

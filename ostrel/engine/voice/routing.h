@@ -13,7 +13,8 @@
 namespace ostrel::engine {
 
 using OpFrame = float[kOperators][kLanes];
-using LaneRouteFn = void (*)(const OpFrame& frame, OpFrame& mods, float (&carrier_sum)[kLanes]) noexcept;
+using LaneRouteFn = void (*)(const OpFrame& frame, OpFrame& mods,
+                             float (&carrier_sum)[kLanes]) noexcept;
 
 namespace routing_detail {
 

@@ -19,6 +19,11 @@ constexpr std::array<StackTickFn, kAlgorithms> make_tick_table(std::index_sequen
     return {&kernel_detail::stack_tick<static_cast<int>(I) + 1, Groups>...};
 }
 
+template <std::size_t... I>
+constexpr std::array<StackTickFn, kAlgorithms> make_single_table(std::index_sequence<I...>) {
+    return {&kernel_detail::stack_tick_single<static_cast<int>(I) + 1>...};
+}
+
 template <typename T>
 void clear(T& array) noexcept {
     std::memset(&array, 0, sizeof array);
@@ -26,8 +31,12 @@ void clear(T& array) noexcept {
 
 }  // namespace
 
-const std::array<StackTickFn, kAlgorithms> kStackTick8 = make_tick_table<2>(std::make_index_sequence<kAlgorithms>{});
-const std::array<StackTickFn, kAlgorithms> kStackTick4 = make_tick_table<1>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackTickFn, kAlgorithms> kStackTick8 =
+    make_tick_table<2>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackTickFn, kAlgorithms> kStackTick4 =
+    make_tick_table<1>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackTickFn, kAlgorithms> kStackTick1 =
+    make_single_table(std::make_index_sequence<kAlgorithms>{});
 
 float feedback_gain(float feedback) noexcept {
     const float fb = std::isnan(feedback) ? 0.0f : std::clamp(feedback, 0.0f, 7.0f);
@@ -51,7 +60,9 @@ Stack::Stack() noexcept : tick_fn(kStackTick4[0]) {
 void Stack::set_algorithm(int algorithm_number) noexcept {
     algorithm = static_cast<std::uint8_t>(clamp_algorithm(algorithm_number));
     lane_groups = density > kLaneGroup ? 2 : 1;
-    tick_fn = (lane_groups == 2 ? kStackTick8 : kStackTick4)[algorithm - 1];
+    tick_fn = (density > kLaneGroup ? kStackTick8
+               : density == 1       ? kStackTick1
+                                    : kStackTick4)[algorithm - 1];
 }
 
 void Stack::set_feedback(float feedback) noexcept {
@@ -61,8 +72,8 @@ void Stack::set_feedback(float feedback) noexcept {
         for (int j = 0; j < kLanes; ++j) fb_gain[i][j] = i == from ? gain : 0.0f;
 }
 
-void Stack::note_on(const StackParams& sp, const NoteStartParams& p, int note_number, int note_velocity,
-                    std::uint64_t note_serial, double stack_rate) noexcept {
+void Stack::note_on(const StackParams& sp, const NoteStartParams& p, int note_number,
+                    int note_velocity, std::uint64_t note_serial, double stack_rate) noexcept {
     note = static_cast<std::uint8_t>(std::clamp(note_number, 0, 127));
     velocity = static_cast<std::uint8_t>(std::clamp(note_velocity, 0, 127));
     state = kVoiceHeld;
@@ -110,11 +121,14 @@ void Stack::note_on(const StackParams& sp, const NoteStartParams& p, int note_nu
     clear(global_pitch);
     clear(lane_detune);
 
-    const double pitch_mult = std::exp2(static_cast<double>(std::isfinite(p.master_tune_cents) ? p.master_tune_cents : 0.0f) / 1200.0);
+    const double pitch_mult = std::exp2(
+        static_cast<double>(std::isfinite(p.master_tune_cents) ? p.master_tune_cents : 0.0f) /
+        1200.0);
     stack_detune = std::isfinite(sp.detune_cents) ? sp.detune_cents : 0.0f;
     stack_spread = std::isfinite(sp.spread) ? sp.spread : 0.0f;
     for (int i = 0; i < kOperators; ++i) {
-        cook_op(*this, i, p.ops[static_cast<std::size_t>(i)], note, velocity, stack_rate, pitch_mult, stack_detune);
+        cook_op(*this, i, p.ops[static_cast<std::size_t>(i)], note, velocity, stack_rate,
+                pitch_mult, stack_detune);
         for (int j = 0; j < kLanes; ++j) eg[i][j].start();
     }
 
@@ -131,10 +145,14 @@ void Stack::note_on(const StackParams& sp, const NoteStartParams& p, int note_nu
     const float spread_phase = std::isnan(sp.phase) ? 0.0f : sp.phase;
     for (int i = 0; i < kOperators; ++i) {
         for (int j = 0; j < kLanes; ++j) {
-            const double u = std::clamp(static_cast<double>(lane_random[j] * spread_phase), 0.0, 1.0);
+            const double u =
+                std::clamp(static_cast<double>(lane_random[j] * spread_phase), 0.0, 1.0);
             double cycles = u * op_freq[i] / f_key;
             cycles -= std::floor(cycles);
-            phase[i][j] = std::isfinite(cycles) ? static_cast<std::uint32_t>(std::min(cycles * 4294967296.0, 4294967295.0)) : 0u;
+            phase[i][j] =
+                std::isfinite(cycles)
+                    ? static_cast<std::uint32_t>(std::min(cycles * 4294967296.0, 4294967295.0))
+                    : 0u;
         }
     }
 
@@ -162,17 +180,20 @@ void Stack::note_off() noexcept {
     mod_env.release();
 }
 
-void Stack::retarget_pitch(const StackParams& sp, const NoteStartParams& p, int note_number, int note_velocity,
-                           double stack_rate) noexcept {
+void Stack::retarget_pitch(const StackParams& sp, const NoteStartParams& p, int note_number,
+                           int note_velocity, double stack_rate) noexcept {
     note = static_cast<std::uint8_t>(std::clamp(note_number, 0, 127));
     velocity = static_cast<std::uint8_t>(std::clamp(note_velocity, 0, 127));
     state = kVoiceHeld;
     key_held = 1;
     end_pending = 0;
     stack_detune = std::isfinite(sp.detune_cents) ? sp.detune_cents : 0.0f;
-    const double pitch_mult = std::exp2(static_cast<double>(std::isfinite(p.master_tune_cents) ? p.master_tune_cents : 0.0f) / 1200.0);
+    const double pitch_mult = std::exp2(
+        static_cast<double>(std::isfinite(p.master_tune_cents) ? p.master_tune_cents : 0.0f) /
+        1200.0);
     for (int i = 0; i < kOperators; ++i)
-        cook_op(*this, i, p.ops[static_cast<std::size_t>(i)], note, velocity, stack_rate, pitch_mult, stack_detune);
+        cook_op(*this, i, p.ops[static_cast<std::size_t>(i)], note, velocity, stack_rate,
+                pitch_mult, stack_detune);
     apply_pitch_mult(*this);
 }
 
@@ -187,7 +208,8 @@ void Stack::rescale_rate(int old_factor, int new_factor) noexcept {
     const std::uint64_t a = static_cast<std::uint64_t>(std::clamp(old_factor, 1, kMaxOversampling));
     const std::uint64_t b = static_cast<std::uint64_t>(std::clamp(new_factor, 1, kMaxOversampling));
     for (auto& op : base_inc)
-        for (std::uint32_t& v : op) v = static_cast<std::uint32_t>(std::min<std::uint64_t>(v * a / b, 0xFFFFFFFFull));
+        for (std::uint32_t& v : op)
+            v = static_cast<std::uint32_t>(std::min<std::uint64_t>(v * a / b, 0xFFFFFFFFull));
     apply_pitch_mult(*this);
 
     // Re-time the history: the frame c ticks back (new rate) is read c * a / b ticks back at
@@ -195,10 +217,13 @@ void Stack::rescale_rate(int old_factor, int new_factor) noexcept {
     OpFrame old[kHistoryFrames];
     std::memcpy(old, history, sizeof old);
     const unsigned w = write_index;
-    auto old_back = [&](int n) -> const OpFrame& { return old[(w - static_cast<unsigned>(n)) & (kHistoryFrames - 1)]; };
+    auto old_back = [&](int n) -> const OpFrame& {
+        return old[(w - static_cast<unsigned>(n)) & (kHistoryFrames - 1)];
+    };
     for (int c = 1; c <= kHistoryFrames; ++c) {
-        const float l = std::min(static_cast<float>(c) * static_cast<float>(a) / static_cast<float>(b),
-                                 static_cast<float>(kHistoryFrames));
+        const float l =
+            std::min(static_cast<float>(c) * static_cast<float>(a) / static_cast<float>(b),
+                     static_cast<float>(kHistoryFrames));
         int o = std::min(static_cast<int>(std::floor(l)), kHistoryFrames - 1);
         if (o == 0) o = 1;
         const float wgt = l - static_cast<float>(o);
@@ -249,7 +274,9 @@ StereoSample Stack::tick_stereo_scalar() noexcept {
     if (r >= 2 && k == 0) {
         bool any = false;
         for (int j = 0; j < lanes; ++j) {
-            float b = (nyquist_gain[c][j] * (level_ramp[c][j] + eg_level[c][j]) * fb_gain[c][j] - 0.6f) * 20.0f;
+            float b =
+                (nyquist_gain[c][j] * (level_ramp[c][j] + eg_level[c][j]) * fb_gain[c][j] - 0.6f) *
+                20.0f;
             b = b > 0.0f ? b : 0.0f;
             b = b < 1.0f ? b : 1.0f;
             fb_blend[j] = b;
@@ -272,8 +299,10 @@ StereoSample Stack::tick_stereo_scalar() noexcept {
     OpFrame& frame = history[w];
     for (int i = 0; i < kOperators; ++i) {
         for (int j = 0; j < lanes; ++j) {
-            const std::uint32_t x = phase[i][j] + phase_offset[i][j] + static_cast<std::uint32_t>(phase_mod(m[i][j]));
-            const float out = nyquist_gain[i][j] * (level_ramp[i][j] + eg_level[i][j]) * poly_sine(x);
+            const std::uint32_t x =
+                phase[i][j] + phase_offset[i][j] + static_cast<std::uint32_t>(phase_mod(m[i][j]));
+            const float out =
+                nyquist_gain[i][j] * (level_ramp[i][j] + eg_level[i][j]) * poly_sine(x);
             phase[i][j] += inc[i][j];
             acc_l[j % kLaneGroup] += latch[i][j] * pan_left[i][j];
             acc_r[j % kLaneGroup] += latch[i][j] * pan_right[i][j];
@@ -283,7 +312,8 @@ StereoSample Stack::tick_stereo_scalar() noexcept {
     }
     write_index = static_cast<std::uint8_t>((w + 1) & mask);
     sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
-    return {(acc_l[0] + acc_l[1]) + (acc_l[2] + acc_l[3]), (acc_r[0] + acc_r[1]) + (acc_r[2] + acc_r[3])};
+    return {(acc_l[0] + acc_l[1]) + (acc_l[2] + acc_l[3]),
+            (acc_r[0] + acc_r[1]) + (acc_r[2] + acc_r[3])};
 }
 
 void Stack::tick_envelopes(float dt) noexcept {

@@ -29,13 +29,13 @@ struct StackParams {
 // again where a value indexes a table).
 struct OpParams {
     bool fixed_mode = false;
-    int num = 1;          // 1..32
-    int denom = 1;        // 1..8 (0 counts as 1)
+    int num = 1;    // 1..32
+    int denom = 1;  // 1..8 (0 counts as 1)
     float fixed_hz = 440.0f;
-    int fine = 0;         // -100..100, hundredths of the ratio
-    int detune = 0;       // -100..100 cents
-    int level = 99;       // 0..99
-    int vel_sens = 0;     // 0..7
+    int fine = 0;      // -100..100, hundredths of the ratio
+    int detune = 0;    // -100..100 cents
+    int level = 99;    // 0..99
+    int vel_sens = 0;  // 0..7
     EgParams eg;
     int break_point = 60;  // MIDI note
     int left_depth = 0;    // 0..99
@@ -80,11 +80,11 @@ struct Stack {
     std::uint8_t density = 1;    // 1..8
     std::uint8_t algorithm = 1;  // 1..32
     std::uint8_t state = kVoiceIdle;
-    std::uint8_t key_held = 0;   // 1 from note start until note off or declick
+    std::uint8_t key_held = 0;  // 1 from note start until note off or declick
     std::uint8_t end_pending = 0;
-    StackTickFn tick_fn;         // the routing kernel for algorithm and lane count
+    StackTickFn tick_fn;           // the routing kernel for algorithm and lane count
     std::uint8_t lane_groups = 1;  // 1: 4-lane variant (density <= 4), 2: 8-lane variant
-    float lane_gain = 1.0f;      // 1 / sqrt(density)
+    float lane_gain = 1.0f;        // 1 / sqrt(density)
 
     // Per lane.
     float lane_offset[kLanes] = {};  // -1..1, from Stack Distrib
@@ -104,7 +104,7 @@ struct Stack {
 
     // Per operator.
     EgState eg[kOperators][kLanes] = {};
-    float op_pan[kOperators] = {};  // operator pan parameter latched at note start
+    float op_pan[kOperators] = {};    // operator pan parameter latched at note start
     double op_freq[kOperators] = {};  // Hz, note-start frequency before master tune
 
     // Per operator and lane; phases and increments are unsigned 32-bit (a cycle is 2^32).
@@ -135,13 +135,13 @@ struct Stack {
     bool sounding() const noexcept { return state != kVoiceIdle; }
 
     // Starts the voice. stack_rate is the host rate times the oversampling factor (Hz).
-    void note_on(const StackParams& stack_params, const NoteStartParams& params, int note_number, int note_velocity,
-                 std::uint64_t note_serial, double stack_rate) noexcept;
+    void note_on(const StackParams& stack_params, const NoteStartParams& params, int note_number,
+                 int note_velocity, std::uint64_t note_serial, double stack_rate) noexcept;
     // Releases every envelope.
     void note_off() noexcept;
     // Legato: new note and velocity without restarting envelopes, phases or LFO 2.
-    void retarget_pitch(const StackParams& stack_params, const NoteStartParams& params, int note_number,
-                        int note_velocity, double stack_rate) noexcept;
+    void retarget_pitch(const StackParams& stack_params, const NoteStartParams& params,
+                        int note_number, int note_velocity, double stack_rate) noexcept;
     // Fades the voice out linearly in 5 ms (voice steal, algorithm change on a released voice).
     void start_declick() noexcept;
     // Oversampling change from factor a to factor b: rescales increments and re-times history.
@@ -174,8 +174,11 @@ struct Stack {
 // Kernel tables indexed by algorithm - 1: the 8-lane and 4-lane variants.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick4;
+// Density 1: the six operators of the single lane share the vectors.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 
-// Feedback parameter (0..7, fractional) to gain: 0 at or below 0, fb / 128 below 1, 2^(fb - 8) above.
+// Feedback parameter (0..7, fractional) to gain: 0 at or below 0, fb / 128 below 1, 2^(fb - 8)
+// above.
 float feedback_gain(float feedback) noexcept;
 
 // Seed of a voice's generator from note, velocity and the allocator's note serial.

@@ -35,7 +35,8 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
     int any = 0;
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
-        F4 b = (load_f4(&s.nyquist_gain[c][o]) * (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
+        F4 b = (load_f4(&s.nyquist_gain[c][o]) *
+                    (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
                     load_f4(&s.fb_gain[c][o]) -
                 0.6f) *
                20.0f;
@@ -50,13 +51,14 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
 // One operator, all lane groups: sine of the modulated phase times the amplitude; the previous
 // output (the latch) goes through the pan gains into the stereo accumulators.
 template <int Alg, int Op, int Groups>
-inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l, F4& acc_r) noexcept {
+inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l,
+                          F4& acc_r) noexcept {
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
         const U4 ph = load_u4(&s.phase[Op][o]);
         const U4 x = modulated_phase<Alg, Op>(ph + load_u4(&s.phase_offset[Op][o]), m[g]);
-        const F4 out = load_f4(&s.nyquist_gain[Op][o]) * (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) *
-                       poly_sine(x);
+        const F4 out = load_f4(&s.nyquist_gain[Op][o]) *
+                       (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) * poly_sine(x);
         store_u4(&s.phase[Op][o], ph + load_u4(&s.inc[Op][o]));
         const F4 lat = load_f4(&s.latch[Op][o]);
         acc_l += lat * load_f4(&s.pan_left[Op][o]);
@@ -104,7 +106,95 @@ StereoSample stack_tick(Stack& s) noexcept {
     OpFrame& frame = s.history[w];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (operator_tick<Alg, static_cast<int>(I), Groups>(s, m[I], frame, acc_l, acc_r), ...);
-    }(std::make_index_sequence<kOperators>{});
+    }
+    (std::make_index_sequence<kOperators>{});
+    s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
+    s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
+    return {hsum_f4(acc_l), hsum_f4(acc_r)};
+}
+
+// Lane 0 of every operator as two vectors: operators 1..4 and operators 5, 6 (then zeros).
+inline F4 ops_lo(const OpFrame& a) noexcept {
+    return F4{a[0][0], a[1][0], a[2][0], a[3][0]};
+}
+inline F4 ops_hi(const OpFrame& a) noexcept {
+    return F4{a[4][0], a[5][0], 0.0f, 0.0f};
+}
+inline U4 ops_lo(const Stack::OpLanesU& a) noexcept {
+    return U4{a[0][0], a[1][0], a[2][0], a[3][0]};
+}
+inline U4 ops_hi(const Stack::OpLanesU& a) noexcept {
+    return U4{a[4][0], a[5][0], 0u, 0u};
+}
+inline void store_ops(OpFrame& a, F4 lo, F4 hi) noexcept {
+    a[0][0] = lo[0];
+    a[1][0] = lo[1];
+    a[2][0] = lo[2];
+    a[3][0] = lo[3];
+    a[4][0] = hi[0];
+    a[5][0] = hi[1];
+}
+inline void store_ops(Stack::OpLanesU& a, U4 lo, U4 hi) noexcept {
+    a[0][0] = lo[0];
+    a[1][0] = lo[1];
+    a[2][0] = lo[2];
+    a[3][0] = lo[3];
+    a[4][0] = hi[0];
+    a[5][0] = hi[1];
+}
+
+// Density 1: a single sounding lane, so the six operators of lane 0 share the vectors instead
+// of four lanes of one operator (the other lanes are silent and never read). Same arithmetic
+// per operator as stack_tick; the stereo sum adds the operators in a different order.
+template <int Alg>
+StereoSample stack_tick_single(Stack& s) noexcept {
+    constexpr const Algorithm& a = algorithm_record(Alg);
+    constexpr int c = a.fb_from - 1;
+    constexpr int d = a.fb_to - 1;
+    const unsigned w = s.write_index;
+    const unsigned r = s.ticks_per_sample;
+    const unsigned k = s.sub_tick;
+
+    const OpFrame& prev = s.history[(w - r) & kHistMask];
+    float m[8] = {};
+    for (int p = 0; p < a.pair_count; ++p) m[a.pairs[p][1] - 1] += prev[a.pairs[p][0] - 1][0];
+
+    auto y = [&](unsigned back) { return s.history[(w - back) & kHistMask][c][0]; };
+    if (r >= 2 && k == 0) {
+        float b =
+            (s.nyquist_gain[c][0] * (s.level_ramp[c][0] + s.eg_level[c][0]) * s.fb_gain[c][0] -
+             0.6f) *
+            20.0f;
+        b = b > 0.0f ? b : 0.0f;
+        b = b < 1.0f ? b : 1.0f;
+        s.fb_blend[0] = b;
+        s.fb_interp = b > 0.0f ? 1 : 0;
+    }
+    float fb = (y(2 * r) + y(r)) * 0.5f;
+    if (k != 0 && s.fb_interp != 0) {
+        const float t = static_cast<float>(k) / static_cast<float>(r);
+        const float alt = ((1.0f - t) * y(2 * r + k) + y(r + k) + t * y(k)) * 0.5f;
+        fb = fb + (alt - fb) * s.fb_blend[0];
+    }
+    m[d] += fb * s.fb_gain[c][0];
+
+    const U4 ph_lo = ops_lo(s.phase), ph_hi = ops_hi(s.phase);
+    const U4 x_lo = ph_lo + ops_lo(s.phase_offset) +
+                    reinterpret_cast<U4>(phase_mod(F4{m[0], m[1], m[2], m[3]}));
+    const U4 x_hi = ph_hi + ops_hi(s.phase_offset) +
+                    reinterpret_cast<U4>(phase_mod(F4{m[4], m[5], 0.0f, 0.0f}));
+    const F4 out_lo =
+        ops_lo(s.nyquist_gain) * (ops_lo(s.level_ramp) + ops_lo(s.eg_level)) * poly_sine(x_lo);
+    const F4 out_hi =
+        ops_hi(s.nyquist_gain) * (ops_hi(s.level_ramp) + ops_hi(s.eg_level)) * poly_sine(x_hi);
+    store_ops(s.phase, ph_lo + ops_lo(s.inc), ph_hi + ops_hi(s.inc));
+
+    const F4 lat_lo = ops_lo(s.latch), lat_hi = ops_hi(s.latch);
+    const F4 acc_l = lat_lo * ops_lo(s.pan_left) + lat_hi * ops_hi(s.pan_left);
+    const F4 acc_r = lat_lo * ops_lo(s.pan_right) + lat_hi * ops_hi(s.pan_right);
+    store_ops(s.latch, out_lo, out_hi);
+    store_ops(s.history[w], out_lo, out_hi);
+
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
     return {hsum_f4(acc_l), hsum_f4(acc_r)};

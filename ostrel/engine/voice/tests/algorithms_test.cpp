@@ -13,7 +13,7 @@
 namespace ostrel::engine {
 namespace {
 
-// The published algorithm chart: modulations (modulator, target), carriers, feedback, and the
+// The algorithm chart: modulations (modulator, target), carriers, feedback, and the
 // algorithms sharing the routing.
 struct Expected {
     int alg;
@@ -85,7 +85,8 @@ TEST(Algorithms, TableMatchesChart) {
             EXPECT_TRUE(modulates || carriers.count(op)) << "operator " << op;
         }
         for (int b = 1; b <= 32; ++b)
-            EXPECT_EQ(same_routing(e.alg, b), b == e.alg || e.same.count(b) > 0) << "vs algorithm " << b;
+            EXPECT_EQ(same_routing(e.alg, b), b == e.alg || e.same.count(b) > 0)
+                << "vs algorithm " << b;
     }
 }
 
@@ -106,14 +107,18 @@ TEST(Algorithms, RoutingFunctionsAgreeWithTable) {
         const Expected& e = kChart[alg - 1];
         distinct8.insert(LANE_ROUTE_FNS[static_cast<std::size_t>(alg - 1)]);
         for (int groups : {1, 2}) {
-            const LaneRouteFn fn = (groups == 2 ? LANE_ROUTE_FNS : LANE_ROUTE_GROUP_FNS)[static_cast<std::size_t>(alg - 1)];
+            const LaneRouteFn fn =
+                (groups == 2 ? LANE_ROUTE_FNS
+                             : LANE_ROUTE_GROUP_FNS)[static_cast<std::size_t>(alg - 1)];
             OpFrame frame, mods;
             float carrier_sum[kLanes];
             const float nan = std::numeric_limits<float>::quiet_NaN();
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 8; ++j) {
                     // The 4-lane variant must never read lanes 4..7.
-                    frame[i][j] = (groups == 1 && j >= 4) ? nan : std::ldexp(1.0f, i) * static_cast<float>(j + 1);
+                    frame[i][j] = (groups == 1 && j >= 4)
+                                      ? nan
+                                      : std::ldexp(1.0f, i) * static_cast<float>(j + 1);
                     mods[i][j] = -1.0f;
                 }
             for (float& c : carrier_sum) c = -1.0f;
@@ -121,7 +126,8 @@ TEST(Algorithms, RoutingFunctionsAgreeWithTable) {
             const int lanes = groups * 4;
             for (int j = 0; j < 8; ++j) {
                 float want_carriers = 0.0f;
-                for (int c : e.carriers) want_carriers += std::ldexp(1.0f, c - 1) * static_cast<float>(j + 1);
+                for (int c : e.carriers)
+                    want_carriers += std::ldexp(1.0f, c - 1) * static_cast<float>(j + 1);
                 if (j < lanes) {
                     EXPECT_EQ(carrier_sum[j], want_carriers) << "lane " << j;
                 } else {
@@ -130,7 +136,8 @@ TEST(Algorithms, RoutingFunctionsAgreeWithTable) {
                 for (int t = 1; t <= 6; ++t) {
                     float want = 0.0f;
                     for (const auto& m : e.mods)
-                        if (m.second == t) want += std::ldexp(1.0f, m.first - 1) * static_cast<float>(j + 1);
+                        if (m.second == t)
+                            want += std::ldexp(1.0f, m.first - 1) * static_cast<float>(j + 1);
                     if (j < lanes) {
                         EXPECT_EQ(mods[t - 1][j], want) << "target " << t << " lane " << j;
                     } else {

@@ -37,16 +37,20 @@ TEST(Eg, LevelConversions) {
         int level;
         float log_target;
     };
-    const Case cases[] = {{0, -15.0f}, {1, -15.0f}, {19, -10.125f}, {20, -9.875f}, {50, -6.125f}, {99, 0.0f}, {120, 0.0f}};
+    const Case cases[] = {{0, -15.0f},   {1, -15.0f}, {19, -10.125f}, {20, -9.875f},
+                          {50, -6.125f}, {99, 0.0f},  {120, 0.0f}};
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(eg_log_target(c.level), c.log_target) << c.level;
         const float exp_lin = c.level == 0 ? 0.0f : std::exp2(c.log_target) * 0.5f;
         EXPECT_FLOAT_EQ(eg_linear_target(c.level, EgCurve::Exp, 0.5f), exp_lin) << c.level;
     }
-    EXPECT_FLOAT_EQ(eg_linear_target(50, EgCurve::Lin, 2.0f), (50.0f / 99.0f) * (50.0f / 99.0f) * 2.0f);
+    EXPECT_FLOAT_EQ(eg_linear_target(50, EgCurve::Lin, 2.0f),
+                    (50.0f / 99.0f) * (50.0f / 99.0f) * 2.0f);
     EXPECT_EQ(eg_linear_target(0, EgCurve::Lin, 2.0f), 0.0f);
     // Each level step above 20 is 0.75 dB.
-    EXPECT_NEAR(20.0 * std::log10(eg_linear_target(61, EgCurve::Exp, 1) / eg_linear_target(60, EgCurve::Exp, 1)), 0.7526, 1e-3);
+    EXPECT_NEAR(20.0 * std::log10(eg_linear_target(61, EgCurve::Exp, 1) /
+                                  eg_linear_target(60, EgCurve::Exp, 1)),
+                0.7526, 1e-3);
 }
 
 TEST(Eg, RateConversions) {
@@ -100,8 +104,10 @@ TEST(Eg, RateScalingByKsRate) {
         int note, ks_rate;
         float factor;
     };
-    const Case cases[] = {{57, 7, 1.0f}, {81, 7, 2.0f}, {33, 7, 0.5f}, {81, 0, 1.0f}, {81, 14, 2.0f}, {127, 7, std::exp2(70.0f / 24.0f)}};
-    for (const Case& c : cases) EXPECT_NEAR(ks_rate_factor(c.note, c.ks_rate), c.factor, 1e-5f * c.factor);
+    const Case cases[] = {{57, 7, 1.0f}, {81, 7, 2.0f},  {33, 7, 0.5f},
+                          {81, 0, 1.0f}, {81, 14, 2.0f}, {127, 7, std::exp2(70.0f / 24.0f)}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(ks_rate_factor(c.note, c.ks_rate), c.factor, 1e-5f * c.factor);
     EgState slow, fast;
     const EgParams p = params(40, 40, 40, 40, 99, 20, 20, 0);
     slow.cook(p, EgCurve::Exp, 1.0f, ks_rate_factor(57, 7));
@@ -120,7 +126,8 @@ TEST(Eg, RateScalingByKsRate) {
 TEST(Eg, ReleaseFromEveryStage) {
     for (EgCurve curve : {EgCurve::Exp, EgCurve::Lin}) {
         for (int stage = 1; stage <= 4; ++stage) {
-            SCOPED_TRACE("curve " + std::to_string(static_cast<int>(curve)) + " stage " + std::to_string(stage));
+            SCOPED_TRACE("curve " + std::to_string(static_cast<int>(curve)) + " stage " +
+                         std::to_string(stage));
             EgState eg;
             eg.cook(params(30, 30, 30, 45, 99, 60, 80, 0), curve, 1.0f, 1.0f);
             eg.start();
@@ -131,8 +138,9 @@ TEST(Eg, ReleaseFromEveryStage) {
             eg.release();
             EXPECT_EQ(eg.stage, kEgRelease);
             const float t = time_in_stage(eg);
-            const float want = curve == EgCurve::Lin ? from / eg_linear_rate(3, 45, 1.0f)
-                                                     : (std::log2(from) + 15.0f) / eg_log_rate(45, 1.0f);
+            const float want = curve == EgCurve::Lin
+                                   ? from / eg_linear_rate(3, 45, 1.0f)
+                                   : (std::log2(from) + 15.0f) / eg_log_rate(45, 1.0f);
             EXPECT_NEAR(t, want, kDt + 1e-3f * want);
             EXPECT_EQ(eg.stage, kEgIdle);
             EXPECT_EQ(eg.level, 0.0f);

@@ -14,19 +14,20 @@ TEST(Lfo, ShapesAtKeyPhases) {
         float value;
     };
     const Case cases[] = {
-        {0, 0.0, 0.0f},  {0, 0.25, 1.0f}, {0, 0.5, 0.0f},  {0, 0.75, -1.0f},
-        {1, 0.0, -1.0f}, {1, 0.25, 0.0f}, {1, 0.5, 1.0f},  {1, 0.75, 0.0f},
-        {2, 0.0, -1.0f}, {2, 0.5, 0.0f},  {2, 0.75, 0.5f}, {3, 0.0, 1.0f},
-        {3, 0.5, 0.0f},  {3, 0.75, -0.5f}, {4, 0.0, 1.0f}, {4, 0.4999, 1.0f},
-        {4, 0.5, -1.0f}, {4, 0.99, -1.0f},
+        {0, 0.0, 0.0f},    {0, 0.25, 1.0f}, {0, 0.5, 0.0f},   {0, 0.75, -1.0f}, {1, 0.0, -1.0f},
+        {1, 0.25, 0.0f},   {1, 0.5, 1.0f},  {1, 0.75, 0.0f},  {2, 0.0, -1.0f},  {2, 0.5, 0.0f},
+        {2, 0.75, 0.5f},   {3, 0.0, 1.0f},  {3, 0.5, 0.0f},   {3, 0.75, -0.5f}, {4, 0.0, 1.0f},
+        {4, 0.4999, 1.0f}, {4, 0.5, -1.0f}, {4, 0.99, -1.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(lfo_shape_value(static_cast<std::uint32_t>(c.p * 4294967296.0), c.shape, 0.3f), c.value, 1e-4f)
+        EXPECT_NEAR(lfo_shape_value(static_cast<std::uint32_t>(c.p * 4294967296.0), c.shape, 0.3f),
+                    c.value, 1e-4f)
             << "shape " << int(c.shape) << " phase " << c.p;
     EXPECT_EQ(lfo_shape_value(12345u, 5, 0.3f), 0.3f);
     // The sine shape stays close to a sine.
     for (double p = 0.0; p < 1.0; p += 0.01)
-        EXPECT_NEAR(lfo_shape_value(static_cast<std::uint32_t>(p * 4294967296.0), 0, 0), std::sin(2 * M_PI * p), 2e-3);
+        EXPECT_NEAR(lfo_shape_value(static_cast<std::uint32_t>(p * 4294967296.0), 0, 0),
+                    std::sin(2 * M_PI * p), 2e-3);
     // Start phases: every shape but "Pulse" starts at 0 output.
     for (std::uint8_t s = 0; s < 5; ++s)
         if (s != 4) {
@@ -41,7 +42,8 @@ TEST(Lfo, RatesAndIncrements) {
         unsigned index;
         double hz;
     };
-    const Case cases[] = {{120, 6, 2.0}, {120, 11, 6.0}, {90, 0, 0.375}, {120, 17, 24.0}, {120, 99, 24.0}};
+    const Case cases[] = {
+        {120, 6, 2.0}, {120, 11, 6.0}, {90, 0, 0.375}, {120, 17, 24.0}, {120, 99, 24.0}};
     for (const Case& c : cases) EXPECT_NEAR(lfo_synced_rate(c.tempo, c.index), c.hz, 1e-9);
     LfoParams p{.shape = 0, .rate = 3.0f, .sync = true, .sync_index = 6};
     EXPECT_NEAR(lfo_rate(p, 120.0f, 1.0f), 2.0, 1e-9);
@@ -85,13 +87,17 @@ TEST(Lfo, Lfo2DelayAndFade) {
     Lfo2State lfo;
     lfo.start(1);  // "Tri" starts at a quarter cycle
     for (std::uint32_t ph : lfo.phase) EXPECT_EQ(ph, 0x40000000u);
-    LfoParams p{.shape = 4, .rate = 0.001f, .delay_ms = 100.0f, .fade_ms = 200.0f};  // "Pulse": +1 first half
+    LfoParams p{.shape = 4,
+                .rate = 0.001f,
+                .delay_ms = 100.0f,
+                .fade_ms = 200.0f};  // "Pulse": +1 first half
     float out[kLanes];
     struct Step {
         float t_ms, gain;
     };
     // Delay 100 ms, fade 200 ms.
-    const Step steps[] = {{50, 0.0f}, {99, 0.0f}, {150, 0.25f}, {200, 0.5f}, {299, 0.995f}, {300, 1.0f}, {400, 1.0f}};
+    const Step steps[] = {{50, 0.0f},    {99, 0.0f},  {150, 0.25f}, {200, 0.5f},
+                          {299, 0.995f}, {300, 1.0f}, {400, 1.0f}};
     lfo.start(4);
     float t = 0.0f;
     for (const Step& s : steps) {

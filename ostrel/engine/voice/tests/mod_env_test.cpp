@@ -28,7 +28,12 @@ Trace run_until_sustain(ModEnvState& env, float dt = 1e-4f) {
 
 TEST(ModEnv, LinStages) {
     ModEnvState env;
-    ModEnvParams p{.delay_ms = 10, .attack_ms = 20, .hold_ms = 5, .decay_ms = 40, .sustain = 0.5f, .release_ms = 30};
+    ModEnvParams p{.delay_ms = 10,
+                   .attack_ms = 20,
+                   .hold_ms = 5,
+                   .decay_ms = 40,
+                   .sustain = 0.5f,
+                   .release_ms = 30};
     env.start(p);
     EXPECT_EQ(env.stage, kModEnvStageDelay);
     const Trace tr = run_until_sustain(env);
@@ -49,7 +54,11 @@ TEST(ModEnv, LinStages) {
 
 TEST(ModEnv, ExpStagesReachNinetyNinePercent) {
     ModEnvState env;
-    ModEnvParams p{.attack_ms = 100, .decay_ms = 200, .sustain = 0.25f, .release_ms = 300, .shape = ModEnvShape::Exp};
+    ModEnvParams p{.attack_ms = 100,
+                   .decay_ms = 200,
+                   .sustain = 0.25f,
+                   .release_ms = 300,
+                   .shape = ModEnvShape::Exp};
     env.start(p);
     EXPECT_EQ(env.stage, kModEnvStageAttack);
     for (int n = 0; n < 100; ++n) env.tick(0.001f);
@@ -74,7 +83,12 @@ TEST(ModEnv, EdgeCases) {
     EXPECT_EQ(env.stage, kModEnvStageSustain);
     // Negative and NaN times count as 0; sustain is clamped.
     ModEnvState odd;
-    odd.start({.delay_ms = -5, .attack_ms = NAN, .hold_ms = NAN, .decay_ms = -1, .sustain = 3.0f, .release_ms = -2,
+    odd.start({.delay_ms = -5,
+               .attack_ms = NAN,
+               .hold_ms = NAN,
+               .decay_ms = -1,
+               .sustain = 3.0f,
+               .release_ms = -2,
                .shape = ModEnvShape::Exp});
     EXPECT_EQ(odd.stage, kModEnvStageAttack);
     EXPECT_EQ(odd.sustain, 1.0f);
@@ -111,7 +125,12 @@ namespace {
 TEST(ModEnv, ScaleRatesHalvesStageTimes) {
     for (ModEnvShape shape : {ModEnvShape::Lin, ModEnvShape::Exp}) {
         ModEnvState env;
-        env.start({.delay_ms = 20, .attack_ms = 40, .hold_ms = 10, .decay_ms = 40, .sustain = 0.5f, .release_ms = 60,
+        env.start({.delay_ms = 20,
+                   .attack_ms = 40,
+                   .hold_ms = 10,
+                   .decay_ms = 40,
+                   .sustain = 0.5f,
+                   .release_ms = 60,
                    .shape = shape});
         env.scale_rates(2.0f);
         float t = 0.0f;

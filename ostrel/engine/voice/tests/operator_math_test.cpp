@@ -17,7 +17,8 @@ TEST(OperatorMath, PolySineErrorOverTheCircle) {
     double max_err = 0.0;
     for (std::uint64_t p = 0; p < (1ull << 32); p += 256) {
         const std::uint32_t phase = static_cast<std::uint32_t>(p);
-        const double want = std::sin(2.0 * std::numbers::pi * static_cast<double>(phase) / 4294967296.0);
+        const double want =
+            std::sin(2.0 * std::numbers::pi * static_cast<double>(phase) / 4294967296.0);
         max_err = std::max(max_err, std::fabs(poly_sine(phase) - want));
     }
     RecordProperty("max_error", std::to_string(max_err));
@@ -32,6 +33,7 @@ TEST(OperatorMath, PolySineErrorOverTheCircle) {
     EXPECT_LE(std::fabs(poly_sine(0x40000000u)), 1.0f + 1e-6f);
 }
 
+// The modulation input is in cycles; only its fraction acts, with a resolution of 2^-24 cycle.
 TEST(OperatorMath, PhaseModulationUsesOnlyTheFraction) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -41,18 +43,22 @@ TEST(OperatorMath, PhaseModulationUsesOnlyTheFraction) {
     };
     const Case cases[] = {
         {0.0f, 0},
-        {1.0f, 0},                     // one full cycle acts as none
+        {1.0f, 0},  // one full cycle acts as none
         {-3.0f, 0},
-        {0.25f, 1 << 30},              // quarter cycle
+        {0.25f, 1 << 30},  // quarter cycle
         {-0.25f, -(1 << 30)},
         {1.25f, 1 << 30},
-        {0.75f, -(1 << 30)},           // nearest integer is 1: -0.25 cycles
-        {0.5f, INT32_MIN},             // half a cycle: +2^31 wraps to -2^31 (same phase)
+        {0.75f, -(1 << 30)},  // nearest integer is 1: -0.25 cycles
+        {0.5f, INT32_MIN},    // half a cycle: +2^31 wraps to -2^31 (same phase)
         {-0.5f, INT32_MIN},
         {nan, 0},
         {inf, 0},
         {-inf, 0},
         {1e30f, 0},
+        {200.25f, 0},  // 128 cycles or more: no modulation
+        {127.25f, 1 << 30},
+        {-127.75f, 1 << 30},
+        {0x1p-30f, 0},  // below the 2^-24 cycle resolution
     };
     for (const Case& c : cases) {
         EXPECT_EQ(phase_mod(c.m), c.pm) << "m = " << c.m;
@@ -60,7 +66,8 @@ TEST(OperatorMath, PhaseModulationUsesOnlyTheFraction) {
         EXPECT_EQ(v[0], c.pm) << "vector, m = " << c.m;
     }
     // A modulation input of 1.0 gives the same sine as 0, 0.25 shifts by a quarter cycle.
-    EXPECT_EQ(poly_sine(0x12345678u + static_cast<std::uint32_t>(phase_mod(1.0f))), poly_sine(0x12345678u));
+    EXPECT_EQ(poly_sine(0x12345678u + static_cast<std::uint32_t>(phase_mod(1.0f))),
+              poly_sine(0x12345678u));
     EXPECT_NEAR(poly_sine(static_cast<std::uint32_t>(phase_mod(0.25f))), 1.0f, 1e-6f);
 }
 

@@ -11,8 +11,9 @@
 namespace ostrel::engine::test {
 
 class Spectrum {
-public:
-    Spectrum(std::span<const float> signal, double rate) : rate_(rate), x_(signal.begin(), signal.end()) {
+  public:
+    Spectrum(std::span<const float> signal, double rate)
+        : rate_(rate), x_(signal.begin(), signal.end()) {
         const std::size_t n = x_.size();
         window_.resize(n);
         const double beta = 16.0;
@@ -52,13 +53,15 @@ public:
         return best;
     }
 
-private:
+  private:
     double rate_;
     std::vector<double> x_;
     std::vector<double> window_;
     double gain_ = 1.0;
 };
 
-inline double to_db(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-30)); }
+inline double to_db(double ratio) {
+    return 20.0 * std::log10(std::max(ratio, 1e-30));
+}
 
 }  // namespace ostrel::engine::test

@@ -58,7 +58,8 @@ TEST(Stack, LoneCarrierIsAClean440HzSine) {
     // Amplitude: one of six carriers, centred: 1/sqrt(6) * cos(pi/4).
     EXPECT_NEAR(peak, 1.0 / std::sqrt(6.0) * std::cos(std::numbers::pi / 4.0), 1e-3);
     double worst = -300.0;
-    for (int h = 2; h <= 20; ++h) worst = std::max(worst, to_db(spec.peak(440.0 * h - 3, 440.0 * h + 3, 1.0) / peak));
+    for (int h = 2; h <= 20; ++h)
+        worst = std::max(worst, to_db(spec.peak(440.0 * h - 3, 440.0 * h + 3, 1.0) / peak));
     std::printf("lone carrier: peak %.3f Hz, worst harmonic %.1f dB\n", peak_f, worst);
     EXPECT_LT(worst, -90.0);
 }
@@ -68,7 +69,8 @@ TEST(Stack, Algorithm32SumsSixEqualCarriers) {
     auto rig = std::make_unique<VoiceRig>();
     NoteStartParams p;
     p.algorithm = 32;
-    for (int i = 0; i < 6; ++i) p.ops[static_cast<std::size_t>(i)].num = i + 1;  // 220 .. 1320 Hz at note 57
+    for (int i = 0; i < 6; ++i)
+        p.ops[static_cast<std::size_t>(i)].num = i + 1;  // 220 .. 1320 Hz at note 57
     rig->note_on(p, 57);
     std::vector<float> l, r;
     rig->render(4800, l, r);
@@ -106,7 +108,8 @@ TEST(Stack, PhaseModulationSidebandsFollowBessel) {
         EXPECT_NEAR(got, want, 0.01 * carrier_amp) << "sideband " << n;
         if (n != 0) {
             const double j0 = std::cyl_bessel_j(0, beta);
-            EXPECT_NEAR(got / spec.amplitude(1100.0), std::fabs(std::cyl_bessel_j(std::abs(n), beta)) / j0, 0.01)
+            EXPECT_NEAR(got / spec.amplitude(1100.0),
+                        std::fabs(std::cyl_bessel_j(std::abs(n), beta)) / j0, 0.01)
                 << "ratio of sideband " << n << " to the carrier";
         }
     }
@@ -135,7 +138,8 @@ TEST(Stack, FeedbackFeedsTheTableConnection) {
                 ASSERT_EQ(s->history[15][a.pairs[p][0] - 1][0], 0.0f) << "test setup";
             }
         if (c != d) {
-            // In a loop through other operators, the source's previous output also reaches its own targets.
+            // In a loop through other operators, the source's previous output also reaches its own
+            // targets.
             for (int p = 0; p < a.pair_count; ++p)
                 if (a.pairs[p][0] - 1 == c && a.pairs[p][1] - 1 == d) expected_m += 0.3f;
         }
@@ -166,7 +170,8 @@ TEST(Stack, NoteOnLanes) {
     EXPECT_FLOAT_EQ(s->lane_gain, 1.0f / std::sqrt(5.0f));
     const float linear[8] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 0, 0, 0};
     const std::uint8_t index[8] = {0, 1, 2, 3, 4, 0, 0, 0};
-    Xorshift64 rng(60ull * 0x9E3779B97F4A7C15ull ^ 100ull * 0xBB67AE8584CAA73Bull ^ 42ull * 0xC2B2AE3D27D4EB4Full);
+    Xorshift64 rng(60ull * 0x9E3779B97F4A7C15ull ^ 100ull * 0xBB67AE8584CAA73Bull ^
+                   42ull * 0xC2B2AE3D27D4EB4Full);
     for (int j = 0; j < 8; ++j) {
         EXPECT_FLOAT_EQ(s->lane_offset[j], linear[j]) << j;
         EXPECT_EQ(s->lane_index[j], index[j]);
@@ -199,6 +204,12 @@ TEST(Stack, NoteOnLanes) {
     sp.density = 1;
     s->note_on(sp, p, 60, 100, 42, kRate);
     EXPECT_EQ(s->lane_groups, 1);
+    EXPECT_EQ(s->tick_fn, kStackTick1[0]) << "density 1 runs the single-lane kernel";
+    sp.density = 2;
+    s->note_on(sp, p, 60, 100, 42, kRate);
+    EXPECT_EQ(s->tick_fn, kStackTick4[0]);
+    sp.density = 1;
+    s->note_on(sp, p, 60, 100, 42, kRate);
     for (float o : s->lane_offset) EXPECT_EQ(o, 0.0f);
 
     sp.density = 99;
@@ -247,7 +258,8 @@ TEST(Stack, NyquistFadeOfCarriers) {
     };
     const Case cases[] = {{0.2, 1.0f}, {0.45, 1.0f}, {0.47, 0.5f}, {0.49, 0.0f}, {0.6, 0.0f}};
     for (const Case& c : cases) {
-        for (int i = 0; i < 6; ++i) s->base_inc[i][0] = static_cast<std::uint32_t>(c.frac * 4294967296.0);
+        for (int i = 0; i < 6; ++i)
+            s->base_inc[i][0] = static_cast<std::uint32_t>(c.frac * 4294967296.0);
         apply_pitch_mult(*s);
         EXPECT_NEAR(s->nyquist_gain[0][0], c.gain, 1e-4) << c.frac;
         EXPECT_NEAR(s->nyquist_gain[2][0], c.gain, 1e-4) << c.frac;
@@ -295,8 +307,9 @@ void randomise(Stack& s, std::mt19937& rng) {
             s.eg_level[i][j] = 1.8f * u(rng);
             s.level_ramp[i][j] = 0.01f * u(rng);
             s.nyquist_gain[i][j] = u(rng) < 0.2f ? u(rng) : 1.0f;
-            s.pan_left[i][j] = u(rng);
-            s.pan_right[i][j] = u(rng);
+            // Silent lanes have zero pans, as pan_targets gives them.
+            s.pan_left[i][j] = j < s.density ? u(rng) : 0.0f;
+            s.pan_right[i][j] = j < s.density ? u(rng) : 0.0f;
         }
     s.set_feedback(7.0f);
     const int c = algorithm_record(s.algorithm).fb_from - 1;
@@ -308,10 +321,10 @@ void randomise(Stack& s, std::mt19937& rng) {
 TEST(Stack, VectorKernelMatchesScalarTwin) {
     std::mt19937 rng(3);
     for (int alg = 1; alg <= 32; ++alg) {
-        for (int density : {3, 7}) {
+        for (int density : {1, 3, 7}) {
             for (int factor : {1, 2, 4}) {
-                SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " + std::to_string(density) + " factor " +
-                             std::to_string(factor));
+                SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " +
+                             std::to_string(density) + " factor " + std::to_string(factor));
                 auto a = std::make_unique<Stack>();
                 a->state = kVoiceHeld;
                 a->density = static_cast<std::uint8_t>(density);
@@ -323,9 +336,26 @@ TEST(Stack, VectorKernelMatchesScalarTwin) {
                     for (int t = 0; t < n; ++t) {
                         const StereoSample x = a->tick_stereo();
                         const StereoSample y = b->tick_stereo_scalar();
-                        ASSERT_EQ(x.left, y.left) << "tick " << t;
-                        ASSERT_EQ(x.right, y.right) << "tick " << t;
+                        if (density == 1) {
+                            // The single-lane kernel adds the operators' pan products in another
+                            // order.
+                            ASSERT_NEAR(x.left, y.left, 1e-6f * (1.0f + std::fabs(y.left)))
+                                << "tick " << t;
+                            ASSERT_NEAR(x.right, y.right, 1e-6f * (1.0f + std::fabs(y.right)))
+                                << "tick " << t;
+                        } else {
+                            ASSERT_EQ(x.left, y.left) << "tick " << t;
+                            ASSERT_EQ(x.right, y.right) << "tick " << t;
+                        }
                         ASSERT_TRUE(std::isfinite(x.left));
+                    }
+                    if (density == 1) {
+                        // Only lane 0 is computed; operator outputs and phases are exact.
+                        for (int f = 0; f < kHistoryFrames; ++f)
+                            for (int i = 0; i < 6; ++i)
+                                ASSERT_EQ(a->history[f][i][0], b->history[f][i][0]);
+                        for (int i = 0; i < 6; ++i) ASSERT_EQ(a->phase[i][0], b->phase[i][0]);
+                        continue;
                     }
                     ASSERT_EQ(std::memcmp(a->history, b->history, sizeof a->history), 0);
                     ASSERT_EQ(std::memcmp(a->phase, b->phase, sizeof a->phase), 0);
@@ -451,9 +481,42 @@ TEST(Stack, RescaleKeepsPitch) {
     EXPECT_FLOAT_EQ(s->history[15][0][0], 1.0f);  // old 2 back
 }
 
+// Switching the oversampling factor while a modulated, fed-back voice sounds leaves no step in
+// the output: the largest sample-to-sample change right after the switch stays within what
+// the signal shows anyway at the new rate.
+TEST(Stack, RescaleIsContinuous) {
+    for (int to : {2, 4}) {
+        SCOPED_TRACE("factor " + std::to_string(to));
+        auto rig = std::make_unique<VoiceRig>();
+        NoteStartParams p = VoiceRig::lone_carrier(1);
+        p.ops[1].level = 85;  // 2 -> 1
+        p.feedback = 5.0f;    // 6 -> 6, into nothing audible...
+        p.ops[5].level = 90;  // ...unless 6 reaches 1: algorithm 2 feeds back on 2 itself
+        p.algorithm = 2;
+        rig->note_on(p, 57);
+        std::vector<float> l, r;
+        rig->render(4800, l, r);
+        rig->stack.rescale_rate(1, to);
+        rig->factor = to;
+        std::vector<float> after, ar;
+        rig->render(960, after, ar);
+        float steady = 0.0f;
+        for (std::size_t i = 200; i < after.size(); ++i)
+            steady = std::max(steady, std::fabs(after[i] - after[i - 1]));
+        // after[0] is still the last frame at the old rate (the output is latched one tick), and
+        // after[1] lies one host sample later because the phases had already advanced by a full
+        // old-rate increment; from there on the ticks are 1 / factor host samples apart.
+        float at_switch = 0.0f;
+        for (std::size_t i = 2; i < 40; ++i)
+            at_switch = std::max(at_switch, std::fabs(after[i] - after[i - 1]));
+        EXPECT_LT(at_switch, 1.5f * steady + 1e-4f);
+        ASSERT_GT(steady, 0.0f);
+    }
+}
+
 NoteStartParams random_patch(std::mt19937& rng) {
-    std::uniform_int_distribution<int> level(0, 99), ratio(1, 32), denom(1, 8), cent(-100, 100), vs(0, 7), curve(0, 3),
-        note(0, 127), alg(1, 32), shape(0, 5);
+    std::uniform_int_distribution<int> level(0, 99), ratio(1, 32), denom(1, 8), cent(-100, 100),
+        vs(0, 7), curve(0, 3), note(0, 127), alg(1, 32), shape(0, 5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     NoteStartParams p;
     p.algorithm = alg(rng);
@@ -522,7 +585,8 @@ TEST(Stack, RandomVoicesStayFiniteAndBounded) {
             rig->render(300, l, r);
         }
         for (std::size_t i = 0; i < l.size(); ++i) {
-            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "note " << n << " sample " << i;
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
+                << "note " << n << " sample " << i;
             worst = std::max({worst, std::fabs(l[i]), std::fabs(r[i])});
         }
     }
