@@ -440,11 +440,11 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
     const float lfo1_mult = routed_.lfo1_rate ? std::exp2(std::clamp(lfo1_rate_mod_, -16.0f, 16.0f)) : 1.0f;
     const float lfo1 = lfo1_.tick(params_.lfo1, dt, tempo_, lfo1_mult);
 
-    // 6. Envelopes, pitch, end of voice.
+    // 6. Envelopes and end of voice. The increments that follow from the new pitch-envelope
+    // values are computed by cooking, which runs apply_pitch_mult for every sounding voice.
     for (Stack& s : voices) {
         if (!s.sounding()) continue;
         s.tick_envelopes(dt);
-        apply_pitch_mult(s);
         s.update_end_of_voice();
     }
 
