@@ -6,10 +6,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
+#include <random>
 
 #include "ostrel/engine/tests/engine_test_support.h"
+
+// The replacement operator new below allocates with malloc, so freeing with free is matched;
+// GCC cannot see that once it inlines the pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+// Counts operator new and delete calls made on this thread while armed (this test binary only).
+thread_local bool g_heap_armed = false;
+thread_local long g_heap_calls = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_heap_armed) ++g_heap_calls;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+    if (g_heap_armed && p != nullptr) ++g_heap_calls;
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace ostrel::engine {
 namespace {
@@ -230,6 +257,45 @@ TEST(OstrelEngineAdapter, ResetCancelsAFadeAppliesPendingValuesAndSilences) {
     EXPECT_EQ(d.ostrel().core().sounding_voices(), 0);
     const Stereo s = d.render(4800);
     EXPECT_EQ(test::peak(s.left), 0.0f);
+}
+
+// Every audio-thread entry point under a busy scenario: notes beyond the voice count (stealing),
+// controllers, automation of every index, patch changes, filter and Quality switches with every
+// effect on, mono and stereo outputs, transport, readouts and reset. None may touch the heap.
+TEST(OstrelEngineAdapter, BusyScenarioNeverTouchesTheHeap) {
+    OstrelEngine e(48000.0f);
+    e.reset();
+    std::vector<float> l(300), r(300);
+    std::span<float> two[2] = {l, r};
+    std::span<float> one[1] = {l};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    test::FtzScope ftz;
+
+    g_heap_armed = true;
+    g_heap_calls = 0;
+    for (const std::uint32_t on : {172u, 178u, 195u, 201u, 193u, 185u}) e.set_param(on, 1.0f);
+    for (int block = 0; block < 400; ++block) {
+        for (int k = 0; k < 3; ++k)
+            e.set_param(static_cast<std::uint32_t>(u(rng) * kTableParamCount), u(rng) * 100.0f);
+        if (block % 7 == 0) e.set_param(idx::kFilterEnable, static_cast<float>(block / 7 % 2));
+        if (block % 11 == 0) e.set_param(idx::kQuality, static_cast<float>(block / 11 % 2));
+        if (block % 50 == 25) e.begin_patch_change();
+        e.note(quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(30 + block % 60), u(rng)));
+        if (block % 3 == 0) e.note(quillet::bridge::NoteEvent::note_off(0, static_cast<std::uint8_t>(30 + (block + 40) % 60), 0.0f));
+        e.note(quillet::bridge::NoteEvent::from_midi(0xB0, 1, static_cast<std::uint8_t>(block % 128)));
+        e.note(quillet::bridge::NoteEvent::from_midi(0xB0, 64, block % 20 < 10 ? 127 : 0));
+        e.note(quillet::bridge::NoteEvent::from_midi(0xE0, 0, static_cast<std::uint8_t>(block % 128)));
+        e.transport(transport(block % 100 < 60, 100.0 + block % 40));
+        if (block % 5 == 0)
+            e.process(std::span<const std::span<float>>(one, 1));
+        else
+            e.process(std::span<const std::span<float>>(two, 2));
+        e.values([](std::uint32_t, float) {});
+        if (block == 300) e.reset();
+    }
+    g_heap_armed = false;
+    EXPECT_EQ(g_heap_calls, 0);
 }
 
 }  // namespace
