@@ -76,8 +76,9 @@ TEST(EngineClicks, PatchChangeWhileNotesSoundFadesOutWithoutAStepThenGoesSilent)
     d.set_id("algo", 5);
     d.engine().begin_patch_change();
     d.render_into(s, 4800);
+    const float steady_right = test::max_step(s.right, at - 4800, at);
     EXPECT_LE(test::max_step(s.left, at - 1, s.left.size()), kClickMargin * steady);
-    EXPECT_LE(test::max_step(s.right, at - 1, s.right.size()), kClickMargin * steady * 1.5f);
+    EXPECT_LE(test::max_step(s.right, at - 1, s.right.size()), kClickMargin * steady_right);
     // 6 ms of fade, then silence: the change reset every voice.
     EXPECT_EQ(test::peak(s.left, at + 288 + 64, s.left.size()), 0.0f);
     EXPECT_EQ(d.ostrel().core().sounding_voices(), 0);
@@ -163,6 +164,38 @@ TEST(EngineRelease, ReleasedNoteFadesIntoSilenceAndTheVoiceEnds) {
     // The last 0.5 s are silent.
     EXPECT_LT(test::peak(s.left, s.left.size() - 24000), 1e-6f);
     EXPECT_LT(test::peak(s.right, s.right.size() - 24000), 1e-6f);
+}
+
+TEST(EngineAlgorithm, ChangeKeepsHeldVoicesAndDeclicksReleasedOnes) {
+    Driver d(48000.0f);
+    test::single_carrier(d);
+    d.set_op(0, OpField::EgR4, 20);  // a long release
+    d.note_on(60);
+    d.note_on(64);
+    d.render(4800);
+    d.note_off(64);
+    d.render(480);
+    const Engine& core = d.ostrel().core();
+    auto find = [&](int note) {
+        for (int v = 0; v < kVoices; ++v)
+            if (core.voice(v).sounding() && core.voice(v).note == note) return v;
+        return -1;
+    };
+    const int held = find(60), released = find(64);
+    ASSERT_GE(held, 0);
+    ASSERT_GE(released, 0);
+    ASSERT_EQ(core.voice(released).state, kVoiceReleased);
+    const std::uint64_t serial = core.allocator().serial(held);
+
+    d.set_id("algo", 1);
+    d.render(32);
+    EXPECT_EQ(core.voice(held).state, kVoiceHeld);
+    EXPECT_EQ(core.voice(held).algorithm, 1);
+    EXPECT_EQ(core.allocator().serial(held), serial) << "the held voice was not restarted";
+    EXPECT_EQ(core.voice(released).state, kVoiceDeclicking);
+    d.render(480);  // the 5 ms declick ends the released voice
+    EXPECT_FALSE(core.voice(released).sounding());
+    EXPECT_TRUE(core.voice(held).sounding());
 }
 
 // ---------------------------------------------------------------------------------------------
