@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ostrel/src/param_table.h"
-#include "plugin/silent_engine.h"
+#include "ostrel/engine/ostrel_engine.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/memory_store.h"
 
@@ -37,7 +37,7 @@ quillet::clap::PluginInfo OstrelPlugin::info() const {
 std::span<const quillet::bridge::ParamSpec> OstrelPlugin::params() const { return PARAMS; }
 
 std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_rate) const {
-    return std::make_unique<SilentEngine>(sample_rate);
+    return std::make_unique<engine::OstrelEngine>(sample_rate);
 }
 
 std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
