@@ -317,6 +317,37 @@ std::string ClapPlugin::value_text(const ParamInfo& param, double value) const {
     return format_text("{}", value);
 }
 
+void ClapPlugin::flush_params(std::span<const ParamValue> values) {
+    if (!params_ || !params_->flush) return;
+    struct List {
+        std::vector<clap::clap_event_param_value_t> events;
+    } list;
+    for (const ParamValue& v : values) {
+        clap::clap_event_param_value_t e{};
+        e.header = {sizeof e, 0, clap::CLAP_CORE_EVENT_SPACE_ID, clap::CLAP_EVENT_PARAM_VALUE, 0};
+        e.param_id = v.id;
+        e.note_id = -1;
+        e.port_index = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = v.value;
+        list.events.push_back(e);
+    }
+    const clap::clap_input_events_t in{
+        &list,
+        [](const clap::clap_input_events_t* l) {
+            return static_cast<uint32_t>(static_cast<List*>(l->ctx)->events.size());
+        },
+        [](const clap::clap_input_events_t* l, uint32_t i) -> const clap::clap_event_header_t* {
+            auto& events = static_cast<List*>(l->ctx)->events;
+            return i < events.size() ? &events[i].header : nullptr;
+        }};
+    const clap::clap_output_events_t out{
+        nullptr,
+        [](const clap::clap_output_events_t*, const clap::clap_event_header_t*) { return true; }};
+    params_->flush(plugin_, &in, &out);
+}
+
 std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_t>& bytes) {
     if (!state_) return std::unexpected("plug-in does not offer clap.state");
     IStreamCtx ctx{&bytes, 0};

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ struct ParamInfo {
     double min = 0.0, max = 0.0, def = 0.0;
 };
 
+// A parameter value to send: CLAP id and plain value.
+struct ParamValue {
+    clap::clap_id id = clap::CLAP_INVALID_ID;
+    double value = 0.0;
+};
+
 class ClapPlugin {
   public:
     // Main thread: dlopen, entry init, factory, create and init the instance, and check its
@@ -47,6 +54,9 @@ class ClapPlugin {
     std::expected<double, std::string> parse_value(const ParamInfo& param,
                                                    const std::string& text) const;
     std::string value_text(const ParamInfo& param, double value) const;
+    // Hands values to the inactive plug-in through "clap.params" flush, so that the next
+    // activation starts the engine with them instead of ramping to them.
+    void flush_params(std::span<const ParamValue> values);
 
     // Main thread. "clap.state".
     std::expected<void, std::string> load_state(const std::vector<uint8_t>& bytes);

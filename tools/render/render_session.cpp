@@ -140,6 +140,7 @@ std::expected<RenderReport, std::string> render_score(ClapPlugin& plugin, const 
             ? gate_config.cap_end
             : std::min(gate_config.cap_end, gate_config.music_end + gate_config.quiet_frames);
 
+    if (!plan.params.empty()) plugin.flush_params(plan.params);
     if (auto a = plugin.activate(plan.sample_rate, plan.block); !a)
         return std::unexpected(a.error());
     report.latency = plugin.latency();

@@ -18,19 +18,15 @@
 
 namespace ostrel::render {
 
-struct ParamValue {
-    clap::clap_id id = clap::CLAP_INVALID_ID;
-    double value = 0.0;
-};
-
 struct RenderPlan {
     double sample_rate = 48000.0;
     uint32_t block = 256;
-    std::optional<double> seconds;   // fixed length; otherwise the music plus its tail
-    double tail_cap_seconds = 4.0;   // longest tail after the music
-    double quiet_seconds = 1.0;      // a quiet run this long ends the tail
-    double margin_seconds = 0.05;    // kept after the last audible frame
-    std::vector<ParamValue> params;  // sent at time 0 of the first block
+    std::optional<double> seconds;  // fixed length; otherwise the music plus its tail
+    double tail_cap_seconds = 4.0;  // longest tail after the music
+    double quiet_seconds = 1.0;     // a quiet run this long ends the tail
+    double margin_seconds = 0.05;   // kept after the last audible frame
+    // Flushed into the plug-in before activation and sent again at time 0 of the first block.
+    std::vector<ParamValue> params;
 };
 
 struct RenderReport {

@@ -5,7 +5,8 @@
 
 namespace ostrel::render {
 
-TailGate::TailGate(const TailGateConfig& config, Sink sink) : config_(config), sink_(std::move(sink)) {
+TailGate::TailGate(const TailGateConfig& config, Sink sink)
+    : config_(config), sink_(std::move(sink)) {
     config_.cap_end = std::max(config_.cap_end, config_.music_end);
 }
 

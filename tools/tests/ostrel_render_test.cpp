@@ -119,16 +119,80 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 // a track with a note from 0.5 s to 3.0 s, mod wheel 32 at 2.0 s and a half bend up at 2.5 s.
 std::vector<uint8_t> midi_fixture() {
     return {
-        'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    2,    0x01, 0xE0, 'M',
-        'T',  'r',  'k',  0,    0,    0,    19,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 120
-                                                                                             // BPM
-        0x87, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // t=960 (1.0 s): 60 BPM
-        0x00, 0xFF, 0x2F, 0x00, 'M',  'T',  'r',  'k',  0,    0,    0,    24,   0x83, 0x60, 0x90,
-        60,   127,                     // t=480 (0.5 s) note on
-        0x87, 0x40, 0xB0, 1,    32,    // t=1440 (1.0 s + 480 ticks at 1 s per quarter = 2.0 s) CC1
-        0x81, 0x70, 0xE0, 0x00, 0x60,  // t=1680 (2.5 s) bend half up
-        0x81, 0x70, 0x80, 60,   0,     // t=1920 (3.0 s) note off
-        0x00, 0xFF, 0x2F, 0x00,
+        'M',
+        'T',
+        'h',
+        'd',
+        0,
+        0,
+        0,
+        6,
+        0,
+        1,
+        0,
+        2,
+        0x01,
+        0xE0,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        19,
+        0x00,
+        0xFF,
+        0x51,
+        0x03,
+        0x07,
+        0xA1,
+        0x20,  // 120
+               // BPM
+        0x87,
+        0x40,
+        0xFF,
+        0x51,
+        0x03,
+        0x0F,
+        0x42,
+        0x40,  // t=960 (1.0 s): 60 BPM
+        0x00,
+        0xFF,
+        0x2F,
+        0x00,
+        'M',
+        'T',
+        'r',
+        'k',
+        0,
+        0,
+        0,
+        24,
+        0x83,
+        0x60,
+        0x90,
+        60,
+        127,  // t=480 (0.5 s) note on
+        0x87,
+        0x40,
+        0xB0,
+        1,
+        32,  // t=1440 (1.0 s + 480 ticks at 1 s per quarter = 2.0 s) CC1
+        0x81,
+        0x70,
+        0xE0,
+        0x00,
+        0x60,  // t=1680 (2.5 s) bend half up
+        0x81,
+        0x70,
+        0x80,
+        60,
+        0,  // t=1920 (3.0 s) note off
+        0x00,
+        0xFF,
+        0x2F,
+        0x00,
     };
 }
 
@@ -357,6 +421,53 @@ TEST(RenderOstrel, NotesMidiAndDemoGiveFilesOfTheRightRateAndLength) {
         EXPECT_NE(o.out.find("ostrel 0.1.7 (Tolvane Labs)"), std::string::npos) << o.out;
     }
     for (const std::string& p : {wav, mid}) std::remove(p.c_str());
+}
+
+double rms_db(const std::vector<float>& v, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to && i < v.size(); ++i) sum += double{v[i]} * v[i];
+    return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
+}
+
+TEST(RenderOstrel, ANoteSoundsFromItsStartTime) {
+    const std::string wav = temp("onset.wav");
+    const Outcome o = run_render({"--plugin", ostrel, "--notes", "69:110:0.5:0.5", "--seconds",
+                                  "1.5", "--block", "128", "-o", wav});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Wav w = read_wav(wav);
+    ASSERT_EQ(w.left.size(), 72000u);
+    for (std::size_t i = 0; i < 24000; ++i)
+        ASSERT_EQ(w.left[i], 0.0f) << "sound before the note at " << i;
+    EXPECT_GT(rms_db(w.left, 24000, 24480), -60.0);  // sounding within 10 ms
+    EXPECT_GT(rms_db(w.left, 30000, 36000), -40.0);
+}
+
+TEST(RenderOstrel, SettingsAndStateReachTheEngine) {
+    // Master Vol -20 dB (default) against -40 dB: the same note is 20 dB quieter from its
+    // first sample (the setting is in place before activation, so nothing ramps). The quieter
+    // setting saved as state and loaded again gives the same level without --set, and --set
+    // on top of a loaded state wins.
+    const std::string wav = temp("level.wav"), state = temp("level.state");
+    auto level = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--plugin",   ostrel,      "--notes",
+                                         "60:100:0:1", "--seconds", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"-o", wav});
+        const Outcome o = run_render(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        const Wav w = read_wav(wav);
+        return std::pair{rms_db(w.left, 0, 2400), rms_db(w.left, 0, 48000)};
+    };
+    const auto normal = level({});
+    const auto quiet = level({"--set", "Master Vol=-40 dB", "--state-out", state});
+    const auto restored = level({"--state-in", state});
+    const auto overridden = level({"--state-in", state, "--set", "Master Vol=-20 dB"});
+    EXPECT_GT(normal.second, -50.0);
+    EXPECT_NEAR(normal.first - quiet.first, 20.0, 0.5);  // the first 50 ms
+    EXPECT_NEAR(normal.second - quiet.second, 20.0, 0.5);
+    EXPECT_NEAR(restored.second, quiet.second, 0.1);
+    EXPECT_NEAR(overridden.second, normal.second, 0.1);
+    for (const std::string& p : {wav, state}) std::remove(p.c_str());
 }
 
 TEST(RenderOstrel, TheBuiltPluginIsTheDefault) {
