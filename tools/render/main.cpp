@@ -203,10 +203,14 @@ int run(int argc, char** argv) {
                 dbfs_text(report->left.rms()).c_str());
     std::printf("right  peak %s  RMS %s\n", dbfs_text(report->right.peak()).c_str(),
                 dbfs_text(report->right.rms()).c_str());
-    if (report->process_seconds > 0.0 && seconds > 0.0)
+    if (report->process_seconds > 0.0 && seconds > 0.0) {
+        // Time inside process over the length rendered: below 1 is faster than real time.
+        const double factor = report->process_seconds / seconds;
         std::printf(
-            "real-time factor %.4f (%.1fx faster than real time), latency %u samples compensated\n",
-            report->process_seconds / seconds, seconds / report->process_seconds, report->latency);
+            "real-time factor %.4f (%.1fx %s than real time), latency %u samples compensated\n",
+            factor, factor <= 1.0 ? 1.0 / factor : factor, factor <= 1.0 ? "faster" : "slower",
+            report->latency);
+    }
     if (report->midi_dropped > 0)
         std::printf("note: %llu MIDI events dropped (the note input takes no MIDI)\n",
                     static_cast<unsigned long long>(report->midi_dropped));
