@@ -235,8 +235,10 @@ TEST(EngineAliasing, QualityHighHasLessNonHarmonicEnergyOnABrightHighNote) {
     const double standard = non_harmonic_fraction(render(false), 48000.0, f0);
     const double high = non_harmonic_fraction(render(true), 48000.0, f0);
     const double ratio_db = 10.0 * std::log10(high / standard);
-    std::printf("non-harmonic energy: Standard %.2f dB, High %.2f dB of the total (High/Standard %.1f dB)\n",
-                10.0 * std::log10(standard), 10.0 * std::log10(high), ratio_db);
+    std::printf(
+        "non-harmonic energy: Standard %.2f dB, High %.2f dB of the total (High/Standard %.1f "
+        "dB)\n",
+        10.0 * std::log10(standard), 10.0 * std::log10(high), ratio_db);
     EXPECT_LT(ratio_db, -10.0);
 }
 
@@ -294,16 +296,24 @@ TEST(EngineFuzz, RandomEventsOverEveryIndexGiveFiniteBoundedOutput) {
             }
             const float n = unit(rng);
             const int key = static_cast<int>(unit(rng) * 127.0f);
-            if (n < 0.15f) d.note_on(key, unit(rng));
-            else if (n < 0.25f) d.note_off(key);
-            else if (n < 0.27f) d.midi(0xB0, 1, static_cast<std::uint8_t>(unit(rng) * 127.0f));
-            else if (n < 0.28f) d.midi(0xB0, 64, static_cast<std::uint8_t>(unit(rng) * 127.0f));
-            else if (n < 0.29f) d.midi(0xD0, static_cast<std::uint8_t>(unit(rng) * 127.0f), 0);
-            else if (n < 0.30f) d.midi(0xE0, 0, static_cast<std::uint8_t>(unit(rng) * 127.0f));
-            else if (n < 0.302f) d.engine().begin_patch_change();
+            if (n < 0.15f)
+                d.note_on(key, unit(rng));
+            else if (n < 0.25f)
+                d.note_off(key);
+            else if (n < 0.27f)
+                d.midi(0xB0, 1, static_cast<std::uint8_t>(unit(rng) * 127.0f));
+            else if (n < 0.28f)
+                d.midi(0xB0, 64, static_cast<std::uint8_t>(unit(rng) * 127.0f));
+            else if (n < 0.29f)
+                d.midi(0xD0, static_cast<std::uint8_t>(unit(rng) * 127.0f), 0);
+            else if (n < 0.30f)
+                d.midi(0xE0, 0, static_cast<std::uint8_t>(unit(rng) * 127.0f));
+            else if (n < 0.302f)
+                d.engine().begin_patch_change();
             const Stereo s = d.render(static_cast<std::size_t>(1 + unit(rng) * 100.0f));
             for (std::size_t i = 0; i < s.left.size(); ++i) {
-                ASSERT_TRUE(std::isfinite(s.left[i]) && std::isfinite(s.right[i])) << "block " << block;
+                ASSERT_TRUE(std::isfinite(s.left[i]) && std::isfinite(s.right[i]))
+                    << "block " << block;
                 worst = std::max({worst, std::fabs(s.left[i]), std::fabs(s.right[i])});
             }
         }
