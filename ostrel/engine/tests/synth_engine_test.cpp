@@ -272,8 +272,9 @@ TEST(EngineFilter, FourPoleLowPassFallsWhereItShould) {
 // ranges, NaN included) and random notes and controllers, rendered in odd host block sizes.
 
 TEST(EngineFuzz, RandomEventsOverEveryIndexGiveFiniteBoundedOutput) {
-    // The bound: 20 voices of six carriers at the level ceiling, master gain +6 dB and dynamics
-    // makeup would stay far below this; a runaway filter or feedback path would not.
+    // The bound: with master volume 0 dB and dynamics off, the voices of this run peak near 5;
+    // dynamics makeup (+24 dB) and master volume (+6 dB) can raise that by 32 times, to about 160.
+    // A runaway filter, feedback or effect path would go far past 256 or to infinity.
     constexpr float kBound = 256.0f;
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> index(0, static_cast<int>(kTableParamCount) - 1);
