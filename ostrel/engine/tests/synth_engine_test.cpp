@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 
+#include "ostrel/engine/shared_params.h"
 #include "ostrel/engine/tests/engine_test_support.h"
 
 namespace ostrel::engine {
@@ -22,6 +23,66 @@ constexpr std::size_t kQualityIndex = idx::kQuality;
 
 std::span<const float> tail(const std::vector<float>& x, std::size_t from) {
     return std::span<const float>(x).subspan(from);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The effects record from the snapshot: every field from its own parameter.
+
+TEST(EngineFxParams, EveryEffectFieldComesFromItsParameter) {
+    struct Case {
+        std::size_t index;
+        float table_value;
+    };
+    const Case cases[] = {
+        {idx::kDelayOn, 1},           {idx::kDelayTime, 700},      {idx::kDelaySync, 0},
+        {idx::kDelayFeedback, 0.6f},  {idx::kDelayMix, 0.35f},     {idx::kDelayPingPong, 1},
+        {idx::kReverbOn, 1},          {idx::kReverbSize, 0.3f},    {idx::kReverbDecay, 5.0f},
+        {idx::kReverbDamp, 0.7f},     {idx::kReverbMix, 0.45f},    {idx::kMasterVolume, -7.0f},
+        {idx::kLimiterOn, 1},         {idx::kHpCutoff, 120.0f},    {idx::kPhaserOn, 1},
+        {idx::kPhaserRate, 2.0f},     {idx::kPhaserDepth, 0.8f},   {idx::kPhaserFeedback, -0.4f},
+        {idx::kPhaserMix, 0.65f},     {idx::kPhaserSpread, 90.0f}, {idx::kDynOn, 1},
+        {idx::kDynThreshold, -20.0f}, {idx::kDynRatio, 6.0f},      {idx::kDynAttack, 3.0f},
+        {idx::kDynRelease, 250.0f},   {idx::kDynMakeup, 4.0f},     {idx::kDynDrive, 9.0f},
+        {idx::kDynMix, 0.75f},
+    };
+    SharedParams store;
+    for (const Case& c : cases) store.set(c.index, c.table_value);
+    EngineParams p;
+    p.snapshot_from(store);
+    p.delay.colour = -0.25f;
+    const tolvane::fx::FxParams f = fx_params_from(p, true, 97.0f);
+    EXPECT_TRUE(f.delay.on);
+    EXPECT_FLOAT_EQ(f.delay.time_ms, 700.0f);
+    EXPECT_FALSE(f.delay.sync);
+    EXPECT_FLOAT_EQ(f.delay.feedback, 0.6f);
+    EXPECT_FLOAT_EQ(f.delay.mix, 0.35f);
+    EXPECT_TRUE(f.delay.pingpong);
+    EXPECT_FLOAT_EQ(f.delay.colour, -0.25f);
+    EXPECT_EQ(f.delay.sync_index, p.delay.sync_index);
+    EXPECT_TRUE(f.reverb.on);
+    EXPECT_FLOAT_EQ(f.reverb.size, 0.3f);
+    EXPECT_FLOAT_EQ(f.reverb.decay_s, 5.0f);
+    EXPECT_FLOAT_EQ(f.reverb.damping, 0.7f);
+    EXPECT_FLOAT_EQ(f.reverb.mix, 0.45f);
+    EXPECT_FLOAT_EQ(f.master_volume_db, -7.0f);
+    EXPECT_TRUE(f.limiter_on);
+    EXPECT_FLOAT_EQ(f.hp_cutoff_hz, 120.0f);
+    EXPECT_TRUE(f.phaser.on);
+    EXPECT_FLOAT_EQ(f.phaser.rate_hz, 2.0f);
+    EXPECT_FLOAT_EQ(f.phaser.depth, 0.8f);
+    EXPECT_FLOAT_EQ(f.phaser.feedback, -0.4f);
+    EXPECT_FLOAT_EQ(f.phaser.mix, 0.65f);
+    EXPECT_FLOAT_EQ(f.phaser.spread, 0.5f) << "90 degrees is half the stereo offset";
+    EXPECT_TRUE(f.dynamics.on);
+    EXPECT_FLOAT_EQ(f.dynamics.threshold_db, -20.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.ratio, 6.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.attack_ms, 3.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.release_ms, 250.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.makeup_db, 4.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.drive_db, 9.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.mix, 0.75f);
+    EXPECT_TRUE(f.quality_high);
+    EXPECT_FLOAT_EQ(f.tempo_bpm, 97.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
