@@ -259,6 +259,40 @@ TEST(EngineAlgorithm, ChangeKeepsHeldVoicesAndDeclicksReleasedOnes) {
     EXPECT_TRUE(core.voice(held).sounding());
 }
 
+// Voice-averaged modulation of Delay Mix moves the delay's mix only while it lasts: when the
+// row returns to 0 or the last voice ends, the patch's own mix comes back.
+TEST(EngineGlobalModulation, DelayMixFollowsTheRowAndReturnsToThePatchValue) {
+    Driver d(48000.0f);
+    test::single_carrier(d);
+    d.set_id("delay-on", 1);
+    d.set_id("delay-mix", 0.2f);
+    const std::size_t slot0 = idx::kMatrixFirst;
+    d.set(slot0 + static_cast<std::size_t>(MatrixField::On), 1);
+    d.set(slot0 + static_cast<std::size_t>(MatrixField::Source), 5);  // "Mod Wheel"
+    d.set(slot0 + static_cast<std::size_t>(MatrixField::Dest), MatrixDestRow::delay_mix + 1);
+    d.set(idx::kMtx1Depth, 0.5f);
+    const auto mix = [&] { return d.ostrel().core().effects().delay().mix(); };
+
+    d.note_on(60);
+    d.render(24000);
+    EXPECT_NEAR(mix(), 0.2f, 0.01f);
+    d.midi(0xB0, 1, 127);
+    d.render(24000);
+    const float raised = mix();
+    EXPECT_GT(raised, 0.3f);
+    d.midi(0xB0, 1, 0);
+    d.render(24000);
+    EXPECT_NEAR(mix(), 0.2f, 0.01f) << "row back at 0";
+
+    d.midi(0xB0, 1, 127);
+    d.render(24000);
+    EXPECT_NEAR(mix(), raised, 0.01f);
+    d.note_off(60);
+    d.render(96000);
+    ASSERT_EQ(d.ostrel().core().sounding_voices(), 0);
+    EXPECT_NEAR(mix(), 0.2f, 0.01f) << "no voice left to modulate";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Aliasing: a sawtooth-like carrier (operator 6 with full self-feedback) on a high note. With
 // Quality "High" the partials above half the host rate are filtered before decimation instead
