@@ -140,6 +140,8 @@ TEST(EngineClicks, PatchChangeWhileNotesSoundFadesOutWithoutAStepThenGoesSilent)
     const float steady_right = test::max_step(s.right, at - 4800, at);
     EXPECT_LE(test::max_step(s.left, at - 1, s.left.size()), kClickMargin * steady);
     EXPECT_LE(test::max_step(s.right, at - 1, s.right.size()), kClickMargin * steady_right);
+    std::printf("patch change: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, at - 1, s.left.size()) / steady);
     // 6 ms of fade, then silence: the change reset every voice.
     EXPECT_EQ(test::peak(s.left, at + 288 + 64, s.left.size()), 0.0f);
     EXPECT_EQ(d.ostrel().core().sounding_voices(), 0);
@@ -173,6 +175,8 @@ TEST(EngineClicks, FilterSwitchBlendsOverEightMillisecondsWithoutAStep) {
     ASSERT_LT(filtered, 0.8f * unfiltered) << "the filter should audibly act at 440 Hz";
     const float limit = kClickMargin * std::max(filtered, unfiltered);
     EXPECT_LE(test::max_step(s.left, at - 1, at + 4800), limit);
+    std::printf("filter on: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, at - 1, at + 4800) / std::max(filtered, unfiltered));
 
     at = s.left.size();
     d.set_id("filter-enable", 0);
@@ -181,6 +185,8 @@ TEST(EngineClicks, FilterSwitchBlendsOverEightMillisecondsWithoutAStep) {
     d.render_into(s, 9600 - 320);
     EXPECT_EQ(d.ostrel().core().oversampling(), 1);
     EXPECT_LE(test::max_step(s.left, at - 1, at + 4800), limit);
+    std::printf("filter off: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, at - 1, at + 4800) / std::max(filtered, unfiltered));
     const float after = test::max_step(s.left, s.left.size() - 4800, s.left.size());
     EXPECT_NEAR(after, unfiltered, 0.02f * unfiltered);
 }
@@ -202,6 +208,9 @@ TEST(EngineClicks, QualityChangesDuringASustainedNoteKeepPitchAndMakeNoStep) {
 
     EXPECT_LE(test::max_step(s.left, up - 1, up + 2400), kClickMargin * steady);
     EXPECT_LE(test::max_step(s.left, down - 1, down + 2400), kClickMargin * steady);
+    std::printf("Quality up / down: largest step %.3f / %.3f of the steady signal's\n",
+                test::max_step(s.left, up - 1, up + 2400) / steady,
+                test::max_step(s.left, down - 1, down + 2400) / steady);
     // The voice was rescaled, not restarted: the pitch across each change stays 440 Hz.
     for (std::size_t at : {up, down}) {
         const double f = test::zero_crossing_frequency(
@@ -222,6 +231,8 @@ TEST(EngineRelease, ReleasedNoteFadesIntoSilenceAndTheVoiceEnds) {
     EXPECT_EQ(d.ostrel().core().sounding_voices(), 0);
     // No step anywhere in the release, including where the voice ends.
     EXPECT_LE(test::max_step(s.left, off - 1, s.left.size()), kClickMargin * steady);
+    std::printf("release: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, off - 1, s.left.size()) / steady);
     // The last 0.5 s are silent.
     EXPECT_LT(test::peak(s.left, s.left.size() - 24000), 1e-6f);
     EXPECT_LT(test::peak(s.right, s.right.size() - 24000), 1e-6f);
