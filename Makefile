@@ -24,6 +24,9 @@ demo: build
 	@install -m 755 $(BUILD)/plugin/ostrel.clap $(CLAP_DIR)/ostrel.clap
 	@echo "installed $(CLAP_DIR)/ostrel.clap"
 	@$(BUILD)/tests/support/clap-probe $(CLAP_DIR)/ostrel.clap
+	@mkdir -p out
+	@$(BUILD)/tools/ostrel-render --plugin $(CLAP_DIR)/ostrel.clap --demo -o out/demo.wav
+	@echo "demo rendered to $(CURDIR)/out/demo.wav"
 
 bench: build
 	@$(BUILD)/bench/ostrel_bench

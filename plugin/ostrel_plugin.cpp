@@ -1,9 +1,12 @@
 #include "plugin/ostrel_plugin.h"
 
 #include <string>
+#include <vector>
 
 #include "ostrel/src/param_table.h"
-#include "plugin/silent_engine.h"
+#include "ostrel/engine/ostrel_engine.h"
+#include "quillet-host-native/dir_store.h"
+#include "quillet-model/memory_store.h"
 
 namespace ostrel {
 
@@ -12,6 +15,12 @@ namespace {
 constexpr std::string_view kFeatures[] = {"instrument", "synthesizer", "stereo"};
 
 constinit const OstrelPlugin kDefinition{};
+
+// The factory presets compiled into the program, in factory-table order.
+constexpr std::span<const quillet::FactoryPreset> kFactoryPresets{};
+
+// The editor's page groups, in layout order, with their page counts.
+std::vector<quillet::PageGroup> page_groups() { return {{"fx", 4}, {"op", 6}, {"show", 2}}; }
 
 }  // namespace
 
@@ -28,14 +37,22 @@ quillet::clap::PluginInfo OstrelPlugin::info() const {
 std::span<const quillet::bridge::ParamSpec> OstrelPlugin::params() const { return PARAMS; }
 
 std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_rate) const {
-    return std::make_unique<SilentEngine>(sample_rate);
+    return std::make_unique<engine::OstrelEngine>(sample_rate);
 }
 
 std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
     std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
     std::string_view version) const {
     return std::make_unique<quillet::EditorState>(std::move(link), PARAMS,
-                                                  std::string(display_name), std::string(version));
+                                                  std::string(display_name), std::string(version),
+                                                  page_groups());
+}
+
+void OstrelPlugin::install_presets(quillet::EditorState& state) const {
+    // Makes no directory: the store creates its folder with the first preset written.
+    auto store = quillet::native::default_for("Tolvane Labs", "ostrel");
+    if (!store) store = std::make_unique<quillet::MemoryStore>();
+    state.set_presets(quillet::SharedStore(std::move(store)), kFactoryPresets);
 }
 
 const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }

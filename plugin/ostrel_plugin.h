@@ -15,6 +15,9 @@ public:
     std::unique_ptr<quillet::EditorState> make_editor_state(
         std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
         std::string_view version) const override;
+    // The user preset store (on disk under the data home when the environment names one, else
+    // in memory) and the factory presets.
+    void install_presets(quillet::EditorState& state) const override;
 };
 
 // The one definition of the library; constant-initialised, nothing runs at load time.

@@ -26,6 +26,8 @@ struct MainThread {
     uint64_t pumped = 0;
     // Editor window fields: no window is open until the GUI extension opens one.
     double gui_scale = 1.0;
+    // The editor's zoom factor, one of kZoomFactors; saved with the state and restored from it.
+    float zoom = 1.0f;
 };
 
 // Asks the host for a parameter flush when the editor has changes the host has not collected,

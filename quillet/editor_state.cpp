@@ -1,28 +1,199 @@
 #include "quillet/editor_state.h"
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
 namespace quillet {
+
+namespace {
+
+Model make_model(std::span<const bridge::ParamSpec> table) {
+    auto model = Model::create(table);
+    if (!model) throw std::invalid_argument(model.error());
+    return std::move(*model);
+}
+
+std::vector<PageGroup> checked_groups(std::vector<PageGroup> groups) {
+    if (groups.size() > std::numeric_limits<uint16_t>::max() + std::size_t{1})
+        throw std::invalid_argument("page groups fit u16");
+    return groups;
+}
+
+}  // namespace
 
 EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
                          std::span<const bridge::ParamSpec> table, std::string display_name,
-                         std::string version)
+                         std::string version, std::vector<PageGroup> page_groups)
     : link_(std::move(link)),
-      table_(table),
+      model_(make_model(table)),
       display_name_(std::move(display_name)),
-      version_(std::move(version)) {
-    values_.reserve(table.size());
-    for (const auto& spec : table) values_.push_back(spec.default_value);
+      version_(std::move(version)),
+      page_groups_(checked_groups(std::move(page_groups))),
+      shown_pages_(page_groups_.size(), 0),
+      engine_cursor_(model_.log().end()) {
+    for (std::size_t g = 0; g < page_groups_.size(); ++g)
+        link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
 }
+
+EditorState::~EditorState() = default;
+
+// ---- host and engine ----
 
 std::size_t EditorState::pump() {
     std::size_t drained = 0;
     link_->poll_host([&](uint32_t index, float value) {
-        if (index < values_.size()) values_[index] = value;
+        model_.handle_host_value(index, value);
         ++drained;
     });
+    flush_engine();
     return drained;
 }
 
-EditorState::~EditorState() = default;
+void EditorState::flush_engine() {
+    const Forwarded sent = forward_edits(model_.log(), engine_cursor_,
+                                         [&](const bridge::EngineEvent& e) { link_->send(e); });
+    if (sent.events > 0) host_flush_needed_ = true;
+    if (sent.values > 0 && !presets_.loading) presets_.modified = true;
+    compact_log();
+}
+
+void EditorState::handle_host_value(uint32_t index, float value) {
+    model_.handle_host_value(index, value);
+    flush_engine();
+}
+
+void EditorState::handle_host(std::span<const std::pair<uint32_t, float>> whole_patch) {
+    model_.handle_host_patch(whole_patch);
+    flush_engine();
+    link_->load(model_.values());
+    host_flush_needed_ = true;
+}
+
+// ---- edits ----
+
+void EditorState::begin_gesture(uint32_t index) {
+    model_.edit(Source::Editor).begin(index);
+    flush_engine();
+}
+
+void EditorState::end_gesture(uint32_t index) {
+    model_.edit(Source::Editor).end(index);
+    flush_engine();
+}
+
+void EditorState::set_param(uint32_t index, float value) {
+    Edit e = model_.edit(Source::Editor);
+    e.begin(index);
+    e.set(index, value);
+    e.end(index);
+    flush_engine();
+}
+
+void EditorState::set_param_normalized(uint32_t index, float normalized) {
+    Edit e = model_.edit(Source::Editor);
+    e.begin(index);
+    e.set_normalized(index, normalized);
+    e.end(index);
+    flush_engine();
+}
+
+void EditorState::reset_param(uint32_t index) {
+    model_.edit(Source::Editor).reset(index);
+    flush_engine();
+}
+
+void EditorState::edit_group(bridge::FnRef<void(Edit&)> fn) {
+    Edit e = model_.edit(Source::Editor);
+    e.begin_group();
+    fn(e);
+    e.end_group();
+    flush_engine();
+}
+
+bool EditorState::undo() {
+    const bool done = model_.undo();
+    flush_engine();
+    return done;
+}
+
+bool EditorState::redo() {
+    const bool done = model_.redo();
+    flush_engine();
+    return done;
+}
+
+// ---- pages ----
+
+std::optional<uint16_t> EditorState::page_group(std::string_view name) const {
+    for (std::size_t g = 0; g < page_groups_.size(); ++g)
+        if (page_groups_[g].name == name) return static_cast<uint16_t>(g);
+    return std::nullopt;
+}
+
+void EditorState::show_page(uint16_t group, uint16_t page) {
+    if (group >= page_groups_.size() || page >= page_groups_[group].pages)
+        throw std::out_of_range("page group " + std::to_string(group) + " has no page " +
+                                std::to_string(page));
+    if (shown_pages_[group] == page) return;
+    shown_pages_[group] = page;
+    pages_changed_ = true;
+    link_->send(bridge::EngineEvent::page_shown(group, page));
+}
+
+// ---- plug-in state ----
+
+UiState EditorState::ui_state() const {
+    UiState ui;
+    ui.pages.reserve(page_groups_.size());
+    for (std::size_t g = 0; g < page_groups_.size(); ++g)
+        ui.pages.emplace_back(page_groups_[g].name, shown_pages_[g]);
+    ui.preset_name = presets_.name;
+    ui.preset_comment = presets_.comment;
+    ui.preset_place = presets_.place;
+    ui.modified = presets_.modified;
+    return ui;
+}
+
+void EditorState::restore_ui_state(const UiState& ui) {
+    presets_.name = ui.preset_name;
+    presets_.comment = ui.preset_comment;
+    presets_.place.reset();
+    if (ui.preset_place &&
+        (ui.preset_place->is_user() || presets_.has_factory_category(ui.preset_place->name)))
+        presets_.place = ui.preset_place;
+    presets_.modified = ui.modified;
+    for (const auto& [name, page] : ui.pages) {
+        const auto group = page_group(name);
+        if (group && page < page_groups_[*group].pages) show_page(*group, page);
+    }
+}
+
+// ---- presets ----
+
+void EditorState::set_presets(SharedStore store, std::span<const FactoryPreset> factory) {
+    presets_.store.emplace(std::move(store));
+    presets_.factory = factory;
+}
+
+// ---- log ----
+
+std::span<const LogEntry> EditorState::read_view_log() {
+    if (!view_cursor_) return {};
+    return model_.log().read(*view_cursor_);
+}
+
+void EditorState::compact_log() {
+    if (view_cursor_) {
+        const LogCursor readers[2] = {engine_cursor_, *view_cursor_};
+        model_.log().compact(readers);
+    } else {
+        const LogCursor readers[1] = {engine_cursor_};
+        model_.log().compact(readers);
+    }
+}
+
+// ---- handle ----
 
 EditorHandle::EditorHandle(std::unique_ptr<EditorState> state)
     : cell_(std::make_shared<Cell>(Cell{std::move(state)})) {}

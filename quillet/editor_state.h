@@ -1,8 +1,12 @@
 #pragma once
 // The editor's state root. Created with the plug-in instance and kept for its whole life,
-// window or no window; used only on the host's main thread. It holds the editor side of the
-// engine link, the product's display name and version, and the editor's copy of every
-// parameter value (table values, table order), which the host's changes reach through `pump`.
+// window or no window; used only on the host's main thread. It owns the model (the
+// authoritative copy of every parameter value, in table units), the editor side of the engine
+// link, the page shown in each page group, and the preset session.
+//
+// Values leave the model only through the change log. `flush_engine` forwards the editor's own
+// changes (not the host's) to the engine link after every edit and every host message; the
+// audio side passes them on to the engine and, as parameter events, to the host.
 //
 // The state is shared between the shell's CLAP calls and the window callbacks through an
 // EditorHandle: a single-threaded shared handle with an in-use flag. An entry point that finds
@@ -11,23 +15,44 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <span>
 #include <vector>
 
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/fn_ref.h"
 #include "quillet-bridge/param_spec.h"
+#include "quillet-model/model.h"
+#include "quillet/preset_session.h"
 
 namespace quillet {
 
+// An area of the editor whose contents switch between pages; tabs with the group's name
+// select its page.
+struct PageGroup {
+    std::string name;
+    uint16_t pages = 1;  // page count
+};
+
+// The editor's part of the plug-in state, apart from the parameter values.
+struct UiState {
+    std::vector<std::pair<std::string, uint16_t>> pages;  // (page group name, page shown)
+    std::optional<std::string> preset_name;
+    std::optional<std::string> preset_comment;
+    std::optional<Place> preset_place;
+    bool modified = false;
+    bool operator==(const UiState&) const = default;
+};
+
 class EditorState {
 public:
-    // Values start as the table's defaults.
+    // Values start as the table's defaults; every page group shows page 0, and the engine is
+    // told so. A table entry without a valid range, or more page groups than fit u16, is a
+    // programming error and throws std::invalid_argument with the reason.
     EditorState(std::unique_ptr<bridge::EngineLink> link, std::span<const bridge::ParamSpec> table,
-                std::string display_name, std::string version);
+                std::string display_name, std::string version, std::vector<PageGroup> page_groups = {});
     virtual ~EditorState();
 
     EditorState(const EditorState&) = delete;
@@ -37,26 +62,107 @@ public:
     std::string_view display_name() const noexcept { return display_name_; }
     std::string_view version() const noexcept { return version_; }
 
-    std::span<const bridge::ParamSpec> table() const noexcept { return table_; }
-    std::size_t param_count() const noexcept { return values_.size(); }
-    // The editor's current value of a parameter (table index below param_count()).
-    float value(std::size_t index) const noexcept { return values_[index]; }
+    Model& model() noexcept { return model_; }
+    const Model& model() const noexcept { return model_; }
+    std::span<const bridge::ParamSpec> table() const noexcept { return model_.specs(); }
+    std::size_t param_count() const noexcept { return model_.size(); }
+    // The model's current value of a parameter (table index below param_count()).
+    float value(std::size_t index) const noexcept { return model_.get(static_cast<uint32_t>(index)); }
 
-    // Takes in the values the host changed since the last pump; returns how many.
+    // ---- host and engine ----
+
+    // Takes in the values the host changed since the last pump (each a single host change),
+    // then flush_engine. Returns how many host values were drained.
     std::size_t pump();
+    // Sends every editor change logged since the last flush through the engine link (value,
+    // gesture begin, gesture end; host changes are not sent back) and compacts the log. Any
+    // send sets the host-flush-needed flag; a sent value marks the preset modified unless a
+    // preset is being loaded.
+    void flush_engine();
+    // One host change, not recorded for undo, then flush_engine.
+    void handle_host_value(uint32_t index, float value);
+    // A whole patch from the host (state restore): every parameter starts from its default, the
+    // pairs overwrite it (out-of-range indices and non-finite values are skipped), undo and redo
+    // are cleared; then flush_engine, every value goes to the engine link's `load`, and the
+    // host-flush-needed flag is set.
+    void handle_host(std::span<const std::pair<uint32_t, float>> whole_patch);
+
+    // ---- edits of the editor (source editor), each followed by flush_engine ----
+
+    void begin_gesture(uint32_t index);
+    void end_gesture(uint32_t index);
+    // begin, set, end.
+    void set_param(uint32_t index, float value);
+    void set_param_normalized(uint32_t index, float normalized);
+    // begin, set the default, end.
+    void reset_param(uint32_t index);
+    // The edits `fn` makes become one undo entry.
+    void edit_group(bridge::FnRef<void(Edit&)> fn);
+    // Refused (false) during a gesture or with nothing to undo / redo.
+    bool undo();
+    bool redo();
 
     // Set whenever the editor sends the host something it has not collected yet (a value, a
     // gesture, a full load); taken by the shell when it decides whether to ask for a flush.
+    bool host_flush_needed() const noexcept { return host_flush_needed_; }
     void mark_host_flush_needed() noexcept { host_flush_needed_ = true; }
     bool take_host_flush_needed() noexcept { return std::exchange(host_flush_needed_, false); }
 
+    // ---- pages ----
+
+    std::span<const PageGroup> page_groups() const noexcept { return page_groups_; }
+    std::optional<uint16_t> page_group(std::string_view name) const;
+    uint16_t shown_page(uint16_t group) const { return shown_pages_.at(group); }
+    // Shows a page of a page group and sends the engine a page-shown event; nothing when it is
+    // already shown. A page beyond the group is a programming error: throws std::out_of_range
+    // "page group {group} has no page {page}".
+    void show_page(uint16_t group, uint16_t page);
+    // Set by show_page; cleared by the view once it has shown the pages.
+    bool pages_changed() const noexcept { return pages_changed_; }
+    void clear_pages_changed() noexcept { pages_changed_ = false; }
+
+    // ---- the editor's part of the plug-in state ----
+
+    // The shown page of every page group (layout order), then the preset name, comment, place
+    // and modified mark.
+    UiState ui_state() const;
+    // Clears the preset name, comment, place and modified mark, then applies `ui`: a factory
+    // place whose category no factory preset has is dropped; a page is shown only when its
+    // group exists and has it (pages apply in order).
+    void restore_ui_state(const UiState& ui);
+
+    // ---- presets ----
+
+    // Gives the editor its user preset store and the factory presets (static data).
+    void set_presets(SharedStore store, std::span<const FactoryPreset> factory);
+    PresetSession& presets() noexcept { return presets_; }
+    const PresetSession& presets() const noexcept { return presets_; }
+
+    // ---- the view's reader of the change log ----
+
+    // While a view is open it reads the log from its own cursor, and the log keeps what it has
+    // not read. With no view the log is kept only for the engine reader (a new view draws
+    // everything anyway).
+    void open_view_reader() { view_cursor_ = model_.log().end(); }
+    void close_view_reader() noexcept { view_cursor_.reset(); }
+    // The view's entries since its last read (empty with no view reader); call compact_log
+    // once done with them.
+    std::span<const LogEntry> read_view_log();
+    // Drops the log entries every reader has read.
+    void compact_log();
+
 private:
     std::unique_ptr<bridge::EngineLink> link_;
-    std::span<const bridge::ParamSpec> table_;
-    std::vector<float> values_;
+    Model model_;
     std::string display_name_;
     std::string version_;
+    std::vector<PageGroup> page_groups_;
+    std::vector<uint16_t> shown_pages_;  // one per page group
+    PresetSession presets_;
+    LogCursor engine_cursor_;
+    std::optional<LogCursor> view_cursor_;
     bool host_flush_needed_ = false;
+    bool pages_changed_ = false;
 };
 
 // Main-thread shared handle with an in-use flag. Readers may overlap each other; a modifier

@@ -13,7 +13,8 @@ template <bool Scalar>
 void chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std::size_t n,
            FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right) noexcept {
     if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
-    const std::size_t count = voices.size() < kFilterVoicesPerChunk ? voices.size() : kFilterVoicesPerChunk;
+    const std::size_t count =
+        voices.size() < kFilterVoicesPerChunk ? voices.size() : kFilterVoicesPerChunk;
     if (count == 0 || n == 0 || bus_left == nullptr || bus_right == nullptr) return;
 
     std::array<const float*, kFilterLanes> in;

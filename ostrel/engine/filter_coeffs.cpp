@@ -6,8 +6,9 @@ namespace ostrel::engine {
 
 namespace {
 
-constexpr float kMinFilterRate = 11.2f;  // Hz; 0.45 fs must stay above 5 Hz
-constexpr float kMinCutoff = 16.3516f;   // Hz, MIDI note 12
+constexpr float kMinFilterRate = 11.2f;   // Hz; 0.45 fs must stay above 5 Hz
+constexpr float kMaxFilterRate = 1.0e7f;  // Hz; far above any stack rate, keeps maths finite
+constexpr float kMinCutoff = 16.3516f;    // Hz, MIDI note 12
 constexpr float kMaxCutoff = 20000.0f;
 constexpr float kWarpStart = 16000.0f;
 constexpr float kWarpOctaves = 0.32192808f;  // log2(20000 / 16000)
@@ -19,7 +20,10 @@ inline float clampf(float x, float lo, float hi) noexcept {
     return x < hi ? x : hi;
 }
 
-inline float rate_of(float fs) noexcept { return fs >= kMinFilterRate ? fs : kMinFilterRate; }
+// A filter rate below 11.2 Hz is a caller's error; it is clamped rather than trusted.
+inline float rate_of(float fs) noexcept {
+    return clampf(fs, kMinFilterRate, kMaxFilterRate);
+}
 
 }  // namespace
 
@@ -32,7 +36,8 @@ float filter_cutoff_hz(float cutoff, float key_tracking, float note, float cutof
     if ((mode == FilterMode::Lp || mode == FilterMode::Notch) && f > kWarpStart) {
         // Map 16..20 kHz onto 16 kHz..0.42 fs so the top of the knob reaches the top of the
         // stack rate's band.
-        f = kWarpStart * std::pow(0.42f * fs / kWarpStart, std::log2(f / kWarpStart) / kWarpOctaves);
+        f = kWarpStart *
+            std::pow(0.42f * fs / kWarpStart, std::log2(f / kWarpStart) / kWarpOctaves);
     }
     return clampf(f, 5.0f, 0.45f * fs);
 }
@@ -42,9 +47,12 @@ float ladder_stage_gain(float f_hz, float fs) noexcept {
     const double t = kPi * static_cast<double>(clampf(f_hz, 5.0f, 0.45f * fs)) / fs;
     const double t2 = t * t;
     const double sin_t =
-        t * (1.0 - t2 / 6.0 * (1.0 - t2 / 20.0 * (1.0 - t2 / 42.0 * (1.0 - t2 / 72.0 * (1.0 - t2 / 110.0)))));
+        t *
+        (1.0 -
+         t2 / 6.0 * (1.0 - t2 / 20.0 * (1.0 - t2 / 42.0 * (1.0 - t2 / 72.0 * (1.0 - t2 / 110.0)))));
     const double cos_t =
-        1.0 - t2 / 2.0 * (1.0 - t2 / 12.0 * (1.0 - t2 / 30.0 * (1.0 - t2 / 56.0 * (1.0 - t2 / 90.0))));
+        1.0 -
+        t2 / 2.0 * (1.0 - t2 / 12.0 * (1.0 - t2 / 30.0 * (1.0 - t2 / 56.0 * (1.0 - t2 / 90.0))));
     const float g = static_cast<float>(sin_t / (sin_t + cos_t));
     return clampf(g, 1e-5f, 0.999f);
 }
@@ -85,7 +93,8 @@ void set_stack_filter_coeffs(VoiceFilter& vf, const FilterBlockParams& p,
     vf.coeffs = compute_ladder_coeffs(p, v, fs);
     const float e = v.carrier_env >= 0.0f ? v.carrier_env : 0.0f;  // NaN -> 0
     if (e > vf.env_peak) vf.env_peak = e;
-    vf.gain_target = self_osc_gain_target(filter_resonance(p.resonance, v.resonance_row), e, vf.env_peak);
+    vf.gain_target =
+        self_osc_gain_target(filter_resonance(p.resonance, v.resonance_row), e, vf.env_peak);
 }
 
 void FilterSmoothing::update(float cutoff, float drive, float resonance_target, std::size_t n,
@@ -107,7 +116,11 @@ void FilterSmoothing::update(float cutoff, float drive, float resonance_target, 
     resonance = r + (resonance - r) * t;
 }
 
-float FilterSmoothing::cutoff() const noexcept { return std::exp2(log2_cutoff); }
-float FilterSmoothing::drive() const noexcept { return std::exp2(log2_drive); }
+float FilterSmoothing::cutoff() const noexcept {
+    return std::exp2(log2_cutoff);
+}
+float FilterSmoothing::drive() const noexcept {
+    return std::exp2(log2_drive);
+}
 
 }  // namespace ostrel::engine

@@ -32,12 +32,18 @@ inline constexpr std::size_t kOneXDelay = 5;
 // stage delays by the same 7 samples at 2x, so both decimating paths share the steep stage's
 // history and land at 5.05 host samples of delay at low frequencies.
 inline constexpr std::size_t kTwoXRingDelay = 7;
+// Host samples over which the output moves between the 1x path and a decimating path after a
+// factor change (raised cosine), hiding their 0.05-sample delay difference.
+inline constexpr std::size_t kOsFadeSamples = 32;
 // Stack-rate input history per channel (a power of two), used to re-prime the decimators when
 // the factor changes: at 1x it must cover the steep stage's 89 host samples of memory.
 inline constexpr std::size_t kOversamplerHistory = 512;
 // Idle host samples that are still filtered before the stage writes plain zeros; longer than
 // the memory of every path (at most 97 host samples) so the outputs have reached exact zero.
 inline constexpr std::size_t kIdleSamplesBeforeSkip = 127;
+
+// Output stage input clamp (stack-rate bus sample); far above any level the voices reach.
+inline constexpr float kOutputInputLimit = 1.0e6f;
 
 // Half-band FIR.
 inline constexpr std::size_t kHalfbandTaps = 31;

@@ -1,5 +1,7 @@
 #include "ostrel/engine/halfband_fir.h"
 
+#include "tolvane-dsp/dot.h"
+
 namespace ostrel::engine {
 
 HalfbandFir::HalfbandFir() noexcept {
@@ -26,9 +28,7 @@ float HalfbandFir::process(float older, float newer) noexcept {
     // The slot after the newest holds the older sample kCentreDelay pairs back.
     const std::size_t centre_pos = older_pos_ + 1 == older_.size() ? 0 : older_pos_ + 1;
 
-    const float* x = newer_.data() + pos_;
-    float acc = 0.0f;
-    for (std::size_t q = 0; q < kNewerTaps; ++q) acc += newer_taps_[q] * x[q];
+    const float acc = tolvane::dsp::dot_f32(newer_taps_.data(), newer_.data() + pos_, kNewerTaps);
     return kHalfbandCentre * older_[centre_pos] + acc;
 }
 

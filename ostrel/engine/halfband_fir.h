@@ -30,8 +30,8 @@ constexpr std::array<float, kHalfbandTaps> halfband_taps() noexcept {
 }
 
 class HalfbandFir {
-public:
-    static constexpr std::size_t kNewerTaps = 2 * kHalfbandPairs;  // 16
+  public:
+    static constexpr std::size_t kNewerTaps = 2 * kHalfbandPairs;    // 16
     static constexpr std::size_t kCentreDelay = kHalfbandPairs - 1;  // pairs, 7
 
     HalfbandFir() noexcept;
@@ -41,7 +41,7 @@ public:
     float process(float older, float newer) noexcept;
     void clear() noexcept;
 
-private:
+  private:
     // Taps on the newer stream, index q acting on the newer sample q pairs back.
     std::array<float, kNewerTaps> newer_taps_{};
     // Newer samples stored twice so a read of kNewerTaps samples never wraps.

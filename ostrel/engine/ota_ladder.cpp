@@ -20,11 +20,15 @@ enum Tap : int { kLp2, kLp4, kHp2, kHp4, kBp2, kBp4, kNotch };
 Tap tap_of(FilterMode mode, FilterSlope slope) noexcept {
     const bool four = slope == FilterSlope::FourPole;
     switch (mode) {
-        case FilterMode::Hp: return four ? kHp4 : kHp2;
-        case FilterMode::Bp: return four ? kBp4 : kBp2;
-        case FilterMode::Notch: return kNotch;
+        case FilterMode::Hp:
+            return four ? kHp4 : kHp2;
+        case FilterMode::Bp:
+            return four ? kBp4 : kBp2;
+        case FilterMode::Notch:
+            return kNotch;
         case FilterMode::Lp:
-        default: return four ? kLp4 : kLp2;
+        default:
+            return four ? kLp4 : kLp2;
     }
 }
 
@@ -33,12 +37,18 @@ inline F4 load4(const float* p) noexcept {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store4(float* p, F4 v) noexcept { std::memcpy(p, &v, sizeof v); }
+inline void store4(float* p, F4 v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // Per-lane helpers with one overload for a plain float and one for a 4-wide group; both
 // evaluate the same IEEE operations in the same order.
-inline float abs_of(float v) noexcept { return std::fabs(v); }
-inline F4 abs_of(F4 v) noexcept { return std::bit_cast<F4>(std::bit_cast<I4>(v) & 0x7fffffff); }
+inline float abs_of(float v) noexcept {
+    return std::fabs(v);
+}
+inline F4 abs_of(F4 v) noexcept {
+    return std::bit_cast<F4>(std::bit_cast<I4>(v) & 0x7fffffff);
+}
 
 template <class T>
 inline T splat(float x) noexcept {
@@ -93,8 +103,9 @@ inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
         x = x / ((r.gain > floor) ? r.gain : floor);
     }
     // Output of stage 4 for zero input, then the zero-delay feedback solve.
-    const T S = r.g * r.q4 * (r.g * r.q3 * (r.g * r.q2 * r.omg * r.s1 + r.omg * r.s2) + r.omg * r.s3) +
-                r.omg * r.s4;
+    const T S =
+        r.g * r.q4 * (r.g * r.q3 * (r.g * r.q2 * r.omg * r.s1 + r.omg * r.s2) + r.omg * r.s3) +
+        r.omg * r.s4;
     const T u = (x - r.k * S) / (1.0f + r.k * r.q1 * r.q2 * r.q3 * r.q4 * r.g4);
     r.q1 = stage_gain(r.d * u);
     const T y1 = r.g * r.q1 * u + r.omg * r.s1;
@@ -185,24 +196,36 @@ std::size_t groups_for(std::size_t slots) noexcept {
     return slots > kFilterLaneWidth ? kFilterGroups : kFilterGroups / 2;
 }
 
+// The groups in use advance together, sample by sample: their chains are independent, so
+// one group's divisions overlap the others'. Groups 0 and 2 feed the left bus, 1 and 3 the
+// right bus.
+template <int Out, bool Gain, std::size_t Groups>
+void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
+                std::size_t n, float* __restrict bus_left, float* __restrict bus_right) noexcept {
+    LadderRegs<F4> r[Groups];
+    for (std::size_t g = 0; g < Groups; ++g) r[g] = load_regs<F4>(lanes, g * kFilterLaneWidth);
+    for (std::size_t t = 0; t < n; ++t) {
+        F4 y[Groups];
+        for (std::size_t g = 0; g < Groups; ++g) {
+            const float* const* p = in.data() + g * kFilterLaneWidth;
+            y[g] = ladder_tick<Out, Gain>(r[g], F4{p[0][t], p[1][t], p[2][t], p[3][t]});
+        }
+        for (std::size_t g = 0; g < Groups; ++g) {
+            float* __restrict bus = g % kFilterChannels == 0 ? bus_left : bus_right;
+            bus[t] += (y[g][0] + y[g][1]) + (y[g][2] + y[g][3]);
+        }
+    }
+    for (std::size_t g = 0; g < Groups; ++g) store_regs(lanes, g * kFilterLaneWidth, r[g]);
+}
+
 template <int Out, bool Gain>
 void run_vector(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
                 std::size_t groups, std::size_t n, float* __restrict bus_left,
                 float* __restrict bus_right) noexcept {
-    for (std::size_t grp = 0; grp < groups; ++grp) {
-        const std::size_t base = grp * kFilterLaneWidth;
-        LadderRegs<F4> r = load_regs<F4>(lanes, base);
-        const float* __restrict p0 = in[base];
-        const float* __restrict p1 = in[base + 1];
-        const float* __restrict p2 = in[base + 2];
-        const float* __restrict p3 = in[base + 3];
-        float* __restrict bus = (grp % kFilterChannels == 0) ? bus_left : bus_right;
-        for (std::size_t t = 0; t < n; ++t) {
-            const F4 x{p0[t], p1[t], p2[t], p3[t]};
-            const F4 y = ladder_tick<Out, Gain>(r, x);
-            bus[t] += (y[0] + y[1]) + (y[2] + y[3]);
-        }
-        store_regs(lanes, base, r);
+    if (groups > kFilterChannels) {
+        run_groups<Out, Gain, kFilterGroups>(lanes, in, n, bus_left, bus_right);
+    } else {
+        run_groups<Out, Gain, kFilterChannels>(lanes, in, n, bus_left, bus_right);
     }
 }
 
@@ -227,20 +250,27 @@ void run_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
     }
 }
 
-using Kernel = void (*)(OtaLadderLanes&, const std::array<const float*, kFilterLanes>&,
-                        std::size_t, std::size_t, float* __restrict, float* __restrict) noexcept;
+using Kernel = void (*)(OtaLadderLanes&, const std::array<const float*, kFilterLanes>&, std::size_t,
+                        std::size_t, float* __restrict, float* __restrict) noexcept;
 
 template <template <int, bool> class Pick>
 Kernel pick_kernel(Tap tap, bool gain) noexcept {
     switch (tap) {
-        case kLp2: return gain ? Pick<kLp2, true>::fn : Pick<kLp2, false>::fn;
-        case kHp2: return gain ? Pick<kHp2, true>::fn : Pick<kHp2, false>::fn;
-        case kHp4: return gain ? Pick<kHp4, true>::fn : Pick<kHp4, false>::fn;
-        case kBp2: return gain ? Pick<kBp2, true>::fn : Pick<kBp2, false>::fn;
-        case kBp4: return gain ? Pick<kBp4, true>::fn : Pick<kBp4, false>::fn;
-        case kNotch: return gain ? Pick<kNotch, true>::fn : Pick<kNotch, false>::fn;
+        case kLp2:
+            return gain ? Pick<kLp2, true>::fn : Pick<kLp2, false>::fn;
+        case kHp2:
+            return gain ? Pick<kHp2, true>::fn : Pick<kHp2, false>::fn;
+        case kHp4:
+            return gain ? Pick<kHp4, true>::fn : Pick<kHp4, false>::fn;
+        case kBp2:
+            return gain ? Pick<kBp2, true>::fn : Pick<kBp2, false>::fn;
+        case kBp4:
+            return gain ? Pick<kBp4, true>::fn : Pick<kBp4, false>::fn;
+        case kNotch:
+            return gain ? Pick<kNotch, true>::fn : Pick<kNotch, false>::fn;
         case kLp4:
-        default: return gain ? Pick<kLp4, true>::fn : Pick<kLp4, false>::fn;
+        default:
+            return gain ? Pick<kLp4, true>::fn : Pick<kLp4, false>::fn;
     }
 }
 
@@ -254,6 +284,10 @@ struct ScalarKernel {
 };
 
 }  // namespace
+
+float ota_stage_gain(float x) noexcept {
+    return stage_gain(x);
+}
 
 bool VoiceFilter::ringing() const noexcept {
     for (const LadderChannel& c : channels) {
@@ -317,12 +351,12 @@ void OtaLadderLanes::store_voice(std::size_t slot, VoiceFilter& vf) const noexce
 }
 
 void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
-                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope,
-                bool use_gain, float* __restrict bus_left, float* __restrict bus_right) noexcept {
+                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope, bool use_gain,
+                float* __restrict bus_left, float* __restrict bus_right) noexcept {
     if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
     if (slots == 0 || n == 0) return;
     pick_kernel<VectorKernel>(tap_of(mode, slope), use_gain)(lanes, in, groups_for(slots), n,
-                                                            bus_left, bus_right);
+                                                             bus_left, bus_right);
 }
 
 void run_ladder_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
@@ -332,7 +366,7 @@ void run_ladder_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFi
     if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
     if (slots == 0 || n == 0) return;
     pick_kernel<ScalarKernel>(tap_of(mode, slope), use_gain)(lanes, in, groups_for(slots), n,
-                                                            bus_left, bus_right);
+                                                             bus_left, bus_right);
 }
 
 }  // namespace ostrel::engine

@@ -77,6 +77,10 @@ struct OtaLadderLanes {
     void store_voice(std::size_t slot, VoiceFilter& vf) const noexcept;
 };
 
+// A stage's gain tanh(v) / v for v = |x| as the ladder evaluates it: the shared rational tanh
+// (tolvane::dsp::fast_tanh) divided by v, so one division, and 1 / v from its clip point up.
+float ota_stage_gain(float x) noexcept;
+
 // Runs the lanes of voice slots 0..slots-1 (rounded up to whole groups of 4 slots) over n
 // stack-rate samples (n <= kFilterMaxStackBlock) and adds their outputs into the left and
 // right buses. in[lane] points at n input samples (a lane without a voice points at silence).
@@ -84,8 +88,8 @@ struct OtaLadderLanes {
 // multiplied by it; without, the gains are taken as 1. The mode and slope pick the output
 // tap once per call.
 void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
-                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope,
-                bool use_gain, float* __restrict bus_left, float* __restrict bus_right) noexcept;
+                std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope, bool use_gain,
+                float* __restrict bus_left, float* __restrict bus_right) noexcept;
 
 // Plain scalar twin of run_ladder, lane by lane, with the same operation order (its results
 // are bit-identical to the vector kernel's).

@@ -2,7 +2,9 @@
 
 namespace ostrel::engine {
 
-void OutputStage::on_os_change(int new_factor) noexcept { factor_ = normalize_os_factor(new_factor); }
+void OutputStage::on_os_change(int new_factor) noexcept {
+    factor_ = normalize_os_factor(new_factor);
+}
 
 void OutputStage::reset() noexcept {
     for (Oversampler& os : channels_) os.clear();

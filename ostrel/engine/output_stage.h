@@ -12,7 +12,7 @@
 namespace ostrel::engine {
 
 class OutputStage {
-public:
+  public:
     OutputStage() noexcept = default;
 
     // Decimates factor x n stack-rate samples per channel into n host samples per channel
@@ -34,7 +34,7 @@ public:
     // Low-frequency delay of the current path in host samples.
     static constexpr std::size_t latency() noexcept { return kOneXDelay; }
 
-private:
+  private:
     std::array<Oversampler, kFilterChannels> channels_{};
     int factor_ = 1;
     std::size_t idle_samples_ = 0;

@@ -1,11 +1,17 @@
 #include "ostrel/engine/oversampler.h"
 
+#include <cmath>
+
 namespace ostrel::engine {
 
 namespace {
 // Steep decimator pairs fed when priming it: its 85-tap branches plus margin.
 constexpr std::size_t kSteepPrimePairs = 88;
 static_assert(kTwoXRingDelay + 1 + 2 * kSteepPrimePairs < kOversamplerHistory / 2);
+// The 2x path's newer delayed sample, 2m + 1 - kTwoXRingDelay, falls on the 1x grid this
+// many host samples back (the ring delay is odd, so the older one is a midpoint).
+static_assert(kTwoXRingDelay % 2 == 1 && kTwoXRingDelay >= 3);
+constexpr std::size_t kNewerAt1x = (kTwoXRingDelay - 1) / 2;
 }  // namespace
 
 int normalize_os_factor(int factor) noexcept {
@@ -15,6 +21,8 @@ int normalize_os_factor(int factor) noexcept {
 }
 
 void Oversampler::clear() noexcept {
+    fade_ = Fade::None;
+    fade_done_ = 0;
     halfband_.clear();
     steep_.clear();
     hist_.fill(0.0f);
@@ -31,10 +39,10 @@ void Oversampler::store_scratch() noexcept {
 // first sample; the block's sample one old period later completes the 4-point kernel (or,
 // when the block is that short, a 3-point one is used).
 void Oversampler::upsample_history(int rate, int final_rate, std::span<const float> in) noexcept {
-    const float a0 = in[0];  // at the block start
+    const float a0 = clean(in[0]);  // at the block start
     const std::size_t next = static_cast<std::size_t>(final_rate / rate);
     const bool have_a1 = next < in.size();
-    const float a1 = have_a1 ? in[next] : 0.0f;
+    const float a1 = have_a1 ? clean(in[next]) : 0.0f;
     auto old_at = [&](std::ptrdiff_t j) -> float {
         if (j == -1) return a0;
         if (j == -2) return a1;
@@ -97,6 +105,60 @@ void Oversampler::change_rate(int to, std::span<const float> in) noexcept {
     if (rate > to) downsample_history(rate / to);
     if (to == kOutputMaxFactor && from != kOutputMaxFactor) prime_halfband();
     factor_ = to;
+
+    if ((from == 1) != (to == 1)) {
+        const Fade dir = to == 1 ? Fade::ToDirect : Fade::ToDecimated;
+        // Reversing a fade under way continues from where the output stands.
+        fade_done_ = fade_ == Fade::None ? 0 : kOsFadeSamples - fade_done_;
+        fade_ = dir;
+    }
+}
+
+// One block while a fade is under way: both paths run per host sample and are blended.
+void Oversampler::decimate_fading(const float* x, float* y, std::size_t n) noexcept {
+    for (std::size_t m = 0; m < n; ++m) {
+        float decimated;
+        float direct;
+        if (factor_ == 1) {
+            push(x[m]);
+            direct = back(kOneXDelay);
+            // The 2x path continued on 1x input: its delayed 2x pair is a 1x sample and the
+            // midpoint before it.
+            constexpr std::size_t j = kNewerAt1x;
+            const float newer = back(j);
+            const float older =
+                (-back(j + 2) + 9.0f * back(j + 1) + 9.0f * back(j) - back(j - 1)) * 0.0625f;
+            decimated = steep_.process(older, newer);
+        } else if (factor_ == 2) {
+            push(x[2 * m]);
+            push(x[2 * m + 1]);
+            decimated = steep_.process(back(kTwoXRingDelay + 1), back(kTwoXRingDelay));
+            direct = direct_tap();
+        } else {
+            const float* q = x + 4 * m;
+            push(q[0]);
+            push(q[1]);
+            push(q[2]);
+            push(q[3]);
+            const float a = halfband_.process(back(3), back(2));
+            const float b = halfband_.process(back(1), back(0));
+            decimated = steep_.process(a, b);
+            direct = direct_tap();
+        }
+        ++fade_done_;
+        const float p = static_cast<float>(fade_done_) / static_cast<float>(kOsFadeSamples + 1);
+        const float w = 0.5f - 0.5f * std::cos(3.14159265f * p);  // weight of the new path
+        y[m] = fade_ == Fade::ToDirect ? decimated + (direct - decimated) * w
+                                       : direct + (decimated - direct) * w;
+        if (fade_done_ >= kOsFadeSamples) {
+            fade_ = Fade::None;
+            fade_done_ = 0;
+            decimate(std::span(x + (m + 1) * static_cast<std::size_t>(factor_),
+                               (n - m - 1) * static_cast<std::size_t>(factor_)),
+                     std::span(y + m + 1, n - m - 1), factor_);
+            return;
+        }
+    }
 }
 
 void Oversampler::decimate(std::span<const float> in, std::span<float> out, int factor) noexcept {
@@ -108,6 +170,11 @@ void Oversampler::decimate(std::span<const float> in, std::span<float> out, int 
 
     const float* x = in.data();
     float* y = out.data();
+    if (fade_ != Fade::None) {
+        decimate_fading(x, y, n);
+        for (std::size_t m = n; m < out.size(); ++m) y[m] = 0.0f;
+        return;
+    }
     switch (factor) {
         case 1:
             for (std::size_t m = 0; m < n; ++m) {
@@ -129,8 +196,8 @@ void Oversampler::decimate(std::span<const float> in, std::span<float> out, int 
                 push(q[1]);
                 push(q[2]);
                 push(q[3]);
-                const float a = halfband_.process(q[0], q[1]);
-                const float b = halfband_.process(q[2], q[3]);
+                const float a = halfband_.process(back(3), back(2));
+                const float b = halfband_.process(back(1), back(0));
                 y[m] = steep_.process(a, b);
             }
             break;

@@ -1,0 +1,530 @@
+#include "ostrel/engine/synth_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ostrel/engine/filter_chunk.h"
+#include "ostrel/engine/matrix/snapshot_slots.h"
+#include "ostrel/engine/shared_params.h"
+#include "ostrel/engine/voice/algorithms.h"
+#include "ostrel/engine/voice/cook_op.h"
+#include "ostrel/engine/voice/snapshot_params.h"
+
+namespace ostrel::engine {
+
+namespace {
+
+constexpr std::size_t kStackBlock = EngineConfig::max_stack_block;
+constexpr std::uint64_t kNoSerial = std::numeric_limits<std::uint64_t>::max();
+
+float finite_or(float v, float fallback) noexcept { return std::isfinite(v) ? v : fallback; }
+
+// Sum over the algorithm's carriers of lane 0's operator envelope output.
+float carrier_envelope(const Stack& s) noexcept {
+    const unsigned carriers = algorithm_record(s.algorithm).carrier_mask;
+    float sum = 0.0f;
+    for (int i = 0; i < kOperators; ++i)
+        if ((carriers >> i) & 1u) sum += s.eg[i][0].level;
+    return sum;
+}
+
+std::uint8_t fixed_mask_of(const EngineParams& p) noexcept {
+    std::uint8_t mask = 0;
+    for (std::size_t k = 0; k < kOperatorCount; ++k)
+        if (p.ops[k].fixed_mode) mask = static_cast<std::uint8_t>(mask | (1u << k));
+    return mask;
+}
+
+}  // namespace
+
+tolvane::fx::FxParams fx_params_from(const EngineParams& p, bool quality_high,
+                                     float tempo_bpm) noexcept {
+    tolvane::fx::FxParams f;
+    f.delay.sync_index = p.delay.sync_index;
+    f.delay.time_ms = p.delay.time_ms;
+    f.delay.feedback = p.delay.feedback;
+    f.delay.mix = p.delay.mix;
+    f.delay.colour = p.delay.colour;
+    f.delay.on = p.delay.on;
+    f.delay.sync = p.delay.sync;
+    f.delay.pingpong = p.delay.ping_pong;
+    f.hp_cutoff_hz = p.hp_cutoff;
+    f.dynamics.threshold_db = p.dynamics.threshold;
+    f.dynamics.ratio = p.dynamics.ratio;
+    f.dynamics.attack_ms = p.dynamics.attack_ms;
+    f.dynamics.release_ms = p.dynamics.release_ms;
+    f.dynamics.makeup_db = p.dynamics.makeup;
+    f.dynamics.drive_db = p.dynamics.drive;
+    f.dynamics.mix = p.dynamics.mix;
+    f.dynamics.on = p.dynamics.on;
+    f.phaser.rate_hz = p.phaser.rate;
+    f.phaser.depth = p.phaser.depth;
+    f.phaser.feedback = p.phaser.feedback;
+    f.phaser.mix = p.phaser.mix;
+    f.phaser.spread = p.phaser.stereo_spread;  // already degrees / 180 in the snapshot
+    f.phaser.on = p.phaser.on;
+    f.reverb.size = p.reverb.size;
+    f.reverb.decay_s = p.reverb.decay;
+    f.reverb.damping = p.reverb.damping;
+    f.reverb.mix = p.reverb.mix;
+    f.reverb.on = p.reverb.on;
+    f.master_volume_db = p.master_volume;
+    f.limiter_on = p.limiter_on;
+    f.quality_high = quality_high;
+    f.tempo_bpm = tempo_bpm;
+    return f;
+}
+
+Engine::Engine(float sample_rate, std::size_t max_block)
+    : sample_rate_(std::isfinite(sample_rate) && sample_rate > 0.0f ? sample_rate : 48000.0f),
+      max_block_(std::clamp<std::size_t>(max_block, 1, EngineConfig::max_block)),
+      transition_len_(static_cast<std::size_t>(EngineConfig::filter_transition_s * sample_rate_)),
+      fade_len_(static_cast<std::size_t>(EngineConfig::patch_fade_s * sample_rate_)),
+      voices_(std::make_unique<VoiceArray>()),
+      cook_(std::make_unique<std::array<VoiceCookState, kVoices>>()),
+      lanes_(std::make_unique<OtaLadderLanes>()),
+      work_l_(kStackBlock),
+      work_r_(kStackBlock),
+      plain_l_(kStackBlock),
+      plain_r_(kStackBlock),
+      voice_in_(static_cast<std::size_t>(kVoices) * 2 * kStackBlock),
+      host_l_(EngineConfig::max_block),
+      host_r_(EngineConfig::max_block),
+      fx_(static_cast<double>(sample_rate_)) {
+    const SharedParams initial;
+    params_.snapshot_from(initial);
+    late_.copy_into(params_);
+    filter_serial_.fill(kNoSerial);
+    reset();
+}
+
+Engine::~Engine() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Snapshot and parameters
+
+void Engine::snapshot_params(const SharedParams& store) noexcept {
+    switch (patch_state_) {
+        case PatchChange::Idle:
+            params_.snapshot_from(store);
+            late_.copy_into(params_);
+            apply_block_params();
+            break;
+        case PatchChange::FadingOut:
+            break;  // the old patch plays until the fade has ended
+        case PatchChange::Apply:
+            params_.snapshot_from(store);
+            late_.copy_into(params_);
+            patch_state_ = PatchChange::Idle;
+            reset();
+            break;
+    }
+}
+
+void Engine::refresh_note_params() noexcept {
+    note_params_ = note_start_params(params_);
+    stack_params_ = stack_params(params_);
+    mode_ = mode_settings(params_);
+}
+
+void Engine::apply_fx_params() noexcept {
+    const bool high = late_.current().quality_high;
+    fx_params_ = fx_params_from(params_, high, tempo_);
+    fx_.set_params(fx_params_, high);
+    delay_mix_modulated_ = false;
+    reverb_mix_modulated_ = false;
+}
+
+void Engine::apply_block_params() noexcept {
+    VoiceArray& voices = *voices_;
+
+    // Effects (with the current tempo for the synced delay).
+    apply_fx_params();
+
+    // Matrix: slots converted and compiled once per snapshot.
+    slots_ = matrix_slots_from(params_);
+    routes_ = RouteList::from_slots(slots_);
+    routed_ = routes_.flags();
+
+    // Allocator and the records voices read at note start.
+    refresh_note_params();
+    alloc_.set_mode(voices, mode_.assign);
+
+    // Algorithm change: voices whose key is up fade out rather than jump to the new routing.
+    const int algorithm = clamp_algorithm(params_.algorithm);
+    if (algorithm != algorithm_in_effect_) {
+        for (Stack& s : voices)
+            if (s.sounding() && s.key_held == 0) s.start_declick();
+        algorithm_in_effect_ = algorithm;
+    }
+    for (Stack& s : voices) {
+        if (s.algorithm != algorithm_in_effect_) s.set_algorithm(algorithm_in_effect_);
+        s.set_feedback(params_.feedback);
+    }
+
+    // Operator sets of the Op N Stack Pitch destinations.
+    const std::uint8_t fixed = fixed_mask_of(params_);
+    if (algorithm != pitch_sets_algorithm_ || fixed != pitch_sets_fixed_mask_) {
+        pitch_sets_ = stack_pitch_sets_for_algorithm(algorithm, fixed);
+        pitch_sets_algorithm_ = algorithm;
+        pitch_sets_fixed_mask_ = fixed;
+    }
+}
+
+void Engine::set_late(std::size_t index, float value) noexcept {
+    if (!LateParams::is_late(index)) return;
+    const bool pending = patch_state_ != PatchChange::Idle;
+    late_.set(index, value, pending, params_);
+    if (pending) return;
+    if (index == idx::kQuality || index == idx::kDelayColour) apply_fx_params();
+    if (index == idx::kModEnvDelay || index == idx::kModEnvHold) refresh_note_params();
+}
+
+void Engine::apply_pending_late() noexcept {
+    late_.apply_pending();
+    late_.copy_into(params_);
+}
+
+void Engine::begin_patch_change() noexcept {
+    if (patch_state_ != PatchChange::Idle) return;
+    if (fade_len_ > 0 && rendered_) {
+        patch_state_ = PatchChange::FadingOut;
+        fade_remaining_ = fade_len_;
+    } else {
+        patch_state_ = PatchChange::Apply;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controllers and notes
+
+void Engine::set_mod_wheel(float v) noexcept { mod_wheel_ = std::clamp(finite_or(v, 0.0f), 0.0f, 1.0f); }
+
+void Engine::set_aftertouch(float v) noexcept { aftertouch_ = std::clamp(finite_or(v, 0.0f), 0.0f, 1.0f); }
+
+void Engine::set_tempo(float bpm) noexcept {
+    if (!std::isfinite(bpm) || bpm <= 0.0f) return;
+    tempo_ = std::clamp(bpm, 1.0f, 999.0f);
+    fx_params_.tempo_bpm = tempo_;
+    fx_.set_tempo(tempo_);
+}
+
+void Engine::note_on(int key, int velocity) noexcept {
+    alloc_.note_on(*voices_, mode_, stack_params_, note_params_, std::clamp(key, 0, 127),
+                   std::clamp(velocity, 1, 127), stack_rate());
+}
+
+void Engine::note_off(int key) noexcept {
+    alloc_.note_off(*voices_, mode_, stack_params_, note_params_, std::clamp(key, 0, 127), stack_rate());
+}
+
+void Engine::set_bend(float semitones) noexcept {
+    alloc_.set_bend(*voices_, std::clamp(finite_or(semitones, 0.0f), -2.0f, 2.0f));
+}
+
+void Engine::set_sustain(bool down) noexcept { alloc_.set_sustain(*voices_, down); }
+
+void Engine::all_notes_off() noexcept { alloc_.all_notes_off(*voices_); }
+
+int Engine::sounding_voices() const noexcept {
+    int n = 0;
+    for (const Stack& s : *voices_) n += s.sounding() ? 1 : 0;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block processing
+
+void Engine::choose_oversampling() noexcept {
+    int want = 1;
+    if (late_.current().quality_high)
+        want = 4;
+    else if (params_.filter.on || filter_engaged_ || transition_ != FilterTransition::Settled)
+        want = 2;
+    if (want == factor_) return;
+    for (Stack& s : *voices_) s.rescale_rate(factor_, want);  // also restarts the sub-tick count
+    factor_ = want;
+    output_.on_os_change(want);
+}
+
+void Engine::apply_global_fx_mod(float delay_mod, float reverb_mod) noexcept {
+    delay_mod = finite_or(delay_mod, 0.0f);
+    reverb_mod = finite_or(reverb_mod, 0.0f);
+    // A mix raised or lowered by modulation lasts only while the modulation does: once it is
+    // gone the snapshot's own mix is restored.
+    if (delay_mod != 0.0f) {
+        tolvane::fx::DelayParams d = fx_params_.delay;
+        d.mix = std::clamp(d.mix + delay_mod, 0.0f, 1.0f);
+        fx_.set_delay_params(d);
+        delay_mix_modulated_ = true;
+    } else if (delay_mix_modulated_) {
+        fx_.set_delay_params(fx_params_.delay);
+        delay_mix_modulated_ = false;
+    }
+    if (reverb_mod != 0.0f) {
+        tolvane::fx::ReverbParams r = fx_params_.reverb;
+        r.mix = std::clamp(r.mix + reverb_mod, 0.0f, 1.0f);
+        fx_.set_reverb_params(r);
+        reverb_mix_modulated_ = true;
+    } else if (reverb_mix_modulated_) {
+        fx_.set_reverb_params(fx_params_.reverb);
+        reverb_mix_modulated_ = false;
+    }
+}
+
+void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, bool add) noexcept {
+    Stack& s = (*voices_)[static_cast<std::size_t>(v)];
+    VoiceCookState& st = (*cook_)[static_cast<std::size_t>(v)];
+    const std::size_t interval = EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
+    for (std::size_t start = 0; start < ns; start += interval) {
+        update_pitch_smoothing(s, st);
+        const std::size_t end = std::min(start + interval, ns);
+        if (st.ramp.ramping) {
+            for (std::size_t l = start; l < end; ++l) {
+                const StereoSample o = s.tick_stereo();
+                advance_ramps(s, st.ramp);
+                out_l[l] = add ? out_l[l] + o.left : o.left;
+                out_r[l] = add ? out_r[l] + o.right : o.right;
+            }
+        } else if (add) {
+            for (std::size_t l = start; l < end; ++l) {
+                const StereoSample o = s.tick_stereo();
+                out_l[l] += o.left;
+                out_r[l] += o.right;
+            }
+        } else {
+            for (std::size_t l = start; l < end; ++l) {
+                const StereoSample o = s.tick_stereo();
+                out_l[l] = o.left;
+                out_r[l] = o.right;
+            }
+        }
+    }
+}
+
+bool Engine::render_direct(std::size_t ns) noexcept {
+    std::fill_n(work_l_.begin(), ns, 0.0f);
+    std::fill_n(work_r_.begin(), ns, 0.0f);
+    bool any = false;
+    for (int v = 0; v < kVoices; ++v) {
+        if (!(*voices_)[static_cast<std::size_t>(v)].sounding()) continue;
+        render_voice(v, ns, work_l_.data(), work_r_.data(), true);
+        any = true;
+    }
+    return any;
+}
+
+bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noexcept {
+    const FilterParams& fp = params_.filter;
+    filter_smoothing_.update(fp.cutoff, fp.drive, fp.resonance, n, sample_rate_);
+    FilterBlockParams p;
+    p.cutoff = filter_smoothing_.cutoff();
+    p.resonance = filter_smoothing_.resonance;
+    p.drive = filter_smoothing_.drive();
+    p.key_tracking = fp.key_tracking;
+    p.mode = static_cast<FilterMode>(std::min<unsigned>(fp.mode, 3));
+    p.slope = fp.four_pole ? FilterSlope::FourPole : FilterSlope::TwoPole;
+    const float fs = static_cast<float>(stack_rate());
+
+    std::fill_n(work_l_.begin(), ns, 0.0f);
+    std::fill_n(work_r_.begin(), ns, 0.0f);
+    if (transition) {
+        std::fill_n(plain_l_.begin(), ns, 0.0f);
+        std::fill_n(plain_r_.begin(), ns, 0.0f);
+    }
+
+    std::array<FilterVoiceBlock, kFilterVoicesPerChunk> chunk{};
+    std::size_t count = 0;
+    int processed = 0;
+    auto flush = [&]() noexcept {
+        if (count == 0) return;
+        filter_chunk(*lanes_, std::span<const FilterVoiceBlock>(chunk.data(), count), ns, p.mode,
+                     p.slope, work_l_.data(), work_r_.data());
+        count = 0;
+    };
+
+    for (int v = 0; v < kVoices; ++v) {
+        const std::size_t vi = static_cast<std::size_t>(v);
+        Stack& s = (*voices_)[vi];
+        VoiceFilter& vf = filters_[vi];
+        const bool sounding = s.sounding();
+        if (!sounding && !vf.ringing()) continue;
+        if (sounding && filter_serial_[vi] != alloc_.serial(v)) {
+            filter_serial_[vi] = alloc_.serial(v);
+            vf.begin_note();
+        }
+        const MatrixRows& rows = (*cook_)[vi].rows;
+        FilterVoiceInputs in;
+        in.note = static_cast<float>(s.note);
+        in.cutoff_row = rows.row[MatrixDestRow::cutoff][0];
+        in.resonance_row = rows.row[MatrixDestRow::resonance][0];
+        in.drive_row = rows.row[MatrixDestRow::filter_drive][0];
+        in.carrier_env = carrier_envelope(s);
+        set_stack_filter_coeffs(vf, p, in, fs);
+
+        float* in_l = voice_in_.data() + vi * 2 * kStackBlock;
+        float* in_r = in_l + kStackBlock;
+        if (sounding) {
+            render_voice(v, ns, in_l, in_r, false);
+        } else {
+            std::fill_n(in_l, ns, 0.0f);
+            std::fill_n(in_r, ns, 0.0f);
+        }
+        if (transition) {
+            for (std::size_t l = 0; l < ns; ++l) {
+                plain_l_[l] += in_l[l];
+                plain_r_[l] += in_r[l];
+            }
+        }
+        chunk[count++] = FilterVoiceBlock{&vf, in_l, in_r};
+        ++processed;
+        if (count == chunk.size()) flush();
+    }
+    flush();
+    return processed > 0;
+}
+
+void Engine::blend_transition(std::size_t ns) noexcept {
+    const float done = static_cast<float>(transition_len_ - transition_remaining_);
+    const float span = static_cast<float>(std::max<std::size_t>(transition_len_, 2) - 1);
+    const float inv_factor = 1.0f / static_cast<float>(factor_);
+    const bool fading_out = transition_ == FilterTransition::FadingOut;
+    for (std::size_t l = 0; l < ns; ++l) {
+        const float p = std::min((static_cast<float>(l) * inv_factor + done) / span, 1.0f);
+        float w = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * p);
+        if (fading_out) w = 1.0f - w;
+        work_l_[l] = plain_l_[l] * (1.0f - w) + work_l_[l] * w;
+        work_r_[l] = plain_r_[l] * (1.0f - w) + work_r_[l] * w;
+    }
+}
+
+void Engine::apply_patch_fade(std::span<float> left, std::span<float> right, std::size_t n) noexcept {
+    if (patch_state_ == PatchChange::Apply) {
+        std::fill_n(left.begin(), n, 0.0f);
+        std::fill_n(right.begin(), n, 0.0f);
+        return;
+    }
+    if (patch_state_ != PatchChange::FadingOut) return;
+    const float done = static_cast<float>(fade_len_ - fade_remaining_);
+    const float span = static_cast<float>(std::max<std::size_t>(fade_len_, 2) - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = std::min((static_cast<float>(i) + done) / span, 1.0f);
+        const float g = 0.5f * std::cos(std::numbers::pi_v<float> * x) + 0.5f;
+        left[i] *= g;
+        right[i] *= g;
+    }
+    if (n >= fade_remaining_) {
+        patch_state_ = PatchChange::Apply;
+        fade_remaining_ = 0;
+    } else {
+        fade_remaining_ -= n;
+    }
+}
+
+void Engine::process_block(std::span<float> left, std::span<float> right) noexcept {
+    const std::size_t n = std::min({left.size(), right.size(), max_block_});
+    if (n == 0) return;
+    const float dt = static_cast<float>(n) / sample_rate_;
+    VoiceArray& voices = *voices_;
+
+    // 1-2. Rendered flag, oversampling factor.
+    rendered_ = true;
+    choose_oversampling();
+    const std::size_t ns = n * static_cast<std::size_t>(factor_);
+
+    // 3. Glides and retiring idle voices.
+    alloc_.block_bookkeeping(voices, dt);
+
+    // 4-5. LFO 1, its rate raised by the previous block's averaged LFO 1 Rate row when routed.
+    const float lfo1_mult = routed_.lfo1_rate ? std::exp2(std::clamp(lfo1_rate_mod_, -16.0f, 16.0f)) : 1.0f;
+    const float lfo1 = lfo1_.tick(params_.lfo1, dt, tempo_, lfo1_mult);
+
+    // 6. Envelopes and end of voice. The increments that follow from the new pitch-envelope
+    // values are computed by cooking, which runs apply_pitch_mult for every sounding voice.
+    for (Stack& s : voices) {
+        if (!s.sounding()) continue;
+        s.tick_envelopes(dt);
+        s.update_end_of_voice();
+    }
+
+    // 7. Cooking.
+    const CookInputs inputs{params_, routes_, pitch_sets_, lfo1, mod_wheel_, aftertouch_, tempo_, dt,
+                            static_cast<int>(ns)};
+    const CookSums sums = cook_stacks_block(voices, *cook_, alloc_, inputs);
+
+    // 8. Voice-averaged modulation of LFO 1 Rate, Delay Mix and Reverb Mix.
+    if (sums.voices > 0) {
+        const float c = static_cast<float>(sums.voices);
+        lfo1_rate_mod_ = routed_.lfo1_rate ? finite_or(sums.lfo1_rate / c, 0.0f) : 0.0f;
+        apply_global_fx_mod(sums.delay_mix / c, sums.reverb_mix / c);
+    } else {
+        apply_global_fx_mod(0.0f, 0.0f);
+    }
+
+    // 9. Voices into the stack-rate sum: direct, filtered, or blending between the two.
+    bool idle = false;
+    const bool filter_on = params_.filter.on;
+    if (filter_on == filter_engaged_ && transition_ == FilterTransition::Settled) {
+        idle = filter_on ? !render_filtered(n, ns, false) : !render_direct(ns);
+    } else {
+        if (filter_on != filter_engaged_) {
+            filter_engaged_ = filter_on;
+            transition_ = filter_on ? FilterTransition::FadingIn : FilterTransition::FadingOut;
+            transition_remaining_ = transition_len_;
+        }
+        render_filtered(n, ns, true);
+        blend_transition(ns);
+        if (n >= transition_remaining_) {
+            transition_ = FilterTransition::Settled;
+            transition_remaining_ = 0;
+        } else {
+            transition_remaining_ -= n;
+        }
+    }
+
+    // 10. Down to the host rate.
+    output_.decimate_block(std::span<const float>(work_l_.data(), ns), std::span<const float>(work_r_.data(), ns),
+                           std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n), factor_,
+                           idle);
+
+    // 11. Effects and limiter.
+    fx_.process(std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n), left.first(n),
+                right.first(n));
+    fx_.limit(params_.limiter_on, left.first(n), right.first(n));
+
+    // 12. Patch change fade.
+    apply_patch_fade(left, right, n);
+}
+
+void Engine::reset() noexcept {
+    rendered_ = false;
+    alloc_.clear(*voices_, factor_);
+    fx_.reset();
+
+    filter_smoothing_.reset();
+    lfo1_.reset_phase();
+    lfo1_rate_mod_ = 0.0f;
+    for (VoiceCookState& st : *cook_) st.reset();
+    for (VoiceFilter& f : filters_) f.clear();
+    filter_serial_.fill(kNoSerial);
+
+    std::fill(work_l_.begin(), work_l_.end(), 0.0f);
+    std::fill(work_r_.begin(), work_r_.end(), 0.0f);
+    std::fill(plain_l_.begin(), plain_l_.end(), 0.0f);
+    std::fill(plain_r_.begin(), plain_r_.end(), 0.0f);
+    std::fill(voice_in_.begin(), voice_in_.end(), 0.0f);
+    std::fill(host_l_.begin(), host_l_.end(), 0.0f);
+    std::fill(host_r_.begin(), host_r_.end(), 0.0f);
+    *lanes_ = OtaLadderLanes();
+    output_.reset();
+
+    filter_engaged_ = params_.filter.on;
+    transition_ = FilterTransition::Settled;
+    transition_remaining_ = 0;
+
+    apply_block_params();
+    fx_.set_master_gain_direct(params_.master_volume);
+}
+
+}  // namespace ostrel::engine

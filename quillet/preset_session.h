@@ -1,0 +1,54 @@
+#pragma once
+// The editor's preset state: which preset is loaded, where it lives, whether the sound has been
+// changed since, and the presets the editor can reach (the user store and the factory table).
+// Part of the editor state; main thread only. It lives as long as the editor state.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "quillet-model/preset.h"
+#include "quillet-model/preset_store.h"
+
+namespace quillet {
+
+// Where a preset lives.
+struct Place {
+    enum class Kind : uint8_t {
+        TopLevel,  // a user preset directly in the store root
+        Factory,   // a factory preset; `name` is its category
+        Folder,    // a user preset in the folder `name`
+    };
+    Kind kind = Kind::TopLevel;
+    std::string name;  // empty for TopLevel
+
+    static Place top_level() { return {Kind::TopLevel, {}}; }
+    static Place factory(std::string category) { return {Kind::Factory, std::move(category)}; }
+    static Place folder(std::string name) { return {Kind::Folder, std::move(name)}; }
+    bool is_user() const { return kind != Kind::Factory; }
+    bool operator==(const Place&) const = default;
+};
+
+struct PresetSession {
+    // The user store (absent until the plug-in gives one) and the factory presets, in factory
+    // table order. The factory table is static data of the plug-in.
+    std::optional<SharedStore> store;
+    std::span<const FactoryPreset> factory;
+
+    // The current preset: its name (absent shows as "Init"), place (absent after Init, Random,
+    // an import, or when its file or folder went away) and comment.
+    std::optional<std::string> name;
+    std::optional<Place> place;
+    std::optional<std::string> comment;
+    // Set when the editor's changes reach the engine while no preset is being loaded; loading
+    // or saving a preset clears it.
+    bool modified = false;
+    // True while a preset is being applied, so its values do not mark the sound modified.
+    bool loading = false;
+
+    // Whether some factory preset has exactly this category.
+    bool has_factory_category(std::string_view category) const;
+};
+
+}  // namespace quillet

@@ -1,0 +1,381 @@
+#include "tools/render/clap_host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/render/text_format.h"
+
+namespace ostrel::render {
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A host that answers only what an offline renderer needs: the log and the parameter
+// host calls (rescan and flush requests need no action here: every value is read fresh
+// and the next process call drains the plug-in's queue).
+void host_params_rescan(const clap::clap_host_t*, uint32_t) {}
+void host_params_clear(const clap::clap_host_t*, clap::clap_id, uint32_t) {}
+void host_params_request_flush(const clap::clap_host_t*) {}
+void host_request(const clap::clap_host_t*) {}
+
+const clap::clap_host_params_t host_params_ext = {host_params_rescan, host_params_clear,
+                                                  host_params_request_flush};
+
+struct IStreamCtx {
+    const std::vector<uint8_t>* bytes;
+    std::size_t pos;
+};
+
+int64_t istream_read(const clap::clap_istream_t* s, void* buffer, uint64_t size) {
+    auto* ctx = static_cast<IStreamCtx*>(s->ctx);
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<uint64_t>(size, ctx->bytes->size() - ctx->pos));
+    if (n > 0) std::memcpy(buffer, ctx->bytes->data() + ctx->pos, n);
+    ctx->pos += n;
+    return static_cast<int64_t>(n);
+}
+
+int64_t ostream_write(const clap::clap_ostream_t* s, const void* buffer, uint64_t size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(s->ctx);
+    if (size > max_state_bytes - out->size()) return -1;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    out->insert(out->end(), p, p + size);
+    return static_cast<int64_t>(size);
+}
+
+// Holds what the plug-in writes to standard error during one main-thread call, so that a
+// failure is reported as one line that includes it. Only used while no audio thread runs.
+class StderrCapture {
+  public:
+    StderrCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        if (!file_) return;
+        saved_ = ::dup(STDERR_FILENO);
+        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+    ~StderrCapture() { (void)take(); }
+
+    // Restores standard error and returns the captured lines joined by "; ".
+    std::string take() {
+        if (!file_) return {};
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        std::string text;
+        std::rewind(file_);
+        char buf[4096];
+        std::size_t n = 0;
+        while (text.size() < 4096 && (n = std::fread(buf, 1, sizeof buf, file_)) > 0)
+            text.append(buf, n);
+        std::fclose(file_);
+        file_ = nullptr;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::string joined;
+        for (char c : text) {
+            if (c == '\n')
+                joined += "; ";
+            else if (c != '\r')
+                joined += c;
+        }
+        return joined;
+    }
+
+  private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+// Shows text captured from a call that succeeded, since it was meant for the user.
+void pass_on(const std::string& captured) {
+    if (!captured.empty()) std::fprintf(stderr, "%s\n", captured.c_str());
+}
+
+}  // namespace
+
+const void* ClapPlugin::host_get_extension(const clap::clap_host_t* host, const char* id) {
+    static const clap::clap_host_log_t log_ext = {&ClapPlugin::host_log};
+    if (!host || !id) return nullptr;
+    if (std::strcmp(id, clap::CLAP_EXT_LOG) == 0) return &log_ext;
+    if (std::strcmp(id, clap::CLAP_EXT_PARAMS) == 0) return &host_params_ext;
+    return nullptr;
+}
+
+void ClapPlugin::host_log(const clap::clap_host_t* host, clap::clap_log_severity severity,
+                          const char* msg) {
+    if (!host || !host->host_data || !msg || severity < clap::CLAP_LOG_WARNING) return;
+    auto* self = static_cast<ClapPlugin*>(host->host_data);
+    std::string line(msg);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::lock_guard lock(self->log_mutex_);
+    if (self->log_.size() < 16) self->log_.push_back(std::move(line));
+}
+
+std::string ClapPlugin::take_log() {
+    std::lock_guard lock(log_mutex_);
+    std::string out;
+    for (const std::string& m : log_) out += (out.empty() ? "" : "; ") + m;
+    log_.clear();
+    return out;
+}
+
+std::string ClapPlugin::with_log(std::string message, const std::string& captured) {
+    std::string said = captured;
+    const std::string log = take_log();
+    if (!log.empty()) said += (said.empty() ? "" : "; ") + log;
+    if (!said.empty()) message += " (plug-in says: " + said + ")";
+    return message;
+}
+
+std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const std::string& path) {
+    std::unique_ptr<ClapPlugin> self(new ClapPlugin());
+    self->path_ = path;
+    self->host_.clap_version = clap::CLAP_VERSION;
+    self->host_.host_data = self.get();
+    self->host_.name = "ostrel-render";
+    self->host_.vendor = "Tolvane Labs";
+    self->host_.url = "";
+    self->host_.version = "0.1.7";
+    self->host_.get_extension = &ClapPlugin::host_get_extension;
+    self->host_.request_restart = host_request;
+    self->host_.request_process = host_request;
+    self->host_.request_callback = host_request;
+
+    self->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!self->library_) {
+        const char* why = dlerror();
+        return std::unexpected(
+            format_text("cannot load plug-in \"{}\": {}", path, why ? why : "unknown error"));
+    }
+    self->entry_ =
+        static_cast<const clap::clap_plugin_entry_t*>(dlsym(self->library_, "clap_entry"));
+    if (!self->entry_)
+        return std::unexpected(format_text("\"{}\" is not a CLAP plug-in (no clap_entry)", path));
+    if (self->entry_->clap_version.major < 1 || !self->entry_->init || !self->entry_->get_factory)
+        return std::unexpected(format_text("\"{}\" speaks an unsupported CLAP version {}.{}", path,
+                                           self->entry_->clap_version.major,
+                                           self->entry_->clap_version.minor));
+    {
+        StderrCapture capture;
+        const bool ok = self->entry_->init(path.c_str());
+        const std::string captured = capture.take();
+        if (!ok)
+            return std::unexpected(self->with_log(
+                format_text("plug-in library \"{}\" failed to initialise", path), captured));
+        pass_on(captured);
+    }
+    self->entry_initialised_ = true;
+
+    const auto* factory = static_cast<const clap::clap_plugin_factory_t*>(
+        self->entry_->get_factory(clap::CLAP_PLUGIN_FACTORY_ID));
+    if (!factory) return std::unexpected(format_text("\"{}\" offers no plug-in factory", path));
+    const uint32_t count = factory->get_plugin_count(factory);
+    const clap::clap_plugin_descriptor_t* chosen = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto* d = factory->get_plugin_descriptor(factory, i);
+        if (!d || !d->id) continue;
+        if (!chosen || std::strcmp(d->id, ostrel_plugin_id) == 0) chosen = d;
+    }
+    if (!chosen) return std::unexpected(format_text("\"{}\" holds no plug-in", path));
+
+    {
+        StderrCapture capture;
+        self->plugin_ = factory->create_plugin(factory, &self->host_, chosen->id);
+        const bool ok = self->plugin_ && self->plugin_->init(self->plugin_);
+        const std::string captured = capture.take();
+        if (!self->plugin_)
+            return std::unexpected(self->with_log(
+                format_text("plug-in \"{}\" could not be created", chosen->id), captured));
+        if (!ok) {
+            self->plugin_->destroy(self->plugin_);
+            self->plugin_ = nullptr;
+            return std::unexpected(self->with_log(
+                format_text("plug-in \"{}\" failed to initialise", chosen->id), captured));
+        }
+        pass_on(captured);
+    }
+
+    auto ext = [&](const char* id) { return self->plugin_->get_extension(self->plugin_, id); };
+    self->params_ = static_cast<const clap::clap_plugin_params_t*>(ext(clap::CLAP_EXT_PARAMS));
+    self->state_ = static_cast<const clap::clap_plugin_state_t*>(ext(clap::CLAP_EXT_STATE));
+    self->latency_ = static_cast<const clap::clap_plugin_latency_t*>(ext(clap::CLAP_EXT_LATENCY));
+
+    const auto* audio =
+        static_cast<const clap::clap_plugin_audio_ports_t*>(ext(clap::CLAP_EXT_AUDIO_PORTS));
+    if (!audio) return std::unexpected("plug-in does not offer clap.audio-ports (no audio output)");
+    clap::clap_audio_port_info_t out_info{};
+    if (audio->count(self->plugin_, false) < 1 || !audio->get(self->plugin_, 0, false, &out_info) ||
+        out_info.channel_count < 1 || out_info.channel_count > 64)
+        return std::unexpected("plug-in has no usable audio output port");
+    if (audio->count(self->plugin_, true) > 0)
+        return std::unexpected("plug-in has audio inputs; ostrel-render drives instruments only");
+    self->output_channels_ = out_info.channel_count;
+
+    const auto* notes =
+        static_cast<const clap::clap_plugin_note_ports_t*>(ext(clap::CLAP_EXT_NOTE_PORTS));
+    if (!notes) return std::unexpected("plug-in does not offer clap.note-ports (no note input)");
+    clap::clap_note_port_info_t note_info{};
+    if (notes->count(self->plugin_, true) < 1 || !notes->get(self->plugin_, 0, true, &note_info))
+        return std::unexpected("plug-in has no note input port");
+    const uint32_t dialects = note_info.supported_dialects;
+    if (!(dialects & (clap::CLAP_NOTE_DIALECT_CLAP | clap::CLAP_NOTE_DIALECT_MIDI)))
+        return std::unexpected("plug-in's note input takes neither CLAP notes nor MIDI");
+    self->notes_as_clap_ = (dialects & clap::CLAP_NOTE_DIALECT_CLAP) != 0;
+    self->takes_midi_ = (dialects & clap::CLAP_NOTE_DIALECT_MIDI) != 0;
+    return self;
+}
+
+ClapPlugin::~ClapPlugin() {
+    if (plugin_) {
+        if (processing_) plugin_->stop_processing(plugin_);
+        if (active_) plugin_->deactivate(plugin_);
+        plugin_->destroy(plugin_);
+    }
+    if (entry_initialised_ && entry_->deinit) entry_->deinit();
+    if (library_) dlclose(library_);
+}
+
+std::string ClapPlugin::description() const {
+    const auto* d = plugin_ ? plugin_->desc : nullptr;
+    if (!d) return path_;
+    return format_text("{} {} ({})", d->name ? d->name : "?", d->version ? d->version : "?",
+                       d->vendor ? d->vendor : "?");
+}
+
+std::expected<ParamInfo, std::string> ClapPlugin::find_param(std::string_view name) const {
+    if (!params_) return std::unexpected("plug-in does not offer clap.params");
+    std::vector<ParamInfo> all;
+    const uint32_t count = params_->count(plugin_);
+    for (uint32_t i = 0; i < count; ++i) {
+        clap::clap_param_info_t info{};
+        if (!params_->get_info(plugin_, i, &info)) continue;
+        info.name[sizeof info.name - 1] = '\0';
+        all.push_back(
+            ParamInfo{info.id, info.name, info.min_value, info.max_value, info.default_value});
+    }
+    for (const ParamInfo& p : all)
+        if (p.name == name) return p;
+    const ParamInfo* folded = nullptr;
+    for (const ParamInfo& p : all) {
+        if (!equal_ignoring_case(p.name, name)) continue;
+        if (folded) return std::unexpected(format_text("parameter name \"{}\" is ambiguous", name));
+        folded = &p;
+    }
+    if (folded) return *folded;
+
+    // Suggest names that contain the one asked for, to help with partial names.
+    std::string hint;
+    int shown = 0;
+    const std::string want = lower(name);
+    for (const ParamInfo& p : all) {
+        if (!want.empty() && lower(p.name).find(want) != std::string::npos && shown < 3) {
+            hint += (shown++ == 0 ? " (did you mean \"" : ", \"") + p.name + "\"";
+        }
+    }
+    if (shown > 0) hint += "?)";
+    return std::unexpected(format_text("unknown parameter \"{}\"{}", name, hint));
+}
+
+std::expected<double, std::string> ClapPlugin::parse_value(const ParamInfo& param,
+                                                           const std::string& text) const {
+    if (!params_) return std::unexpected("plug-in does not offer clap.params");
+    double value = 0.0;
+    if (!params_->text_to_value(plugin_, param.id, text.c_str(), &value))
+        return std::unexpected(format_text("\"{}\" is not a value of \"{}\"", text, param.name));
+    return value;
+}
+
+std::string ClapPlugin::value_text(const ParamInfo& param, double value) const {
+    char buf[256] = {};
+    if (params_ && params_->value_to_text(plugin_, param.id, value, buf, sizeof buf)) {
+        buf[sizeof buf - 1] = '\0';
+        return buf;
+    }
+    return format_text("{}", value);
+}
+
+std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_t>& bytes) {
+    if (!state_) return std::unexpected("plug-in does not offer clap.state");
+    IStreamCtx ctx{&bytes, 0};
+    const clap::clap_istream_t stream{&ctx, istream_read};
+    StderrCapture capture;
+    const bool ok = state_->load(plugin_, &stream);
+    const std::string captured = capture.take();
+    if (!ok) return std::unexpected(with_log("plug-in refused the state", captured));
+    pass_on(captured);
+    return {};
+}
+
+std::expected<std::vector<uint8_t>, std::string> ClapPlugin::save_state() {
+    if (!state_) return std::unexpected("plug-in does not offer clap.state");
+    std::vector<uint8_t> bytes;
+    const clap::clap_ostream_t stream{&bytes, ostream_write};
+    StderrCapture capture;
+    const bool ok = state_->save(plugin_, &stream);
+    const std::string captured = capture.take();
+    if (!ok) return std::unexpected(with_log("plug-in could not save its state", captured));
+    pass_on(captured);
+    return bytes;
+}
+
+std::expected<void, std::string> ClapPlugin::activate(double sample_rate, uint32_t max_frames) {
+    StderrCapture capture;
+    const bool ok = plugin_->activate(plugin_, sample_rate, 1, max_frames);
+    const std::string captured = capture.take();
+    if (!ok)
+        return std::unexpected(
+            with_log(format_text("plug-in failed to activate at {} Hz", sample_rate), captured));
+    pass_on(captured);
+    active_ = true;
+    return {};
+}
+
+void ClapPlugin::deactivate() {
+    if (!active_) return;
+    plugin_->deactivate(plugin_);
+    active_ = false;
+}
+
+uint32_t ClapPlugin::latency() const {
+    return latency_ && active_ ? latency_->get(plugin_) : 0;
+}
+
+bool ClapPlugin::start_processing() {
+    processing_ = plugin_->start_processing(plugin_);
+    return processing_;
+}
+
+void ClapPlugin::stop_processing() {
+    if (!processing_) return;
+    plugin_->stop_processing(plugin_);
+    processing_ = false;
+}
+
+clap::clap_process_status ClapPlugin::process(const clap::clap_process_t& p) {
+    return plugin_->process(plugin_, &p);
+}
+
+}  // namespace ostrel::render
