@@ -23,11 +23,11 @@ constexpr float kRate = 48000.0f;
 constexpr std::size_t kHostBlock = 256;
 
 class FtzScope {
-public:
+  public:
     FtzScope() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
     ~FtzScope() { _mm_setcsr(saved_); }
 
-private:
+  private:
     unsigned saved_;
 };
 
@@ -35,7 +35,8 @@ private:
 void set_id(quillet::bridge::Engine& e, std::string_view id, float engine_value) {
     const std::size_t i = param_index_of(id);
     const ParamDesc* d = param_desc(i);
-    e.set_param(static_cast<std::uint32_t>(i), d->kind == DescKind::Integer ? engine_value - d->min : engine_value);
+    e.set_param(static_cast<std::uint32_t>(i),
+                d->kind == DescKind::Integer ? engine_value - d->min : engine_value);
 }
 
 // The initial patch with sustaining envelopes (every operator's EG L3 at 90), so held notes
@@ -51,7 +52,8 @@ std::unique_ptr<OstrelEngine> make_engine(bool rich) {
         set_id(*e, "filter-slope", 1);
         set_id(*e, "filter-cutoff", 3000.0f);
         set_id(*e, "filter-resonance", 0.4f);
-        for (const char* id : {"delay-on", "reverb-on", "phaser-on", "dyn-on", "limiter-on"}) set_id(*e, id, 1);
+        for (const char* id : {"delay-on", "reverb-on", "phaser-on", "dyn-on", "limiter-on"})
+            set_id(*e, id, 1);
         set_id(*e, "dyn-drive", 6.0f);
     } else {
         set_id(*e, "stack-density", 1);
@@ -64,7 +66,8 @@ void run(benchmark::State& state, bool rich, int notes) {
     FtzScope ftz;
     auto e = make_engine(rich);
     for (int k = 0; k < notes; ++k)
-        e->note(quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(40 + 2 * k), 0.8f));
+        e->note(
+            quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(40 + 2 * k), 0.8f));
     std::array<float, kHostBlock> l{}, r{};
     std::span<float> chans[2] = {l, r};
     const std::span<const std::span<float>> out(chans, 2);
@@ -77,16 +80,20 @@ void run(benchmark::State& state, bool rich, int notes) {
     }
     state.counters["voices"] = voices;
     // Seconds per voice and host sample (printed with an SI prefix: "40n" is 40 ns).
-    state.counters["per_voice_sample"] =
-        benchmark::Counter(static_cast<double>(kHostBlock) * voices,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] = benchmark::Counter(
+        static_cast<double>(kHostBlock) * voices,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     // Seconds of audio rendered per second of CPU time on one core.
-    state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(kHostBlock) / kRate,
-                                                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(kHostBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_EnginePlain(benchmark::State& state) { run(state, false, 16); }
-void BM_EngineRich(benchmark::State& state) { run(state, true, 20); }
+void BM_EnginePlain(benchmark::State& state) {
+    run(state, false, 16);
+}
+void BM_EngineRich(benchmark::State& state) {
+    run(state, true, 20);
+}
 
 BENCHMARK(BM_EnginePlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineRich)->Unit(benchmark::kMicrosecond);

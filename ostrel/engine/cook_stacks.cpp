@@ -54,8 +54,8 @@ void apply_eg_rate_modulation(Stack& s, const MatrixRows& m) noexcept {
 }
 
 // Operator phase offsets (targets) from the smoothed phase parameters and the Op N Phase rows.
-void phase_targets(const EngineParams& p, const MatrixRows& m, bool new_note, float s, VoiceCookState& cs,
-                   std::uint32_t (&target)[kOperators][kLanes]) noexcept {
+void phase_targets(const EngineParams& p, const RouteList& routes, const MatrixRows& m, bool new_note, float s,
+                   VoiceCookState& cs, std::uint32_t (&target)[kOperators][kLanes]) noexcept {
     for (int i = 0; i < kOperators; ++i) {
         const float param = std::isnan(p.ops[static_cast<std::size_t>(i)].phase)
                                 ? 0.0f
@@ -68,7 +68,14 @@ void phase_targets(const EngineParams& p, const MatrixRows& m, bool new_note, fl
             const float w = static_cast<float>(wrap_unit(static_cast<double>(param) - q + 0.5) - 0.5);
             if (std::fabs(w) >= 1e-5f) q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
         }
-        const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_phase(i))];
+        const int row_index = Row::op_phase(i);
+        if (!routes.routes_to(row_index)) {
+            // q lies in 0..1 already: one offset for every lane.
+            const std::uint32_t t = saturate_u32(static_cast<double>(q) * 4294967296.0);
+            for (int j = 0; j < kLanes; ++j) target[i][j] = t;
+            continue;
+        }
+        const LaneValues& row = m.row[static_cast<std::size_t>(row_index)];
         for (int j = 0; j < kLanes; ++j)
             target[i][j] = saturate_u32(wrap_unit(static_cast<double>(q) + row[j]) * 4294967296.0);
     }
@@ -113,7 +120,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     if (new_note && flags.eg_rate) apply_eg_rate_modulation(st, m);
 
     std::uint32_t phase_target[kOperators][kLanes];
-    phase_targets(p, m, new_note, phase_k, cs, phase_target);
+    phase_targets(p, in.routes, m, new_note, phase_k, cs, phase_target);
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
     if (new_note) cs.bank.reset(m);
@@ -145,13 +152,14 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     float pan_r[kOperators][kLanes];
     st.pan_targets(pan_l, pan_r);
 
-    // Ramps toward the targets over the n_s stack samples of the block.
+    // Ramps toward the targets over the n_s stack samples of the block. Lanes outside the
+    // voice's lane group are never stepped by the sample loop: they take their targets at once.
     RampRecord& r = cs.ramp;
     const float n = static_cast<float>(n_s);
     const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
-    auto ramp_to = [&](float& current, float target, float& inc, bool direct) noexcept {
+    auto ramp_to = [n](float& current, float target, float& inc) noexcept {
         const float d = (target - current) / n;
-        if (direct || !(std::fabs(d) >= kMinIncrement)) {
+        if (!(std::fabs(d) >= kMinIncrement)) {
             current = target;
             inc = 0.0f;
             return false;
@@ -159,23 +167,35 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         inc = d;
         return true;
     };
+    auto jump_to = [](float& current, float target, float& inc) noexcept {
+        current = target;
+        inc = 0.0f;
+    };
     bool level_active = false, pan_active = false, phase_active = false;
     for (int i = 0; i < kOperators; ++i) {
-        for (int j = 0; j < kLanes; ++j) {
-            // Lanes outside the voice's lane group are never stepped by the sample loop.
-            const bool outside = j >= group_lanes;
-            level_active |= ramp_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j], outside);
-            pan_active |= ramp_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j], new_note || outside);
-            pan_active |= ramp_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j], new_note || outside);
-            const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
-            const std::int32_t step = new_note ? 0 : diff / n_s;
-            if (step == 0 || outside) {
+        for (int j = 0; j < group_lanes; ++j) {
+            level_active |= ramp_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j]);
+            if (new_note) {
+                jump_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
+                jump_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
                 st.phase_offset[i][j] = phase_target[i][j];
                 r.phase[i][j] = 0;
-            } else {
-                r.phase[i][j] = step;
-                phase_active = true;
+                continue;
             }
+            pan_active |= ramp_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
+            pan_active |= ramp_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
+            const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
+            const std::int32_t step = diff == 0 ? 0 : diff / n_s;
+            if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
+            r.phase[i][j] = step;
+            phase_active |= step != 0;
+        }
+        for (int j = group_lanes; j < kLanes; ++j) {
+            jump_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j]);
+            jump_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
+            jump_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
+            st.phase_offset[i][j] = phase_target[i][j];
+            r.phase[i][j] = 0;
         }
     }
     r.level_active = level_active;
@@ -185,10 +205,15 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
     const int from = algorithm_record(st.algorithm).fb_from - 1;
-    const LaneValues& fb_row = m.row[Row::feedback];
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j)
-            st.fb_gain[i][j] = i == from ? feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f)) : 0.0f;
+    for (float (&op)[kLanes] : st.fb_gain)
+        for (float& g : op) g = 0.0f;
+    if (in.routes.routes_to(Row::feedback)) {
+        const LaneValues& fb_row = m.row[Row::feedback];
+        for (int j = 0; j < kLanes; ++j) st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
+    } else {
+        const float g = feedback_gain(std::clamp(p.feedback, 0.0f, 7.0f));
+        for (float& v : st.fb_gain[from]) v = g;
+    }
 
     // Stack Detune modulation scales the note's latched detune (cents) lane by lane on top of
     // the note-start detune held in base_inc.

@@ -66,7 +66,8 @@ void OstrelEngine::note(const quillet::bridge::NoteEvent& e) noexcept {
         case NoteKind::OtherMidi: {
             const unsigned kind = e.status & 0xF0u;
             if (kind == 0xB0u && e.data1 == 1) {
-                const float v = e.data2 < 2 ? 0.0f : std::min(static_cast<float>(e.data2) / 127.0f, 1.0f);
+                const float v =
+                    e.data2 < 2 ? 0.0f : std::min(static_cast<float>(e.data2) / 127.0f, 1.0f);
                 core_->set_mod_wheel(v);
             } else if (kind == 0xB0u && e.data1 == 64) {
                 core_->set_sustain(e.data2 >= 64);
@@ -105,7 +106,8 @@ void OstrelEngine::process(std::span<const std::span<float>> outputs) noexcept {
         const std::size_t r = std::min(scratch_.size(), n - run);
         for (std::size_t at = 0; at < r; at += kBlock) {
             const std::size_t m = std::min(kBlock, r - at);
-            core_->process_block(left.subspan(run + at, m), std::span<float>(scratch_).subspan(at, m));
+            core_->process_block(left.subspan(run + at, m),
+                                 std::span<float>(scratch_).subspan(at, m));
         }
     }
 }
@@ -125,7 +127,9 @@ void OstrelEngine::reset() noexcept {
     core_->reset();
 }
 
-void OstrelEngine::begin_patch_change() noexcept { core_->begin_patch_change(); }
+void OstrelEngine::begin_patch_change() noexcept {
+    core_->begin_patch_change();
+}
 
 void OstrelEngine::values(quillet::bridge::FnRef<void(std::uint32_t, float)> sink) noexcept {
     sink(0, core_->take_gain_reduction_db());

@@ -19,7 +19,7 @@
 namespace ostrel::engine {
 
 class OstrelEngine final : public quillet::bridge::Engine {
-public:
+  public:
     explicit OstrelEngine(float sample_rate);
     ~OstrelEngine() override;
 
@@ -30,13 +30,14 @@ public:
     void reset() noexcept override;
     void begin_patch_change() noexcept override;
     // Slot 0: the limiter's gain reduction in dB (0 when it did nothing) since the last call.
-    void values(quillet::bridge::FnRef<void(std::uint32_t slot, float value)> sink) noexcept override;
+    void values(
+        quillet::bridge::FnRef<void(std::uint32_t slot, float value)> sink) noexcept override;
 
     // Read access for diagnostics and tests.
     const engine::Engine& core() const noexcept { return *core_; }
     const SharedParams& store() const noexcept { return store_; }
 
-private:
+  private:
     void update_snapshot() noexcept;
 
     std::unique_ptr<engine::Engine> core_;  // audio thread

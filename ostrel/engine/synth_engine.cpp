@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kStackBlock = EngineConfig::max_stack_block;
 constexpr std::uint64_t kNoSerial = std::numeric_limits<std::uint64_t>::max();
 
-float finite_or(float v, float fallback) noexcept { return std::isfinite(v) ? v : fallback; }
+float finite_or(float v, float fallback) noexcept {
+    return std::isfinite(v) ? v : fallback;
+}
 
 // Sum over the algorithm's carriers of lane 0's operator envelope output.
 float carrier_envelope(const Stack& s) noexcept {
@@ -199,9 +201,13 @@ void Engine::begin_patch_change() noexcept {
 // ---------------------------------------------------------------------------------------------
 // Controllers and notes
 
-void Engine::set_mod_wheel(float v) noexcept { mod_wheel_ = std::clamp(finite_or(v, 0.0f), 0.0f, 1.0f); }
+void Engine::set_mod_wheel(float v) noexcept {
+    mod_wheel_ = std::clamp(finite_or(v, 0.0f), 0.0f, 1.0f);
+}
 
-void Engine::set_aftertouch(float v) noexcept { aftertouch_ = std::clamp(finite_or(v, 0.0f), 0.0f, 1.0f); }
+void Engine::set_aftertouch(float v) noexcept {
+    aftertouch_ = std::clamp(finite_or(v, 0.0f), 0.0f, 1.0f);
+}
 
 void Engine::set_tempo(float bpm) noexcept {
     if (!std::isfinite(bpm) || bpm <= 0.0f) return;
@@ -216,16 +222,21 @@ void Engine::note_on(int key, int velocity) noexcept {
 }
 
 void Engine::note_off(int key) noexcept {
-    alloc_.note_off(*voices_, mode_, stack_params_, note_params_, std::clamp(key, 0, 127), stack_rate());
+    alloc_.note_off(*voices_, mode_, stack_params_, note_params_, std::clamp(key, 0, 127),
+                    stack_rate());
 }
 
 void Engine::set_bend(float semitones) noexcept {
     alloc_.set_bend(*voices_, std::clamp(finite_or(semitones, 0.0f), -2.0f, 2.0f));
 }
 
-void Engine::set_sustain(bool down) noexcept { alloc_.set_sustain(*voices_, down); }
+void Engine::set_sustain(bool down) noexcept {
+    alloc_.set_sustain(*voices_, down);
+}
 
-void Engine::all_notes_off() noexcept { alloc_.all_notes_off(*voices_); }
+void Engine::all_notes_off() noexcept {
+    alloc_.all_notes_off(*voices_);
+}
 
 int Engine::sounding_voices() const noexcept {
     int n = 0;
@@ -276,7 +287,8 @@ void Engine::apply_global_fx_mod(float delay_mod, float reverb_mod) noexcept {
 void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, bool add) noexcept {
     Stack& s = (*voices_)[static_cast<std::size_t>(v)];
     VoiceCookState& st = (*cook_)[static_cast<std::size_t>(v)];
-    const std::size_t interval = EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
+    const std::size_t interval =
+        EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
     for (std::size_t start = 0; start < ns; start += interval) {
         update_pitch_smoothing(s, st);
         const std::size_t end = std::min(start + interval, ns);
@@ -399,7 +411,8 @@ void Engine::blend_transition(std::size_t ns) noexcept {
     }
 }
 
-void Engine::apply_patch_fade(std::span<float> left, std::span<float> right, std::size_t n) noexcept {
+void Engine::apply_patch_fade(std::span<float> left, std::span<float> right,
+                              std::size_t n) noexcept {
     if (patch_state_ == PatchChange::Apply) {
         std::fill_n(left.begin(), n, 0.0f);
         std::fill_n(right.begin(), n, 0.0f);
@@ -437,7 +450,8 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
     alloc_.block_bookkeeping(voices, dt);
 
     // 4-5. LFO 1, its rate raised by the previous block's averaged LFO 1 Rate row when routed.
-    const float lfo1_mult = routed_.lfo1_rate ? std::exp2(std::clamp(lfo1_rate_mod_, -16.0f, 16.0f)) : 1.0f;
+    const float lfo1_mult =
+        routed_.lfo1_rate ? std::exp2(std::clamp(lfo1_rate_mod_, -16.0f, 16.0f)) : 1.0f;
     const float lfo1 = lfo1_.tick(params_.lfo1, dt, tempo_, lfo1_mult);
 
     // 6. Envelopes and end of voice. The increments that follow from the new pitch-envelope
@@ -449,8 +463,8 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
     }
 
     // 7. Cooking.
-    const CookInputs inputs{params_, routes_, pitch_sets_, lfo1, mod_wheel_, aftertouch_, tempo_, dt,
-                            static_cast<int>(ns)};
+    const CookInputs inputs{params_, routes_, pitch_sets_,         lfo1, mod_wheel_, aftertouch_,
+                            tempo_,  dt,      static_cast<int>(ns)};
     const CookSums sums = cook_stacks_block(voices, *cook_, alloc_, inputs);
 
     // 8. Voice-averaged modulation of LFO 1 Rate, Delay Mix and Reverb Mix.
@@ -484,13 +498,13 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
     }
 
     // 10. Down to the host rate.
-    output_.decimate_block(std::span<const float>(work_l_.data(), ns), std::span<const float>(work_r_.data(), ns),
-                           std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n), factor_,
-                           idle);
+    output_.decimate_block(
+        std::span<const float>(work_l_.data(), ns), std::span<const float>(work_r_.data(), ns),
+        std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n), factor_, idle);
 
     // 11. Effects and limiter.
-    fx_.process(std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n), left.first(n),
-                right.first(n));
+    fx_.process(std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n),
+                left.first(n), right.first(n));
     fx_.limit(params_.limiter_on, left.first(n), right.first(n));
 
     // 12. Patch change fade.

@@ -44,7 +44,7 @@ tolvane::fx::FxParams fx_params_from(const EngineParams& p, bool quality_high,
                                      float tempo_bpm) noexcept;
 
 class Engine {
-public:
+  public:
     // Builds every part for the sample rate (Hz, > 0) with the initial patch; max_block is the
     // largest piece process_block accepts (at most EngineConfig::max_block).
     explicit Engine(float sample_rate, std::size_t max_block = EngineConfig::max_block);
@@ -105,7 +105,7 @@ public:
     const PolyAlloc& allocator() const noexcept { return alloc_; }
     const tolvane::fx::TailFx& effects() const noexcept { return fx_; }
 
-private:
+  private:
     using VoiceArray = std::array<Stack, kVoices>;
 
     double stack_rate() const noexcept { return static_cast<double>(sample_rate_) * factor_; }

@@ -24,13 +24,13 @@ namespace ostrel::engine::test {
 
 // Flush-to-zero and denormals-are-zero while rendering, as the plug-in's process does.
 class FtzScope {
-public:
+  public:
     FtzScope() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
     ~FtzScope() { _mm_setcsr(saved_); }
     FtzScope(const FtzScope&) = delete;
     FtzScope& operator=(const FtzScope&) = delete;
 
-private:
+  private:
     unsigned saved_;
 };
 
@@ -41,7 +41,7 @@ struct Stereo {
 
 // Drives one engine through quillet::bridge::Engine as the shell would.
 class Driver {
-public:
+  public:
     explicit Driver(float sample_rate, std::size_t host_block = 256)
         : sample_rate_(sample_rate),
           host_block_(host_block),
@@ -55,7 +55,9 @@ public:
     float sample_rate() const noexcept { return sample_rate_; }
 
     // Table value by table index.
-    void set(std::size_t index, float table_value) { engine_->set_param(static_cast<std::uint32_t>(index), table_value); }
+    void set(std::size_t index, float table_value) {
+        engine_->set_param(static_cast<std::uint32_t>(index), table_value);
+    }
     // Engine-unit value by textual id (converted to the table value the host would send).
     void set_id(std::string_view id, float engine_value) {
         const std::size_t i = param_index_of(id);
@@ -71,10 +73,12 @@ public:
     }
 
     void note_on(int key, float velocity = 1.0f) {
-        engine_->note(quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(key), velocity));
+        engine_->note(
+            quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(key), velocity));
     }
     void note_off(int key) {
-        engine_->note(quillet::bridge::NoteEvent::note_off(0, static_cast<std::uint8_t>(key), 0.0f));
+        engine_->note(
+            quillet::bridge::NoteEvent::note_off(0, static_cast<std::uint8_t>(key), 0.0f));
     }
     void midi(std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
         engine_->note(quillet::bridge::NoteEvent::from_midi(status, d1, d2));
@@ -86,10 +90,12 @@ public:
         std::vector<float> l(host_block_), r(host_block_);
         for (std::size_t done = 0; done < n;) {
             const std::size_t m = std::min(host_block_, n - done);
-            std::span<float> chans[2] = {std::span<float>(l.data(), m), std::span<float>(r.data(), m)};
+            std::span<float> chans[2] = {std::span<float>(l.data(), m),
+                                         std::span<float>(r.data(), m)};
             engine_->process(std::span<const std::span<float>>(chans, 2));
             out.left.insert(out.left.end(), l.begin(), l.begin() + static_cast<std::ptrdiff_t>(m));
-            out.right.insert(out.right.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(m));
+            out.right.insert(out.right.end(), r.begin(),
+                             r.begin() + static_cast<std::ptrdiff_t>(m));
             done += m;
         }
     }
@@ -98,9 +104,11 @@ public:
         render_into(s, n);
         return s;
     }
-    Stereo render_seconds(double seconds) { return render(static_cast<std::size_t>(seconds * sample_rate_)); }
+    Stereo render_seconds(double seconds) {
+        return render(static_cast<std::size_t>(seconds * sample_rate_));
+    }
 
-private:
+  private:
     float sample_rate_;
     std::size_t host_block_;
     std::unique_ptr<OstrelEngine> owned_;
@@ -110,7 +118,9 @@ private:
 // Every matrix slot off.
 inline void matrix_off(Driver& d) {
     for (std::size_t s = 0; s < idx::kMatrixSlots; ++s)
-        d.set(idx::kMatrixFirst + idx::kMatrixSlotFields * s + static_cast<std::size_t>(MatrixField::On), 0.0f);
+        d.set(idx::kMatrixFirst + idx::kMatrixSlotFields * s +
+                  static_cast<std::size_t>(MatrixField::On),
+              0.0f);
 }
 
 // Operator op as a plain organ-like sine: ratio 1/1, no detune, instant attack, full sustain,
@@ -159,7 +169,8 @@ inline double zero_crossing_frequency(std::span<const float> x, double fs) {
     std::vector<double> t;
     for (std::size_t i = 1; i < x.size(); ++i)
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            t.push_back(static_cast<double>(i - 1) + x[i - 1] / (static_cast<double>(x[i - 1]) - x[i]));
+            t.push_back(static_cast<double>(i - 1) +
+                        x[i - 1] / (static_cast<double>(x[i - 1]) - x[i]));
     if (t.size() < 3) return 0.0;
     const double n = static_cast<double>(t.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -174,7 +185,9 @@ inline double zero_crossing_frequency(std::span<const float> x, double fs) {
     return fs / period;
 }
 
-inline double cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
+inline double cents(double f, double ref) {
+    return 1200.0 * std::log2(f / ref);
+}
 
 // Largest sample-to-sample step |x[i] - x[i-1]| over [from, to).
 inline float max_step(std::span<const float> x, std::size_t from, std::size_t to) {
@@ -193,15 +206,18 @@ inline float peak(std::span<const float> x, std::size_t from = 0, std::size_t to
 inline double rms(std::span<const float> x, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     double s = 0.0;
     std::size_t n = 0;
-    for (std::size_t i = from; i < std::min(to, x.size()); ++i, ++n) s += static_cast<double>(x[i]) * x[i];
+    for (std::size_t i = from; i < std::min(to, x.size()); ++i, ++n)
+        s += static_cast<double>(x[i]) * x[i];
     return n == 0 ? 0.0 : std::sqrt(s / static_cast<double>(n));
 }
 
 // Power spectrum (|X[k]|^2, k = 0..N/2) of N = power-of-two samples from x[from], Hann window.
-inline std::vector<double> power_spectrum(std::span<const float> x, std::size_t from, std::size_t n) {
+inline std::vector<double> power_spectrum(std::span<const float> x, std::size_t from,
+                                          std::size_t n) {
     std::vector<std::complex<double>> a(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                              static_cast<double>(n));
         a[i] = w * static_cast<double>(x[from + i]);
     }
     for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit reversal

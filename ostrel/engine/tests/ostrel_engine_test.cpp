@@ -29,14 +29,22 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void operator delete(void* p) noexcept {
     if (g_heap_armed && p != nullptr) ++g_heap_calls;
     std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace ostrel::engine {
 namespace {
@@ -157,7 +165,8 @@ TEST(OstrelEngineAdapter, MidiControllersMapOntoTheirRanges) {
                          Case{0xB0, 7, 127, 0.0f, 0.0f}}) {
         Driver d(48000.0f);
         d.midi(c.status, c.d1, c.d2);
-        EXPECT_FLOAT_EQ(d.ostrel().core().mod_wheel(), c.mod_wheel) << std::hex << int(c.status) << " " << int(c.d1);
+        EXPECT_FLOAT_EQ(d.ostrel().core().mod_wheel(), c.mod_wheel)
+            << std::hex << int(c.status) << " " << int(c.d1);
         EXPECT_FLOAT_EQ(d.ostrel().core().aftertouch(), c.aftertouch) << std::hex << int(c.status);
     }
 
@@ -281,11 +290,16 @@ TEST(OstrelEngineAdapter, BusyScenarioNeverTouchesTheHeap) {
         if (block % 7 == 0) e.set_param(idx::kFilterEnable, static_cast<float>(block / 7 % 2));
         if (block % 11 == 0) e.set_param(idx::kQuality, static_cast<float>(block / 11 % 2));
         if (block % 50 == 25) e.begin_patch_change();
-        e.note(quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(30 + block % 60), u(rng)));
-        if (block % 3 == 0) e.note(quillet::bridge::NoteEvent::note_off(0, static_cast<std::uint8_t>(30 + (block + 40) % 60), 0.0f));
-        e.note(quillet::bridge::NoteEvent::from_midi(0xB0, 1, static_cast<std::uint8_t>(block % 128)));
+        e.note(quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(30 + block % 60),
+                                                   u(rng)));
+        if (block % 3 == 0)
+            e.note(quillet::bridge::NoteEvent::note_off(
+                0, static_cast<std::uint8_t>(30 + (block + 40) % 60), 0.0f));
+        e.note(
+            quillet::bridge::NoteEvent::from_midi(0xB0, 1, static_cast<std::uint8_t>(block % 128)));
         e.note(quillet::bridge::NoteEvent::from_midi(0xB0, 64, block % 20 < 10 ? 127 : 0));
-        e.note(quillet::bridge::NoteEvent::from_midi(0xE0, 0, static_cast<std::uint8_t>(block % 128)));
+        e.note(
+            quillet::bridge::NoteEvent::from_midi(0xE0, 0, static_cast<std::uint8_t>(block % 128)));
         e.transport(transport(block % 100 < 60, 100.0 + block % 40));
         if (block % 5 == 0)
             e.process(std::span<const std::span<float>>(one, 1));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 
+#include "ostrel/engine/shared_params.h"
 #include "ostrel/engine/tests/engine_test_support.h"
 
 namespace ostrel::engine {
@@ -22,6 +23,66 @@ constexpr std::size_t kQualityIndex = idx::kQuality;
 
 std::span<const float> tail(const std::vector<float>& x, std::size_t from) {
     return std::span<const float>(x).subspan(from);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The effects record from the snapshot: every field from its own parameter.
+
+TEST(EngineFxParams, EveryEffectFieldComesFromItsParameter) {
+    struct Case {
+        std::size_t index;
+        float table_value;
+    };
+    const Case cases[] = {
+        {idx::kDelayOn, 1},           {idx::kDelayTime, 700},      {idx::kDelaySync, 0},
+        {idx::kDelayFeedback, 0.6f},  {idx::kDelayMix, 0.35f},     {idx::kDelayPingPong, 1},
+        {idx::kReverbOn, 1},          {idx::kReverbSize, 0.3f},    {idx::kReverbDecay, 5.0f},
+        {idx::kReverbDamp, 0.7f},     {idx::kReverbMix, 0.45f},    {idx::kMasterVolume, -7.0f},
+        {idx::kLimiterOn, 1},         {idx::kHpCutoff, 120.0f},    {idx::kPhaserOn, 1},
+        {idx::kPhaserRate, 2.0f},     {idx::kPhaserDepth, 0.8f},   {idx::kPhaserFeedback, -0.4f},
+        {idx::kPhaserMix, 0.65f},     {idx::kPhaserSpread, 90.0f}, {idx::kDynOn, 1},
+        {idx::kDynThreshold, -20.0f}, {idx::kDynRatio, 6.0f},      {idx::kDynAttack, 3.0f},
+        {idx::kDynRelease, 250.0f},   {idx::kDynMakeup, 4.0f},     {idx::kDynDrive, 9.0f},
+        {idx::kDynMix, 0.75f},
+    };
+    SharedParams store;
+    for (const Case& c : cases) store.set(c.index, c.table_value);
+    EngineParams p;
+    p.snapshot_from(store);
+    p.delay.colour = -0.25f;
+    const tolvane::fx::FxParams f = fx_params_from(p, true, 97.0f);
+    EXPECT_TRUE(f.delay.on);
+    EXPECT_FLOAT_EQ(f.delay.time_ms, 700.0f);
+    EXPECT_FALSE(f.delay.sync);
+    EXPECT_FLOAT_EQ(f.delay.feedback, 0.6f);
+    EXPECT_FLOAT_EQ(f.delay.mix, 0.35f);
+    EXPECT_TRUE(f.delay.pingpong);
+    EXPECT_FLOAT_EQ(f.delay.colour, -0.25f);
+    EXPECT_EQ(f.delay.sync_index, p.delay.sync_index);
+    EXPECT_TRUE(f.reverb.on);
+    EXPECT_FLOAT_EQ(f.reverb.size, 0.3f);
+    EXPECT_FLOAT_EQ(f.reverb.decay_s, 5.0f);
+    EXPECT_FLOAT_EQ(f.reverb.damping, 0.7f);
+    EXPECT_FLOAT_EQ(f.reverb.mix, 0.45f);
+    EXPECT_FLOAT_EQ(f.master_volume_db, -7.0f);
+    EXPECT_TRUE(f.limiter_on);
+    EXPECT_FLOAT_EQ(f.hp_cutoff_hz, 120.0f);
+    EXPECT_TRUE(f.phaser.on);
+    EXPECT_FLOAT_EQ(f.phaser.rate_hz, 2.0f);
+    EXPECT_FLOAT_EQ(f.phaser.depth, 0.8f);
+    EXPECT_FLOAT_EQ(f.phaser.feedback, -0.4f);
+    EXPECT_FLOAT_EQ(f.phaser.mix, 0.65f);
+    EXPECT_FLOAT_EQ(f.phaser.spread, 0.5f) << "90 degrees is half the stereo offset";
+    EXPECT_TRUE(f.dynamics.on);
+    EXPECT_FLOAT_EQ(f.dynamics.threshold_db, -20.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.ratio, 6.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.attack_ms, 3.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.release_ms, 250.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.makeup_db, 4.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.drive_db, 9.0f);
+    EXPECT_FLOAT_EQ(f.dynamics.mix, 0.75f);
+    EXPECT_TRUE(f.quality_high);
+    EXPECT_FLOAT_EQ(f.tempo_bpm, 97.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,6 +140,8 @@ TEST(EngineClicks, PatchChangeWhileNotesSoundFadesOutWithoutAStepThenGoesSilent)
     const float steady_right = test::max_step(s.right, at - 4800, at);
     EXPECT_LE(test::max_step(s.left, at - 1, s.left.size()), kClickMargin * steady);
     EXPECT_LE(test::max_step(s.right, at - 1, s.right.size()), kClickMargin * steady_right);
+    std::printf("patch change: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, at - 1, s.left.size()) / steady);
     // 6 ms of fade, then silence: the change reset every voice.
     EXPECT_EQ(test::peak(s.left, at + 288 + 64, s.left.size()), 0.0f);
     EXPECT_EQ(d.ostrel().core().sounding_voices(), 0);
@@ -112,6 +175,8 @@ TEST(EngineClicks, FilterSwitchBlendsOverEightMillisecondsWithoutAStep) {
     ASSERT_LT(filtered, 0.8f * unfiltered) << "the filter should audibly act at 440 Hz";
     const float limit = kClickMargin * std::max(filtered, unfiltered);
     EXPECT_LE(test::max_step(s.left, at - 1, at + 4800), limit);
+    std::printf("filter on: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, at - 1, at + 4800) / std::max(filtered, unfiltered));
 
     at = s.left.size();
     d.set_id("filter-enable", 0);
@@ -120,6 +185,8 @@ TEST(EngineClicks, FilterSwitchBlendsOverEightMillisecondsWithoutAStep) {
     d.render_into(s, 9600 - 320);
     EXPECT_EQ(d.ostrel().core().oversampling(), 1);
     EXPECT_LE(test::max_step(s.left, at - 1, at + 4800), limit);
+    std::printf("filter off: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, at - 1, at + 4800) / std::max(filtered, unfiltered));
     const float after = test::max_step(s.left, s.left.size() - 4800, s.left.size());
     EXPECT_NEAR(after, unfiltered, 0.02f * unfiltered);
 }
@@ -141,6 +208,9 @@ TEST(EngineClicks, QualityChangesDuringASustainedNoteKeepPitchAndMakeNoStep) {
 
     EXPECT_LE(test::max_step(s.left, up - 1, up + 2400), kClickMargin * steady);
     EXPECT_LE(test::max_step(s.left, down - 1, down + 2400), kClickMargin * steady);
+    std::printf("Quality up / down: largest step %.3f / %.3f of the steady signal's\n",
+                test::max_step(s.left, up - 1, up + 2400) / steady,
+                test::max_step(s.left, down - 1, down + 2400) / steady);
     // The voice was rescaled, not restarted: the pitch across each change stays 440 Hz.
     for (std::size_t at : {up, down}) {
         const double f = test::zero_crossing_frequency(
@@ -161,6 +231,8 @@ TEST(EngineRelease, ReleasedNoteFadesIntoSilenceAndTheVoiceEnds) {
     EXPECT_EQ(d.ostrel().core().sounding_voices(), 0);
     // No step anywhere in the release, including where the voice ends.
     EXPECT_LE(test::max_step(s.left, off - 1, s.left.size()), kClickMargin * steady);
+    std::printf("release: largest step %.3f of the steady signal's\n",
+                test::max_step(s.left, off - 1, s.left.size()) / steady);
     // The last 0.5 s are silent.
     EXPECT_LT(test::peak(s.left, s.left.size() - 24000), 1e-6f);
     EXPECT_LT(test::peak(s.right, s.right.size() - 24000), 1e-6f);
@@ -196,6 +268,40 @@ TEST(EngineAlgorithm, ChangeKeepsHeldVoicesAndDeclicksReleasedOnes) {
     d.render(480);  // the 5 ms declick ends the released voice
     EXPECT_FALSE(core.voice(released).sounding());
     EXPECT_TRUE(core.voice(held).sounding());
+}
+
+// Voice-averaged modulation of Delay Mix moves the delay's mix only while it lasts: when the
+// row returns to 0 or the last voice ends, the patch's own mix comes back.
+TEST(EngineGlobalModulation, DelayMixFollowsTheRowAndReturnsToThePatchValue) {
+    Driver d(48000.0f);
+    test::single_carrier(d);
+    d.set_id("delay-on", 1);
+    d.set_id("delay-mix", 0.2f);
+    const std::size_t slot0 = idx::kMatrixFirst;
+    d.set(slot0 + static_cast<std::size_t>(MatrixField::On), 1);
+    d.set(slot0 + static_cast<std::size_t>(MatrixField::Source), 5);  // "Mod Wheel"
+    d.set(slot0 + static_cast<std::size_t>(MatrixField::Dest), MatrixDestRow::delay_mix + 1);
+    d.set(idx::kMtx1Depth, 0.5f);
+    const auto mix = [&] { return d.ostrel().core().effects().delay().mix(); };
+
+    d.note_on(60);
+    d.render(24000);
+    EXPECT_NEAR(mix(), 0.2f, 0.01f);
+    d.midi(0xB0, 1, 127);
+    d.render(24000);
+    const float raised = mix();
+    EXPECT_GT(raised, 0.3f);
+    d.midi(0xB0, 1, 0);
+    d.render(24000);
+    EXPECT_NEAR(mix(), 0.2f, 0.01f) << "row back at 0";
+
+    d.midi(0xB0, 1, 127);
+    d.render(24000);
+    EXPECT_NEAR(mix(), raised, 0.01f);
+    d.note_off(60);
+    d.render(96000);
+    ASSERT_EQ(d.ostrel().core().sounding_voices(), 0);
+    EXPECT_NEAR(mix(), 0.2f, 0.01f) << "no voice left to modulate";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,8 +341,10 @@ TEST(EngineAliasing, QualityHighHasLessNonHarmonicEnergyOnABrightHighNote) {
     const double standard = non_harmonic_fraction(render(false), 48000.0, f0);
     const double high = non_harmonic_fraction(render(true), 48000.0, f0);
     const double ratio_db = 10.0 * std::log10(high / standard);
-    std::printf("non-harmonic energy: Standard %.2f dB, High %.2f dB of the total (High/Standard %.1f dB)\n",
-                10.0 * std::log10(standard), 10.0 * std::log10(high), ratio_db);
+    std::printf(
+        "non-harmonic energy: Standard %.2f dB, High %.2f dB of the total (High/Standard %.1f "
+        "dB)\n",
+        10.0 * std::log10(standard), 10.0 * std::log10(high), ratio_db);
     EXPECT_LT(ratio_db, -10.0);
 }
 
@@ -270,8 +378,9 @@ TEST(EngineFilter, FourPoleLowPassFallsWhereItShould) {
 // ranges, NaN included) and random notes and controllers, rendered in odd host block sizes.
 
 TEST(EngineFuzz, RandomEventsOverEveryIndexGiveFiniteBoundedOutput) {
-    // The bound: 20 voices of six carriers at the level ceiling, master gain +6 dB and dynamics
-    // makeup would stay far below this; a runaway filter or feedback path would not.
+    // The bound: with master volume 0 dB and dynamics off, the voices of this run peak near 5;
+    // dynamics makeup (+24 dB) and master volume (+6 dB) can raise that by 32 times, to about 160.
+    // A runaway filter, feedback or effect path would go far past 256 or to infinity.
     constexpr float kBound = 256.0f;
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> index(0, static_cast<int>(kTableParamCount) - 1);
@@ -294,16 +403,24 @@ TEST(EngineFuzz, RandomEventsOverEveryIndexGiveFiniteBoundedOutput) {
             }
             const float n = unit(rng);
             const int key = static_cast<int>(unit(rng) * 127.0f);
-            if (n < 0.15f) d.note_on(key, unit(rng));
-            else if (n < 0.25f) d.note_off(key);
-            else if (n < 0.27f) d.midi(0xB0, 1, static_cast<std::uint8_t>(unit(rng) * 127.0f));
-            else if (n < 0.28f) d.midi(0xB0, 64, static_cast<std::uint8_t>(unit(rng) * 127.0f));
-            else if (n < 0.29f) d.midi(0xD0, static_cast<std::uint8_t>(unit(rng) * 127.0f), 0);
-            else if (n < 0.30f) d.midi(0xE0, 0, static_cast<std::uint8_t>(unit(rng) * 127.0f));
-            else if (n < 0.302f) d.engine().begin_patch_change();
+            if (n < 0.15f)
+                d.note_on(key, unit(rng));
+            else if (n < 0.25f)
+                d.note_off(key);
+            else if (n < 0.27f)
+                d.midi(0xB0, 1, static_cast<std::uint8_t>(unit(rng) * 127.0f));
+            else if (n < 0.28f)
+                d.midi(0xB0, 64, static_cast<std::uint8_t>(unit(rng) * 127.0f));
+            else if (n < 0.29f)
+                d.midi(0xD0, static_cast<std::uint8_t>(unit(rng) * 127.0f), 0);
+            else if (n < 0.30f)
+                d.midi(0xE0, 0, static_cast<std::uint8_t>(unit(rng) * 127.0f));
+            else if (n < 0.302f)
+                d.engine().begin_patch_change();
             const Stereo s = d.render(static_cast<std::size_t>(1 + unit(rng) * 100.0f));
             for (std::size_t i = 0; i < s.left.size(); ++i) {
-                ASSERT_TRUE(std::isfinite(s.left[i]) && std::isfinite(s.right[i])) << "block " << block;
+                ASSERT_TRUE(std::isfinite(s.left[i]) && std::isfinite(s.right[i]))
+                    << "block " << block;
                 worst = std::max({worst, std::fabs(s.left[i]), std::fabs(s.right[i])});
             }
         }

@@ -595,6 +595,52 @@ TEST(Stack, RandomVoicesStayFiniteAndBounded) {
     EXPECT_GT(worst, 0.1f) << "the voices did sound";
 }
 
+// Values no snapshot should produce (NaN, infinities, out-of-range numbers) still give a
+// finite, bounded voice.
+TEST(Stack, HostileValuesStayFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto rig = std::make_unique<VoiceRig>();
+    for (int n = 0; n < 6; ++n) {
+        NoteStartParams p;
+        StackParams sp;
+        p.algorithm = n * 13 - 20;
+        p.feedback = n % 2 ? nan : 1e9f;
+        p.master_tune_cents = n == 0 ? nan : (n == 1 ? inf : -1e6f);
+        p.pitch_eg.depth = n == 2 ? inf : nan;
+        p.pitch_eg.levels[0] = -128;
+        p.mod_env.attack_ms = nan;
+        p.mod_env.sustain = -inf;
+        for (auto& op : p.ops) {
+            op.fixed_mode = n % 3 == 0;
+            op.fixed_hz = n % 2 ? inf : -5.0f;
+            op.denom = 0;
+            op.num = 1000;
+            op.level = 500;
+            op.vel_sens = 99;
+            op.pan = nan;
+            op.break_point = -40;
+            op.left_depth = 1000;
+            op.ks_rate = -3;
+            op.eg.rates[0] = 255;
+        }
+        sp.density = n * 7 - 10;
+        sp.detune_cents = n % 2 ? nan : inf;
+        sp.phase = nan;
+        sp.spread = inf;
+        rig->note_on(p, n * 60 - 100, 300, sp, static_cast<std::uint64_t>(n));
+        std::vector<float> l, r;
+        rig->render(500, l, r);
+        rig->stack.note_off();
+        rig->render(200, l, r);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
+                << "case " << n << " sample " << i;
+            ASSERT_LE(std::fabs(l[i]), 13.0f);
+        }
+    }
+}
+
 // Legato retarget: new pitch, envelopes, phases and LFO 2 continue.
 TEST(Stack, RetargetPitchKeepsEnvelopes) {
     auto rig = std::make_unique<VoiceRig>();
