@@ -418,6 +418,9 @@ TEST(RenderOstrel, NotesMidiAndDemoGiveFilesOfTheRightRateAndLength) {
         EXPECT_GE(seconds, c.min_seconds - 1e-9) << c.args[0];
         EXPECT_LE(seconds, c.max_seconds + 1e-9) << c.args[0];
         EXPECT_TRUE(finite_and_bounded(w.left) && finite_and_bounded(w.right)) << c.args[0];
+        float peak = 0.0f;
+        for (float x : w.left) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.01f) << c.args[0] << ": the notes should sound";
         EXPECT_NE(o.out.find("ostrel 0.1.7 (Tolvane Labs)"), std::string::npos) << o.out;
     }
     for (const std::string& p : {wav, mid}) std::remove(p.c_str());
