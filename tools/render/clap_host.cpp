@@ -265,17 +265,40 @@ std::string ClapPlugin::description() const {
                        d->vendor ? d->vendor : "?");
 }
 
-std::expected<ParamInfo, std::string> ClapPlugin::find_param(std::string_view name) const {
+std::string ClapPlugin::version() const {
+    const auto* d = plugin_ ? plugin_->desc : nullptr;
+    return d && d->version ? d->version : "";
+}
+
+std::expected<std::vector<ParamInfo>, std::string> ClapPlugin::param_list() const {
     if (!params_) return std::unexpected("plug-in does not offer clap.params");
     std::vector<ParamInfo> all;
     const uint32_t count = params_->count(plugin_);
     for (uint32_t i = 0; i < count; ++i) {
         clap::clap_param_info_t info{};
-        if (!params_->get_info(plugin_, i, &info)) continue;
+        if (!params_->get_info(plugin_, i, &info))
+            return std::unexpected(
+                format_text("plug-in gives no info for parameter {} of {}", i, count));
         info.name[sizeof info.name - 1] = '\0';
-        all.push_back(
-            ParamInfo{info.id, info.name, info.min_value, info.max_value, info.default_value});
+        all.push_back(ParamInfo{info.id, info.name, info.min_value, info.max_value,
+                                info.default_value,
+                                (info.flags & clap::CLAP_PARAM_IS_STEPPED) != 0});
     }
+    return all;
+}
+
+std::expected<double, std::string> ClapPlugin::param_value(const ParamInfo& param) const {
+    if (!params_) return std::unexpected("plug-in does not offer clap.params");
+    double value = 0.0;
+    if (!params_->get_value(plugin_, param.id, &value))
+        return std::unexpected(format_text("plug-in gives no value for \"{}\"", param.name));
+    return value;
+}
+
+std::expected<ParamInfo, std::string> ClapPlugin::find_param(std::string_view name) const {
+    auto listed = param_list();
+    if (!listed) return std::unexpected(listed.error());
+    const std::vector<ParamInfo>& all = *listed;
     for (const ParamInfo& p : all)
         if (p.name == name) return p;
     const ParamInfo* folded = nullptr;

@@ -28,6 +28,7 @@ struct ParamInfo {
     clap::clap_id id = clap::CLAP_INVALID_ID;
     std::string name;
     double min = 0.0, max = 0.0, def = 0.0;
+    bool stepped = false;  // CLAP_PARAM_IS_STEPPED: whole values only
 };
 
 // A parameter value to send: CLAP id and plain value.
@@ -47,9 +48,15 @@ class ClapPlugin {
 
     // "name version (vendor)".
     std::string description() const;
+    // The descriptor's version text; empty when it has none.
+    std::string version() const;
 
-    // Main thread. "clap.params": a parameter by display name (exact, else ignoring ASCII case).
+    // Main thread. "clap.params": every parameter in the plug-in's list order (get_info index).
+    std::expected<std::vector<ParamInfo>, std::string> param_list() const;
+    // A parameter by display name (exact, else ignoring ASCII case).
     std::expected<ParamInfo, std::string> find_param(std::string_view name) const;
+    // The plug-in's current plain value of the parameter (get_value).
+    std::expected<double, std::string> param_value(const ParamInfo& param) const;
     // The plug-in's own text_to_value and value_to_text.
     std::expected<double, std::string> parse_value(const ParamInfo& param,
                                                    const std::string& text) const;

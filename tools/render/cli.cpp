@@ -86,6 +86,10 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
             r = string_once(o.state_in);
         } else if (arg == "--state-out") {
             r = string_once(o.state_out);
+        } else if (arg == "--preset") {
+            r = string_once(o.preset);
+        } else if (arg == "--save-preset") {
+            r = string_once(o.save_preset);
         } else if (arg == "-o" || arg == "--output") {
             r = string_once(o.output);
         } else if (arg == "--rate") {
@@ -133,8 +137,15 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
         }
         if (!r) return std::unexpected(r.error());
     }
-    if (o.source == Source::none)
-        return std::unexpected("give one of --midi FILE, --notes SPEC or --demo");
+    if (o.source == Source::none) {
+        if (o.save_preset.empty() || !o.output.empty())
+            return std::unexpected(
+                "give one of --midi FILE, --notes SPEC or --demo (or only --save-preset FILE to "
+                "write a preset without rendering)");
+        if (!o.state_out.empty())
+            return std::unexpected("--state-out needs a render: give --midi, --notes or --demo");
+        return o;
+    }
     if (o.output.empty()) return std::unexpected("give the output file with -o OUT.wav");
     return o;
 }
@@ -148,9 +159,11 @@ std::vector<std::string> default_plugin_paths(std::string_view built, const char
 
 std::string help_text() {
     return R"(Usage: ostrel-render [--plugin PATH] (--midi FILE | --notes SPEC | --demo)
-                     [--set "NAME=VALUE"]... [--state-in FILE] [--state-out FILE]
-                     [--rate HZ] [--block FRAMES] [--seconds S] [--format f32|s24]
-                     -o OUT.wav
+                     [--preset FILE] [--set "NAME=VALUE"]... [--state-in FILE]
+                     [--state-out FILE] [--save-preset FILE] [--rate HZ] [--block FRAMES]
+                     [--seconds S] [--format f32|s24] -o OUT.wav
+       ostrel-render [--plugin PATH] [--state-in FILE] [--preset FILE]
+                     [--set "NAME=VALUE"]... --save-preset FILE
 
 Renders the ostrel CLAP instrument offline to a stereo WAV file. The plug-in is loaded
 and driven only through the CLAP interface, as a DAW would.
@@ -172,9 +185,18 @@ Sound:
   --state-in FILE    loads a saved plug-in state (clap.state) before rendering; --set
                      values apply on top of it.
   --state-out FILE   saves the plug-in state after rendering.
+  --preset FILE      loads a .preset text file (at most 1 MiB) as the editor does:
+                     every parameter takes the preset's value, or its default when the
+                     preset does not list it. It applies after --state-in; --set values
+                     apply on top of it. A preset that names another product, or
+                     another major.minor version, is refused.
+  --save-preset FILE writes every parameter's value, after --state-in, --preset and
+                     --set are applied, as a preset text named after the file (its name
+                     without folder and extension). Without --midi/--notes/--demo and
+                     without -o, only the preset is written and nothing is rendered.
 
 Output:
-  -o, --output FILE  the WAV file to write (required).
+  -o, --output FILE  the WAV file to write (required unless only a preset is saved).
   --format FMT       f32 (32-bit float, default) or s24 (24-bit PCM, clipped).
   --rate HZ          sample rate, default 48000 (8000..384000).
   --block FRAMES     frames per process call, default 256 (1..8192).

@@ -12,6 +12,7 @@
 
 namespace ostrel::render {
 
+// `none` only with --save-preset and no -o: the run writes the preset and renders nothing.
 enum class Source { none, midi, notes, demo };
 
 struct ParamSetting {
@@ -28,6 +29,8 @@ struct Options {
     std::vector<ParamSetting> settings;
     std::string state_in;
     std::string state_out;
+    std::string preset;       // --preset: applied before the --set values
+    std::string save_preset;  // --save-preset: written with the values as set
     int rate = 48000;
     int block = 256;
     std::optional<double> seconds;

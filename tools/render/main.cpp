@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tools/render/demo_phrase.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/note_spec.h"
+#include "tools/render/preset_option.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_session.h"
 #include "tools/render/text_format.h"
@@ -106,7 +108,8 @@ int run(int argc, char** argv) {
         return 0;
     }
 
-    // What to play.
+    // What to play; nothing when only a preset is written.
+    const bool render = o.source != Source::none;
     std::expected<Score, std::string> score = std::unexpected(std::string("nothing to play"));
     switch (o.source) {
         case Source::midi:
@@ -121,8 +124,8 @@ int run(int argc, char** argv) {
         case Source::none:
             break;
     }
-    if (!score) return fail(score.error());
-    if (!o.seconds) {
+    if (render && !score) return fail(score.error());
+    if (render && !o.seconds) {
         if (score->events.empty())
             return fail(
                 "nothing to play: the MIDI file holds no notes or controllers (give --seconds to "
@@ -138,6 +141,13 @@ int run(int argc, char** argv) {
         auto bytes = read_state_file(o.state_in);
         if (!bytes) return fail(bytes.error());
         state_in = std::move(*bytes);
+    }
+
+    std::optional<quillet::Preset> preset;
+    if (!o.preset.empty()) {
+        auto read = read_preset_file(o.preset);
+        if (!read) return fail(read.error());
+        preset = std::move(*read);
     }
 
     auto plugin_path = find_plugin(o);
@@ -157,14 +167,36 @@ int run(int argc, char** argv) {
     plan.sample_rate = o.rate;
     plan.block = static_cast<uint32_t>(o.block);
     plan.seconds = o.seconds;
+    if (preset) {
+        auto values = preset_param_values(plugin, *preset, o.preset);
+        if (!values) return fail(values.error());
+        plan.params = std::move(*values);
+    }
     std::vector<std::string> applied;
     for (const ParamSetting& s : o.settings) {
         auto param = plugin.find_param(s.name);
         if (!param) return fail(param.error());
         auto value = plugin.parse_value(*param, s.value);
         if (!value) return fail(value.error());
-        plan.params.push_back(ParamValue{param->id, *value});
+        assign_param(plan.params, ParamValue{param->id, *value});
         applied.push_back(param->name + " = " + plugin.value_text(*param, *value));
+    }
+
+    // The preset to save holds the values as set, read back from the plug-in.
+    std::vector<uint8_t> preset_out;
+    if (!o.save_preset.empty()) {
+        if (!plan.params.empty()) plugin.flush_params(plan.params);
+        auto text = current_preset_text(plugin, preset_name_for(o.save_preset));
+        if (!text) return fail(text.error());
+        preset_out.assign(text->begin(), text->end());
+    }
+    if (!render) {
+        if (auto w = write_file(o.save_preset, preset_out); !w) return fail(w.error());
+        std::printf("%s\n", plugin.description().c_str());
+        if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
+        for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
+        std::printf("saved preset to %s\n", o.save_preset.c_str());
+        return 0;
     }
 
     auto writer = WavWriter::open(o.output, o.rate, o.format);
@@ -192,9 +224,13 @@ int run(int argc, char** argv) {
         if (!bytes) return fail(bytes.error());
         if (auto w = write_file(o.state_out, *bytes); !w) return fail(w.error());
     }
+    if (!o.save_preset.empty()) {
+        if (auto w = write_file(o.save_preset, preset_out); !w) return fail(w.error());
+    }
 
     const double seconds = static_cast<double>(report->frames) / plan.sample_rate;
     std::printf("%s\n", plugin.description().c_str());
+    if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
     for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
     std::printf("wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
                 static_cast<unsigned long long>(report->frames), o.rate,
@@ -217,6 +253,7 @@ int run(int argc, char** argv) {
     if (!report->left.finite() || !report->right.finite())
         return fail("the plug-in produced non-finite samples");
     if (!o.state_out.empty()) std::printf("saved state to %s\n", o.state_out.c_str());
+    if (!o.save_preset.empty()) std::printf("saved preset to %s\n", o.save_preset.c_str());
     const std::string log = plugin.take_log();
     if (!log.empty()) std::printf("plug-in said: %s\n", log.c_str());
     return 0;

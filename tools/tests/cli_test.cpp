@@ -67,6 +67,18 @@ TEST(Cli, DefaultsAndEveryOption) {
     EXPECT_EQ(n->source, Source::notes);
     EXPECT_EQ(n->notes, "60:100:0:1");
 
+    // Presets: with a render, or alone when only a preset is written.
+    auto p = parse({"--demo", "--preset", "in.preset", "--save-preset=out.preset", "-o", "x.wav"});
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->preset, "in.preset");
+    EXPECT_EQ(p->save_preset, "out.preset");
+    auto only = parse({"--state-in", "a.state", "--preset", "in.preset", "--set", "Level=1",
+                       "--save-preset", "out.preset"});
+    ASSERT_TRUE(only) << only.error();
+    EXPECT_EQ(only->source, Source::none);
+    EXPECT_TRUE(only->output.empty());
+    EXPECT_EQ(only->save_preset, "out.preset");
+
     auto h = parse({"--rate", "5", "--help"});
     EXPECT_FALSE(h);  // an error before --help is still an error
     auto h2 = parse({"--help", "--rate", "5"});
@@ -105,6 +117,13 @@ TEST(Cli, ErrorsAreOneLineNamingTheFault) {
         {{"--demo", "-o", "x", "--frobnicate"}, "unknown option --frobnicate"},
         {{"--demo", "-o", "x", "stray"}, "unexpected argument \"stray\""},
         {{"--demo=yes", "-o", "x"}, "--demo takes no value"},
+        {{"--preset", "a.preset"}, "give one of --midi"},
+        {{"--preset", "a.preset", "-o", "x.wav"}, "give one of --midi"},
+        {{"--save-preset", "a.preset", "-o", "x.wav"}, "give one of --midi"},
+        {{"--save-preset", "a.preset", "--state-out", "s"}, "--state-out needs a render"},
+        {{"--demo", "--save-preset", "a.preset"}, "-o OUT.wav"},
+        {{"--demo", "-o", "x", "--preset", "a", "--preset", "b"}, "--preset given twice"},
+        {{"--save-preset", ""}, "non-empty"},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
@@ -118,9 +137,10 @@ TEST(Cli, ErrorsAreOneLineNamingTheFault) {
 
 TEST(Cli, HelpDocumentsEveryOption) {
     const std::string help = help_text();
-    for (const char* opt : {"--plugin", "--midi", "--notes", "--demo", "--set", "--state-in",
-                            "--state-out", "--rate", "--block", "--seconds", "--format", "-o",
-                            "--help", "f32", "s24", "key:velocity:start:duration"})
+    for (const char* opt :
+         {"--plugin", "--midi", "--notes", "--demo", "--set", "--state-in", "--state-out",
+          "--preset", "--save-preset", "--rate", "--block", "--seconds", "--format", "-o", "--help",
+          "f32", "s24", "key:velocity:start:duration"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

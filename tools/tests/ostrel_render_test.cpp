@@ -12,10 +12,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "quillet-model/preset.h"
 
 extern char** environ;
 
@@ -366,6 +369,112 @@ TEST(RenderFixture, EveryFailureIsOneLineAndANonZeroExit) {
     for (const std::string& p : {mid, garbage}) std::remove(p.c_str());
 }
 
+std::string stem(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+TEST(RenderFixture, PresetsMapListPositionsToClapIds) {
+    // The fixture lists "Level" (CLAP id 7) at position 0 and "Bright" (id 9) at 1: preset
+    // lines name positions, the plug-in hears ids.
+    const std::string saved = temp("fixture.preset"), partial = temp("partial.preset"),
+                      state = temp("fixture.state"), wav = temp("fixture_preset.wav");
+    const Outcome save = run_render(
+        {"--plugin", fixture, "--set", "Level=0.25", "--set", "Bright=On", "--save-preset", saved});
+    ASSERT_EQ(save.status, 0) << save.err;
+    EXPECT_NE(save.out.find("saved preset to " + saved), std::string::npos) << save.out;
+    const std::string text = slurp(saved);
+    auto p = quillet::parse(text);
+    ASSERT_TRUE(p) << p.error() << "\n" << text;
+    EXPECT_EQ(p->name, stem(saved));
+    EXPECT_EQ(p->product, "ostrel");
+    EXPECT_EQ(p->version, "0.1.9");
+    EXPECT_EQ(p->values, (std::vector<quillet::PresetValue>{{0, 0.25f}, {1, 1.0f}}));
+    EXPECT_NE(text.find("p0 = 0.25  # Level\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("p1 = 1  # Bright: On\n"), std::string::npos) << text;
+
+    // A state at Level 0.25, and a preset that lists only Bright.
+    ASSERT_EQ(run_render({"--plugin", fixture, "--notes", "60:127:0:0.1", "--seconds", "0.1",
+                          "--set", "Level=0.25", "--state-out", state, "-o", wav})
+                  .status,
+              0);
+    write_bytes(partial, {'n', 'a', 'm', 'e', '=', 'b', '\n', 'p', '1', '=', '1', '\n'});
+    struct Case {
+        std::vector<std::string> args;
+        float level;
+    };
+    const std::vector<Case> cases = {
+        {{"--preset", saved}, 0.25f},
+        {{"--preset", saved, "--set", "Level=0.1"}, 0.1f},  // --set wins over the preset
+        {{"--state-in", state}, 0.25f},
+        {{"--state-in", state, "--preset", partial}, 0.5f},  // unlisted Level: its default
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin",     fixture,     "--notes",
+                                         "60:127:0:0.5", "--seconds", "0.5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", wav});
+        const Outcome o = run_render(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_FLOAT_EQ(read_wav(wav).left[100], c.level) << c.args.back();
+    }
+    for (const std::string& f : {saved, partial, state, wav}) std::remove(f.c_str());
+}
+
+TEST(RenderFixture, PresetFailuresAreOneLineAndLeaveNoFiles) {
+    const std::string broken = temp("broken.preset"), alien = temp("alien.preset"),
+                      old = temp("old.preset"), good = temp("good.preset"),
+                      wav = temp("preset_fail.wav"), out = temp("preset_fail.preset");
+    auto text = [](const std::string& path, std::string_view t) {
+        write_bytes(path, std::vector<uint8_t>(t.begin(), t.end()));
+    };
+    text(broken, "name = x\np0 = loud\n");
+    text(alien, "product = Other Synth\nname = x\np0 = 1\n");
+    text(old, "product = ostrel\nversion = 0.2.0\nname = x\n");
+    text(good, "name = x\np0 = 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* mode;
+        std::string message;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--demo", "--preset", temp("absent.preset"), "-o", wav},
+         "",
+         "cannot open preset file",
+         1},
+        {{"--demo", "--preset", broken, "-o", wav},
+         "",
+         "preset file \"" + broken + "\": line 2: \"loud\" is not a number",
+         1},
+        {{"--demo", "--preset", alien, "-o", wav}, "", "it is a Other Synth preset, not ostrel", 1},
+        {{"--preset", old, "--save-preset", out},
+         "",
+         "it was made by ostrel 0.2.0; this is 0.1.9",
+         1},
+        {{"--demo", "--preset", good, "-o", wav},
+         "no-params",
+         "plug-in does not offer clap.params",
+         1},
+        {{"--save-preset", out}, "no-params", "plug-in does not offer clap.params", 1},
+        {{"--save-preset", "/nonexistent/dir/x.preset"}, "", "cannot create", 1},
+        {{"--save-preset", out, "-o", wav}, "", "give one of --midi", 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", fixture};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run_render(args, c.mode);
+        EXPECT_EQ(o.status, c.status) << c.message;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.message << " in: " << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(o.err.starts_with("ostrel-render: ")) << o.err;
+        EXPECT_FALSE(exists(wav)) << c.message;
+        EXPECT_FALSE(exists(out)) << c.message;
+        std::remove(wav.c_str());
+        std::remove(out.c_str());
+    }
+    for (const std::string& f : {broken, alien, old, good}) std::remove(f.c_str());
+}
+
 TEST(RenderFixture, HelpGoesToStandardOutput) {
     const Outcome o = run_render({"--help"});
     EXPECT_EQ(o.status, 0);
@@ -471,6 +580,84 @@ TEST(RenderOstrel, SettingsAndStateReachTheEngine) {
     EXPECT_NEAR(restored.second, quiet.second, 0.1);
     EXPECT_NEAR(overridden.second, normal.second, 0.1);
     for (const std::string& p : {wav, state}) std::remove(p.c_str());
+}
+
+double note_level(const std::vector<std::string>& extra) {
+    const std::string wav = temp("preset_level.wav");
+    std::vector<std::string> args = {"--plugin", ostrel, "--notes", "60:100:0:1", "--seconds", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-o", wav});
+    const Outcome o = run_render(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const double db = rms_db(read_wav(wav).left, 0, 48000);
+    std::remove(wav.c_str());
+    return db;
+}
+
+TEST(RenderOstrel, ASavedPresetSoundsLikeItsSettings) {
+    // Written without rendering, read back as the editor would, and loaded for a render.
+    const std::string saved = temp("a.preset"), wav = temp("a_preset.wav");
+    const std::vector<std::string> sets = {
+        "--set", "Filter Cutoff=800 Hz", "--set", "Master Vol=-40 dB", "--set", "Limiter=On"};
+    std::vector<std::string> args = {"--plugin", ostrel};
+    args.insert(args.end(), sets.begin(), sets.end());
+    args.insert(args.end(), {"--save-preset", saved});
+    const Outcome save = run_render(args);
+    ASSERT_EQ(save.status, 0) << save.err;
+    EXPECT_TRUE(save.err.empty()) << save.err;
+    const std::string text = slurp(saved);
+    auto p = quillet::parse(text);
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->name, stem(saved));
+    EXPECT_EQ(p->product, "ostrel");
+    EXPECT_EQ(p->version, "0.1.7");
+    ASSERT_EQ(p->values.size(), 335u);
+    for (uint32_t i = 0; i < 335; ++i) EXPECT_EQ(p->values[i].id, i);
+    EXPECT_EQ(p->values[186].value, 800.0f);
+    EXPECT_NE(text.find("p186 = 800  # Filter Cutoff\n"), std::string::npos);
+    EXPECT_NE(text.find("# Limiter: On\n"), std::string::npos);
+
+    const double by_set = note_level(sets);
+    const double by_preset = note_level({"--preset", saved});
+    EXPECT_NEAR(by_preset, by_set, 0.1);
+    EXPECT_GT(note_level({}) - by_preset, 10.0);  // Master Vol -40 dB against -20 dB
+    // --set on top of the preset.
+    EXPECT_NEAR(note_level({"--preset", saved, "--set", "Master Vol=-20 dB"}),
+                note_level({"--set", "Filter Cutoff=800 Hz", "--set", "Limiter=On"}), 0.1);
+    for (const std::string& f : {saved, wav}) std::remove(f.c_str());
+}
+
+TEST(RenderOstrel, APresetListingFewParametersResetsTheRest) {
+    // A state far from the defaults, then a preset that lists only Op 1 Level (p5).
+    const std::string state = temp("far.state"), wav = temp("far.wav"),
+                      partial = temp("partial.preset"), defaults = temp("defaults.preset"),
+                      from_state = temp("from_state.preset"), result = temp("result.preset");
+    ASSERT_EQ(run_render({"--plugin", ostrel, "--notes", "60:100:0:0.1", "--seconds", "0.1",
+                          "--set", "Filter Cutoff=800 Hz", "--set", "Master Vol=-40 dB",
+                          "--state-out", state, "-o", wav})
+                  .status,
+              0);
+    const std::string partial_text = "name = Partial\np5 = 50\np99999 = 3\n";
+    write_bytes(partial, std::vector<uint8_t>(partial_text.begin(), partial_text.end()));
+    ASSERT_EQ(run_render({"--plugin", ostrel, "--save-preset", defaults}).status, 0);
+    ASSERT_EQ(
+        run_render({"--plugin", ostrel, "--state-in", state, "--save-preset", from_state}).status,
+        0);
+    const Outcome o = run_render(
+        {"--plugin", ostrel, "--state-in", state, "--preset", partial, "--save-preset", result});
+    ASSERT_EQ(o.status, 0) << o.err;
+    auto d = quillet::parse(slurp(defaults));
+    auto s = quillet::parse(slurp(from_state));
+    auto r = quillet::parse(slurp(result));
+    ASSERT_TRUE(d && s && r);
+    ASSERT_EQ(d->values.size(), 335u);
+    ASSERT_EQ(r->values.size(), 335u);
+    EXPECT_EQ(s->values[186].value, 800.0f);  // the state did move the sound
+    EXPECT_NE(d->values[5].value, 50.0f);
+    for (std::size_t i = 0; i < 335; ++i)
+        EXPECT_EQ(r->values[i].value, i == 5 ? 50.0f : d->values[i].value) << "p" << i;
+    for (const std::string& f : {state, wav, partial, defaults, from_state, result})
+        std::remove(f.c_str());
 }
 
 TEST(RenderOstrel, TheBuiltPluginIsTheDefault) {
