@@ -637,7 +637,7 @@ TEST(RenderOstrel, APresetListingFewParametersResetsTheRest) {
                           "--state-out", state, "-o", wav})
                   .status,
               0);
-    const std::string partial_text = "name = Partial\np5 = 50\np99999 = 3\n";
+    const std::string partial_text = "name = Partial\np5 = 50\np99999 = 3\np186 = nan\n";
     write_bytes(partial, std::vector<uint8_t>(partial_text.begin(), partial_text.end()));
     ASSERT_EQ(run_render({"--plugin", ostrel, "--save-preset", defaults}).status, 0);
     ASSERT_EQ(
