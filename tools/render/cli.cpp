@@ -63,6 +63,12 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
             if (inline_value) return std::unexpected("--help takes no value");
             o.help = true;
             return o;
+        } else if (arg == "--list-factory") {
+            if (inline_value) return std::unexpected("--list-factory takes no value");
+            o.list_factory = true;
+            return o;
+        } else if (arg == "--factory") {
+            r = string_once(o.factory);
         } else if (arg == "--plugin") {
             r = string_once(o.plugin);
         } else if (arg == "--midi") {
@@ -172,6 +178,9 @@ Sound:
   --state-in FILE    loads a saved plug-in state (clap.state) before rendering; --set
                      values apply on top of it.
   --state-out FILE   saves the plug-in state after rendering.
+  --factory PRESET   renders with a factory preset loaded, named "Category/Name" or
+                     by its name alone when that is unique; --set values apply on top.
+  --list-factory     prints the factory presets, one "Category/Name" a line.
 
 Output:
   -o, --output FILE  the WAV file to write (required).

@@ -16,6 +16,7 @@
 #include "tools/render/clap_host.h"
 #include "tools/render/cli.h"
 #include "tools/render/demo_phrase.h"
+#include "tools/render/factory_option.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/note_spec.h"
 #include "tools/render/progress.h"
@@ -105,6 +106,10 @@ int run(int argc, char** argv) {
         std::fputs(help_text().c_str(), stdout);
         return 0;
     }
+    if (o.list_factory) {
+        std::fputs(factory_list_text().c_str(), stdout);
+        return 0;
+    }
 
     // What to play.
     std::expected<Score, std::string> score = std::unexpected(std::string("nothing to play"));
@@ -158,6 +163,12 @@ int run(int argc, char** argv) {
     plan.block = static_cast<uint32_t>(o.block);
     plan.seconds = o.seconds;
     std::vector<std::string> applied;
+    if (!o.factory.empty()) {
+        auto preset = factory_values(o.factory);
+        if (!preset) return fail(preset.error());
+        for (const auto& [id, value] : preset->values) plan.params.push_back(ParamValue{id, value});
+        applied.push_back("factory preset " + preset->category + "/" + preset->name);
+    }
     for (const ParamSetting& s : o.settings) {
         auto param = plugin.find_param(s.name);
         if (!param) return fail(param.error());
@@ -195,7 +206,8 @@ int run(int argc, char** argv) {
 
     const double seconds = static_cast<double>(report->frames) / plan.sample_rate;
     std::printf("%s\n", plugin.description().c_str());
-    for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
+    for (const std::string& a : applied)
+        std::printf("%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
     std::printf("wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
                 static_cast<unsigned long long>(report->frames), o.rate,
                 o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
