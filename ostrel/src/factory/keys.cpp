@@ -16,7 +16,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.op(6).ratio(1).level(55).vel(4).eg(96, 45, 25, 55, 99, 60, 0, 0);
         p.filter(kLP, 2, 3500, 0.1f, 2.5f);
         p.phaser(0.6f, 0.6f, 0.3f, 0.4f);
-        p.volume(-7.5f);
+        p.volume(-7.4f);
         out.push_back({"Keys", "Bakelite",
                        "A worn electric tine piano played through an old amplifier. Algorithm 5 "
                        "with three pairs: operator 2 at ratio 1 gives carrier 1 its bark, "
@@ -129,7 +129,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.mtx(7, kLfo1, dest::op_pan(1), 0.45f);
         p.mtx(8, kLfo1, dest::op_pan(3), -0.45f);
         p.dyn(-18, 2.5f, 10, 150, 3, 8, 1);
-        p.volume(-9.4f);
+        p.volume(-9.3f);
         out.push_back({"Keys", "Reed Room",
                        "A reed electric piano in a rehearsal room, slightly overdriven. "
                        "Algorithm 5: operator 2 at ratio 1 drives carrier 1 with a strongly "

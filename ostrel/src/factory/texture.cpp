@@ -151,20 +151,21 @@ void add_texture(std::vector<Recipe>& out) {
 
 void add_utility(std::vector<Recipe>& out) {
     Patch p;
-    p.algo(32).feedback(4);
+    p.algo(32).feedback(5);
     p.op(6).ratio(1).level(99).vel(0).eg(99, 30, 30, 60, 99, 99, 99, 0);
     p.mtx(7, kVelocity, dest::kFeedback, 0.3f, kExp);
-    p.mtx(8, kModWheel, dest::kFeedback, 0.45f);
+    p.mtx(8, kModWheel, dest::kFeedback, 0.3f);
     p.mtx(9, kModWheel, dest::op_level(6), 0.8f);
-    p.volume(-6.9f);
+    p.volume(-4.8f);
     out.push_back({"Utility", "Chaos",
                    "A test sound for the feedback loop. Algorithm 32 with only operator 6 "
                    "sounding: a single carrier at ratio 1 and full level that feeds back on "
-                   "itself. The base feedback is 4, a bright but stable tone. Through the "
-                   "matrix, velocity (exponential curve) adds up to 2.1 more and the mod "
-                   "wheel up to 3.15 more while also raising the operator's level by up to 80 "
-                   "percent, pushing the loop past the point where it stops being a "
-                   "periodic waveform and turns chaotic, a harsh noise. No effects.",
+                   "itself. The base feedback is 5, a bright but stable buzz. Through the "
+                   "matrix, velocity (exponential curve) adds up to 2.1 more, so only the "
+                   "hardest notes reach the maximum of 7, and the mod wheel adds up to 2.1 "
+                   "while raising the operator's level by up to 80 percent. Either pushes the "
+                   "loop past the point where it stops being a periodic waveform and turns "
+                   "chaotic, a harsh noise. No effects.",
                    p});
 }
 
