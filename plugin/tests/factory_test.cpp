@@ -66,10 +66,14 @@ Phrase phrase_for(std::string_view category) {
     return {1.5, {{60, 0, 1.5}}};
 }
 
+constexpr uint32_t kFrame = 4800;  // 100 ms frames of the level contour
+
 struct Measure {
     double rms_db = -200;   // over the phrase window, both channels
     double peak_db = -200;  // over the phrase and its tail
     bool finite = true;
+    std::vector<double> frames_db;  // RMS of each 100 ms frame, phrase and tail, dBFS
+    double crossing_hz = 0;         // zero crossings of the mid signal per second / 2
 };
 
 double db(double x) {
@@ -115,7 +119,8 @@ class FactoryRender : public PluginFile {
         out.channel_count = 2;
         InputEvents in;
         OutputEvents outs;
-        double sum = 0, peak = 0;
+        double sum = 0, peak = 0, frame_sum = 0, last_mid = 0;
+        uint64_t crossings = 0;
         std::size_t next = 0;
         for (uint64_t frame = 0; frame < total; frame += kBlock) {
             in.clear();
@@ -141,16 +146,49 @@ class FactoryRender : public PluginFile {
                 const double l = left[i], r = right[i];
                 if (!std::isfinite(l) || !std::isfinite(r)) m.finite = false;
                 peak = std::max({peak, std::abs(l), std::abs(r)});
-                if (frame + i < window) sum += 0.5 * (l * l + r * r);
+                if (frame + i < window) {
+                    sum += 0.5 * (l * l + r * r);
+                    const double mid = l + r;
+                    if ((mid < 0) != (last_mid < 0)) ++crossings;
+                    last_mid = mid;
+                }
+                frame_sum += 0.5 * (l * l + r * r);
+                if ((frame + i + 1) % kFrame == 0) {
+                    m.frames_db.push_back(db(std::sqrt(frame_sum / kFrame)));
+                    frame_sum = 0;
+                }
             }
         }
         inst->stop_processing(inst.plugin());
         inst.deactivate();
         m.rms_db = db(std::sqrt(sum / static_cast<double>(window)));
         m.peak_db = db(peak);
+        m.crossing_hz = static_cast<double>(crossings) / 2.0 / phrase.seconds;
         return m;
     }
 };
+
+// What each category promises, measured on the level contour of its phrase.
+void expect_category_shape(std::string_view category, const Measure& m) {
+    ASSERT_GE(m.frames_db.size(), 10u);
+    const double top = *std::max_element(m.frames_db.begin(), m.frames_db.end());
+    const double last = m.frames_db.back();  // the end of the tail, 0.4..0.5 s after the phrase
+    if (category == "Pad") {
+        // Breathes in: the first 100 ms well below the full level.
+        EXPECT_LT(m.frames_db[0], top - 10.0) << "pad attack too fast";
+    } else if (category == "Pluck") {
+        // Plucked notes die away quickly once the phrase ends.
+        EXPECT_LT(last, top - 20.0) << "pluck rings too long";
+        EXPECT_GT(m.frames_db[0], top - 6.0) << "pluck attack too slow";
+    } else if (category == "Bell") {
+        // Still ringing almost two seconds after the last strike.
+        EXPECT_GT(last, top - 30.0) << "bell decays too fast";
+        EXPECT_GT(m.frames_db[0], top - 6.0) << "bell attack too slow";
+    } else if (category == "Bass") {
+        // The fundamentals of the bass line (65 to 98 Hz) carry the sound.
+        EXPECT_LT(m.crossing_hz, 200.0) << "bass too thin";
+    }
+}
 
 // Every preset sounds (finite, not silent), none clips, and all sit within a 6 dB window of
 // loudness (RMS over the phrase window of its category), so stepping through them does not
@@ -169,6 +207,7 @@ TEST_F(FactoryRender, EveryPresetPlaysCleanlyAndTheLevelsMatch) {
         EXPECT_TRUE(m.finite);
         EXPECT_GT(m.rms_db, -50.0) << "silent";
         EXPECT_LT(m.peak_db, -1.0) << "clips";
+        expect_category_shape(f.category, m);
         if (m.rms_db < lo) lo = m.rms_db, quietest = f.name;
         if (m.rms_db > hi) hi = m.rms_db, loudest = f.name;
     }

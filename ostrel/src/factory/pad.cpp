@@ -86,20 +86,21 @@ void add_pad(std::vector<Recipe>& out) {
     {
         Patch p;
         p.algo(5).feedback(0);
-        p.op(1).ratio(2).level(95).vel(1).eg(30, 30, 30, 38, 99, 96, 96, 0).ks(72, 0, 30, 0);
-        p.op(2).ratio(3).level(66).eg(28, 30, 30, 38, 99, 92, 92, 0);
-        p.op(3).ratio(1).level(99).vel(1).eg(30, 30, 30, 38, 99, 97, 97, 0);
-        p.op(4).ratio(4).level(58).eg(28, 30, 30, 38, 99, 92, 92, 0);
-        p.op(5).ratio(4).level(80).vel(1).eg(32, 30, 30, 38, 99, 94, 94, 0).ks(72, 0, 40, 0);
-        p.op(6).ratio(7, 1, 3).level(52).eg(28, 30, 30, 38, 99, 90, 90, 0);
+        p.op(1).ratio(4).level(95).vel(1).eg(30, 30, 30, 38, 99, 96, 96, 0).ks(72, 0, 30, 0);
+        p.op(2).ratio(3).level(74).eg(28, 30, 30, 38, 99, 92, 92, 0);
+        p.op(3).ratio(2).level(99).vel(1).eg(30, 30, 30, 38, 99, 97, 97, 0);
+        p.op(4).ratio(4).level(70).eg(28, 30, 30, 38, 99, 92, 92, 0);
+        p.op(5).ratio(8).level(80).vel(1).eg(32, 30, 30, 38, 99, 94, 94, 0).ks(72, 0, 40, 0);
+        p.op(6).ratio(7, 1, 3).level(62).eg(28, 30, 30, 38, 99, 90, 90, 0);
         p.stack(8, 20, 1.0f, 1.0f, 2);
         p.delay(480, 0.5f, 0.25f, true);
         p.reverb(0.95f, 8.0f, 0.1f, 0.42f);
         p.hp(120);
-        p.volume(-20.6f);
+        p.volume(-18.7f);
         out.push_back({"Pad", "Snowblind",
                        "A bright, glittering pad like sunlight on fresh snow. Algorithm 5 "
-                       "with three carriers at ratios 1, 2 and 4 and airy modulators at 4, 3 "
+                       "with three carriers at ratios 2, 4 and 8, an octave and more above the "
+                       "keys, and airy modulators at 4, 3 "
                        "and 7.03, all breathing in slowly. All eight unison lanes, detuned 20 "
                        "cents with a random spread, fill the stereo field with a shimmering "
                        "chorus. A 480 ms ping-pong delay and a huge, undamped 8 s reverb turn "

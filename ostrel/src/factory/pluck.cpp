@@ -50,16 +50,16 @@ void add_pluck(std::vector<Recipe>& out) {
     {
         Patch p;
         p.algo(5).feedback(0);
-        p.op(1).ratio(1).level(99).vel(3).eg(99, 50, 30, 52, 99, 50, 0, 0).ks(60, 0, 20, 3);
+        p.op(1).ratio(1).level(99).vel(3).eg(99, 52, 34, 55, 99, 45, 0, 0).ks(60, 0, 20, 3);
         p.op(2).ratio(1).level(70).vel(5).eg(99, 62, 30, 55, 99, 30, 0, 0);
         p.op(3).ratio(3).level(72).vel(3).eg(99, 55, 30, 55, 99, 30, 0, 0);
         p.op(4).ratio(1).level(55).vel(5).eg(99, 65, 30, 55, 99, 0, 0, 0);
-        p.op(5).ratio(1).level(70).eg(99, 48, 30, 52, 99, 55, 0, 0);
+        p.op(5).ratio(1).level(70).eg(99, 52, 34, 55, 99, 45, 0, 0);
         p.op(6).ratio(8).level(55).vel(5).eg(99, 75, 30, 60, 99, 0, 0, 0);
         p.peg(99, 85, 99, 99, 8, 0, 0, 0, 2);
-        p.delay(280, 0.45f, 0.3f, true);
+        p.delay(280, 0.25f, 0.2f, true);
         p.reverb(0.6f, 2.4f, 0.4f, 0.2f);
-        p.volume(-5.9f);
+        p.volume(-4.8f);
         out.push_back({"Pluck", "Paper Lantern",
                        "A soft koto-like pluck glowing through rice paper. Algorithm 5: "
                        "carrier 1 with operator 2 at ratio 1 for the body, carrier 3 at ratio 3 "
@@ -109,9 +109,9 @@ void add_pluck(std::vector<Recipe>& out) {
         p.stack(3, 7, 0.9f);
         p.mtx(7, kVoiceRand, dest::op_pitch(5), 0.12f);
         p.peg(99, 80, 99, 99, 6, 0, 0, 0, 12);
-        p.delay(230, 0.55f, 0.2f, true);
+        p.delay(230, 0.35f, 0.2f, true);
         p.reverb(0.55f, 2.2f, 0.4f, 0.2f);
-        p.volume(-7.8f);
+        p.volume(-7.6f);
         out.push_back({"Pluck", "Sympathetic",
                        "A sitar-like pluck ringing with sympathetic strings. Algorithm 5: "
                        "carrier 1 is buzzed by operator 2 at ratio 1, carrier 3 an octave up by "
@@ -120,7 +120,7 @@ void add_pluck(std::vector<Recipe>& out) {
                        "the pluck. Three unison lanes detuned 7 cents, and the matrix gives "
                        "carrier 5 a slightly different random tuning in each lane. The pitch "
                        "envelope slides each note down from 0.7 semitone above; a 230 ms "
-                       "ping-pong delay with high feedback and a reverb let the strings ring.",
+                       "ping-pong delay and a reverb let the strings ring.",
                        p});
     }
 }
