@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
 #include "ostrel/engine/ostrel_engine.h"
 #include "quillet-host-native/dir_store.h"
@@ -15,9 +16,6 @@ namespace {
 constexpr std::string_view kFeatures[] = {"instrument", "synthesizer", "stereo"};
 
 constinit const OstrelPlugin kDefinition{};
-
-// The factory presets compiled into the program, in factory-table order.
-constexpr std::span<const quillet::FactoryPreset> kFactoryPresets{};
 
 // The editor's page groups, in layout order, with their page counts.
 std::vector<quillet::PageGroup> page_groups() { return {{"fx", 4}, {"op", 6}, {"show", 2}}; }
@@ -52,7 +50,7 @@ void OstrelPlugin::install_presets(quillet::EditorState& state) const {
     // Makes no directory: the store creates its folder with the first preset written.
     auto store = quillet::native::default_for("Tolvane Labs", "ostrel");
     if (!store) store = std::make_unique<quillet::MemoryStore>();
-    state.set_presets(quillet::SharedStore(std::move(store)), kFactoryPresets);
+    state.set_presets(quillet::SharedStore(std::move(store)), factory_presets());
 }
 
 const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }

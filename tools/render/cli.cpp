@@ -63,6 +63,12 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
             if (inline_value) return std::unexpected("--help takes no value");
             o.help = true;
             return o;
+        } else if (arg == "--list-factory") {
+            if (inline_value) return std::unexpected("--list-factory takes no value");
+            o.list_factory = true;
+            return o;
+        } else if (arg == "--factory") {
+            r = string_once(o.factory);
         } else if (arg == "--plugin") {
             r = string_once(o.plugin);
         } else if (arg == "--midi") {
@@ -194,6 +200,9 @@ Sound:
                      --set are applied, as a preset text named after the file (its name
                      without folder and extension). Without --midi/--notes/--demo and
                      without -o, only the preset is written and nothing is rendered.
+  --factory PRESET   renders with a factory preset loaded, named "Category/Name" or
+                     by its name alone when that is unique; --set values apply on top.
+  --list-factory     prints the factory presets, one "Category/Name" a line.
 
 Output:
   -o, --output FILE  the WAV file to write (required unless only a preset is saved).

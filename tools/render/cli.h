@@ -36,6 +36,8 @@ struct Options {
     std::optional<double> seconds;
     SampleFormat format = SampleFormat::f32;
     std::string output;
+    bool list_factory = false;  // print the factory presets and stop
+    std::string factory;        // "Category/Name" or a unique name: render with that preset
 };
 
 inline constexpr int min_rate = 8000;

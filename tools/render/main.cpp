@@ -17,6 +17,7 @@
 #include "tools/render/clap_host.h"
 #include "tools/render/cli.h"
 #include "tools/render/demo_phrase.h"
+#include "tools/render/factory_option.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/note_spec.h"
 #include "tools/render/preset_option.h"
@@ -107,6 +108,10 @@ int run(int argc, char** argv) {
         std::fputs(help_text().c_str(), stdout);
         return 0;
     }
+    if (o.list_factory) {
+        std::fputs(factory_list_text().c_str(), stdout);
+        return 0;
+    }
 
     // What to play; nothing when only a preset is written.
     const bool render = o.source != Source::none;
@@ -173,6 +178,12 @@ int run(int argc, char** argv) {
         plan.params = std::move(*values);
     }
     std::vector<std::string> applied;
+    if (!o.factory.empty()) {
+        auto factory = factory_values(o.factory);
+        if (!factory) return fail(factory.error());
+        for (const auto& [id, value] : factory->values) assign_param(plan.params, ParamValue{id, value});
+        applied.push_back("factory preset " + factory->category + "/" + factory->name);
+    }
     for (const ParamSetting& s : o.settings) {
         auto param = plugin.find_param(s.name);
         if (!param) return fail(param.error());
@@ -231,7 +242,8 @@ int run(int argc, char** argv) {
     const double seconds = static_cast<double>(report->frames) / plan.sample_rate;
     std::printf("%s\n", plugin.description().c_str());
     if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
-    for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
+    for (const std::string& a : applied)
+        std::printf("%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
     std::printf("wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
                 static_cast<unsigned long long>(report->frames), o.rate,
                 o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
