@@ -1,10 +1,25 @@
-// The audio path of the built file allocates nothing: the C allocator is interposed for this
-// test executable and counts calls made on the calling thread while process runs.
+// The audio path of the built file allocates nothing and takes no lock. The C allocator, every
+// form of operator new and delete, and the pthread mutex and rwlock lock calls are interposed
+// for this test executable; calls made on the calling thread while counting is on are counted
+// per function, with the return address of the first one kept for the failure message.
+//
+// The plug-in links its own C++ runtime privately, so its operator new is not ours: it ends in
+// malloc, which is. Its pthread calls bind through the global scope to the definitions here.
 
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "plugin/tests/plugin_fixture.h"
+#include "plugin/tests/render_rig.h"
 #include "tests/support/event_lists.h"
 
 extern "C" {
@@ -12,44 +27,254 @@ void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
+void* __libc_valloc(std::size_t);
+void* __libc_pvalloc(std::size_t);
 void __libc_free(void*);
 }
 
 namespace {
+
+enum Fn : int {
+    kMalloc,
+    kCalloc,
+    kRealloc,
+    kReallocArray,
+    kMemalign,
+    kPosixMemalign,
+    kAlignedAlloc,
+    kValloc,
+    kPvalloc,
+    kFree,
+    kNew,
+    kDelete,
+    kMutexLock,
+    kMutexTrylock,
+    kMutexTimedlock,
+    kRwlockRdlock,
+    kRwlockWrlock,
+    kRwlockTryrdlock,
+    kRwlockTrywrlock,
+    kFnCount
+};
+
+constexpr std::array<const char*, kFnCount> kFnNames = {
+    "malloc",        "calloc",           "realloc",
+    "reallocarray",  "memalign",         "posix_memalign",
+    "aligned_alloc", "valloc",           "pvalloc",
+    "free",          "operator new",     "operator delete",
+    "pthread_mutex_lock",                "pthread_mutex_trylock",
+    "pthread_mutex_timedlock",           "pthread_rwlock_rdlock",
+    "pthread_rwlock_wrlock",             "pthread_rwlock_tryrdlock",
+    "pthread_rwlock_trywrlock"};
+
 thread_local bool g_counting = false;
 thread_local long g_calls = 0;
+thread_local std::array<long, kFnCount> g_by_fn{};
+thread_local void* g_first_caller = nullptr;
+
+inline void note_call(Fn f, void* caller) noexcept {
+    if (!g_counting) return;
+    ++g_calls;
+    ++g_by_fn[f];
+    if (g_first_caller == nullptr) g_first_caller = caller;
+}
+
+void clear_counts() noexcept {
+    g_calls = 0;
+    g_by_fn.fill(0);
+    g_first_caller = nullptr;
+}
+
+// "malloc 2, pthread_mutex_lock 1; first from ostrel.clap+0x1234" for a failure message.
+std::string describe_counts() {
+    std::ostringstream s;
+    for (int f = 0; f < kFnCount; ++f)
+        if (g_by_fn[f] > 0) s << kFnNames[f] << ' ' << g_by_fn[f] << ", ";
+    if (g_first_caller != nullptr) {
+        Dl_info info{};
+        if (::dladdr(g_first_caller, &info) != 0 && info.dli_fname != nullptr) {
+            s << "first from " << info.dli_fname << "+0x" << std::hex
+              << (reinterpret_cast<std::uintptr_t>(g_first_caller) -
+                  reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+            if (info.dli_sname != nullptr) s << " (" << info.dli_sname << ')';
+        }
+    }
+    return s.str();
+}
+
+// The next definition of a libc function after ours. dlsym reaches no pthread lock through the
+// symbol table (the loader's own locks are internal), so calling it from an interposer is safe.
+template <class F>
+F next_fn(F& slot, const char* name) noexcept {
+    if (slot == nullptr) slot = reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+    return slot;
+}
+
+using MutexFn = int (*)(pthread_mutex_t*);
+using MutexTimedFn = int (*)(pthread_mutex_t*, const struct timespec*);
+using RwlockFn = int (*)(pthread_rwlock_t*);
+MutexFn g_mutex_lock = nullptr;
+MutexFn g_mutex_trylock = nullptr;
+MutexTimedFn g_mutex_timedlock = nullptr;
+RwlockFn g_rw_rd = nullptr;
+RwlockFn g_rw_wr = nullptr;
+RwlockFn g_rw_tryrd = nullptr;
+RwlockFn g_rw_trywr = nullptr;
+
+// Resolve before main, while one thread runs.
+[[gnu::constructor]] void resolve_next_fns() {
+    next_fn(g_mutex_lock, "pthread_mutex_lock");
+    next_fn(g_mutex_trylock, "pthread_mutex_trylock");
+    next_fn(g_mutex_timedlock, "pthread_mutex_timedlock");
+    next_fn(g_rw_rd, "pthread_rwlock_rdlock");
+    next_fn(g_rw_wr, "pthread_rwlock_wrlock");
+    next_fn(g_rw_tryrd, "pthread_rwlock_tryrdlock");
+    next_fn(g_rw_trywr, "pthread_rwlock_trywrlock");
+}
+
+void* aligned_new(std::size_t n, std::align_val_t a) noexcept {
+    const std::size_t align = std::max(static_cast<std::size_t>(a), sizeof(void*));
+    return __libc_memalign(align, n == 0 ? 1 : n);
+}
+
 }  // namespace
 
+#define CALLER __builtin_return_address(0)
+// The build hides symbols by default; the interposers must be seen from the global scope.
+#define INTERPOSER __attribute__((visibility("default")))
+
 extern "C" {
-void* malloc(std::size_t n) {
-    if (g_counting) ++g_calls;
+INTERPOSER void* malloc(std::size_t n) {
+    note_call(kMalloc, CALLER);
     return __libc_malloc(n);
 }
-void* calloc(std::size_t a, std::size_t b) {
-    if (g_counting) ++g_calls;
+INTERPOSER void* calloc(std::size_t a, std::size_t b) {
+    note_call(kCalloc, CALLER);
     return __libc_calloc(a, b);
 }
-void* realloc(void* p, std::size_t n) {
-    if (g_counting) ++g_calls;
+INTERPOSER void* realloc(void* p, std::size_t n) {
+    note_call(kRealloc, CALLER);
     return __libc_realloc(p, n);
 }
-void* memalign(std::size_t a, std::size_t n) {
-    if (g_counting) ++g_calls;
+INTERPOSER void* reallocarray(void* p, std::size_t a, std::size_t b) {
+    note_call(kReallocArray, CALLER);
+    std::size_t n = 0;
+    if (__builtin_mul_overflow(a, b, &n)) return nullptr;
+    return __libc_realloc(p, n);
+}
+INTERPOSER void* memalign(std::size_t a, std::size_t n) {
+    note_call(kMemalign, CALLER);
     return __libc_memalign(a, n);
 }
-int posix_memalign(void** out, std::size_t a, std::size_t n) {
-    if (g_counting) ++g_calls;
+INTERPOSER int posix_memalign(void** out, std::size_t a, std::size_t n) {
+    note_call(kPosixMemalign, CALLER);
     *out = __libc_memalign(a, n);
     return *out == nullptr ? 12 : 0;
 }
-void* aligned_alloc(std::size_t a, std::size_t n) {
-    if (g_counting) ++g_calls;
+INTERPOSER void* aligned_alloc(std::size_t a, std::size_t n) {
+    note_call(kAlignedAlloc, CALLER);
     return __libc_memalign(a, n);
 }
-void free(void* p) {
-    if (g_counting && p != nullptr) ++g_calls;
+INTERPOSER void* valloc(std::size_t n) {
+    note_call(kValloc, CALLER);
+    return __libc_valloc(n);
+}
+INTERPOSER void* pvalloc(std::size_t n) {
+    note_call(kPvalloc, CALLER);
+    return __libc_pvalloc(n);
+}
+INTERPOSER void free(void* p) {
+    if (p != nullptr) note_call(kFree, CALLER);
     __libc_free(p);
 }
+
+INTERPOSER int pthread_mutex_lock(pthread_mutex_t* m) {
+    note_call(kMutexLock, CALLER);
+    return next_fn(g_mutex_lock, "pthread_mutex_lock")(m);
+}
+INTERPOSER int pthread_mutex_trylock(pthread_mutex_t* m) {
+    note_call(kMutexTrylock, CALLER);
+    return next_fn(g_mutex_trylock, "pthread_mutex_trylock")(m);
+}
+INTERPOSER int pthread_mutex_timedlock(pthread_mutex_t* m, const struct timespec* t) {
+    note_call(kMutexTimedlock, CALLER);
+    return next_fn(g_mutex_timedlock, "pthread_mutex_timedlock")(m, t);
+}
+INTERPOSER int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+    note_call(kRwlockRdlock, CALLER);
+    return next_fn(g_rw_rd, "pthread_rwlock_rdlock")(l);
+}
+INTERPOSER int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+    note_call(kRwlockWrlock, CALLER);
+    return next_fn(g_rw_wr, "pthread_rwlock_wrlock")(l);
+}
+INTERPOSER int pthread_rwlock_tryrdlock(pthread_rwlock_t* l) {
+    note_call(kRwlockTryrdlock, CALLER);
+    return next_fn(g_rw_tryrd, "pthread_rwlock_tryrdlock")(l);
+}
+INTERPOSER int pthread_rwlock_trywrlock(pthread_rwlock_t* l) {
+    note_call(kRwlockTrywrlock, CALLER);
+    return next_fn(g_rw_trywr, "pthread_rwlock_trywrlock")(l);
+}
+}
+
+// Every replaceable operator new and delete.
+void* operator new(std::size_t n) {
+    note_call(kNew, CALLER);
+    if (void* p = __libc_malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    note_call(kNew, CALLER);
+    if (void* p = __libc_malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    note_call(kNew, CALLER);
+    return __libc_malloc(n == 0 ? 1 : n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    note_call(kNew, CALLER);
+    return __libc_malloc(n == 0 ? 1 : n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    note_call(kNew, CALLER);
+    if (void* p = aligned_new(n, a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    note_call(kNew, CALLER);
+    if (void* p = aligned_new(n, a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    note_call(kNew, CALLER);
+    return aligned_new(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    note_call(kNew, CALLER);
+    return aligned_new(n, a);
+}
+
+#define OSTREL_DELETE_BODY                          \
+    if (p != nullptr) note_call(kDelete, CALLER);   \
+    __libc_free(p)
+
+void operator delete(void* p) noexcept { OSTREL_DELETE_BODY; }
+void operator delete[](void* p) noexcept { OSTREL_DELETE_BODY; }
+void operator delete(void* p, std::size_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete[](void* p, std::size_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete(void* p, const std::nothrow_t&) noexcept { OSTREL_DELETE_BODY; }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { OSTREL_DELETE_BODY; }
+void operator delete(void* p, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete[](void* p, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    OSTREL_DELETE_BODY;
 }
 
 namespace ostrel::testing {
@@ -57,12 +282,20 @@ namespace {
 
 using namespace clap_test;
 
+// Keeps a pointer alive so the compiler cannot fold an allocation and its release away.
+template <class T>
+void keep(T* p) {
+    asm volatile("" : : "g"(p) : "memory");
+}
+
 using Realtime = PluginFile;
 
 TEST_F(Realtime, ProcessAndFlushDoNotAllocate) {
     // The counter itself works.
+    clear_counts();
     g_counting = true;
     void* probe = malloc(16);
+    keep(probe);
     free(probe);
     g_counting = false;
     ASSERT_EQ(g_calls, 2);
@@ -109,6 +342,327 @@ TEST_F(Realtime, ProcessAndFlushDoNotAllocate) {
     inst->reset(inst.plugin());
     g_counting = false;
     EXPECT_EQ(g_calls, 0);
+}
+
+// Each interposed function counts a call made under counting, and it is the definition that
+// the global scope (where the plug-in's references bind) finds.
+TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_rwlock_t rwlock = PTHREAD_RWLOCK_INITIALIZER;
+    struct Case {
+        Fn fn;
+        const char* symbol;  // null for operator new/delete
+        void (*plant)(pthread_mutex_t&, pthread_rwlock_t&);
+    };
+    const Case cases[] = {
+        {kMalloc, "malloc", [](auto&, auto&) { void* p = malloc(24); keep(p); __libc_free(p); }},
+        {kCalloc, "calloc", [](auto&, auto&) { void* p = calloc(3, 8); keep(p); __libc_free(p); }},
+        {kRealloc, "realloc",
+         [](auto&, auto&) { void* p = realloc(nullptr, 40); keep(p); __libc_free(p); }},
+        {kReallocArray, "reallocarray",
+         [](auto&, auto&) { void* p = reallocarray(nullptr, 5, 8); keep(p); __libc_free(p); }},
+        {kMemalign, "memalign",
+         [](auto&, auto&) { void* p = memalign(64, 64); keep(p); __libc_free(p); }},
+        {kPosixMemalign, "posix_memalign",
+         [](auto&, auto&) {
+             void* p = nullptr;
+             (void)posix_memalign(&p, 64, 64);
+             keep(p);
+             __libc_free(p);
+         }},
+        {kAlignedAlloc, "aligned_alloc",
+         [](auto&, auto&) { void* p = aligned_alloc(64, 128); keep(p); __libc_free(p); }},
+        {kValloc, "valloc", [](auto&, auto&) { void* p = valloc(100); keep(p); __libc_free(p); }},
+        {kPvalloc, "pvalloc",
+         [](auto&, auto&) { void* p = pvalloc(100); keep(p); __libc_free(p); }},
+        {kFree, "free", [](auto&, auto&) { free(__libc_malloc(8)); }},
+        {kNew, nullptr,
+         [](auto&, auto&) {
+             for (void* p : {::operator new(8), ::operator new[](8),
+                             ::operator new(8, std::nothrow), ::operator new[](8, std::nothrow),
+                             ::operator new(64, std::align_val_t{64}),
+                             ::operator new[](64, std::align_val_t{64}),
+                             ::operator new(64, std::align_val_t{64}, std::nothrow),
+                             ::operator new[](64, std::align_val_t{64}, std::nothrow)}) {
+                 keep(p);
+                 __libc_free(p);
+             }
+         }},
+        {kDelete, nullptr,
+         [](auto&, auto&) {
+             ::operator delete(__libc_malloc(8));
+             ::operator delete[](__libc_malloc(8));
+             ::operator delete(__libc_malloc(8), std::size_t{8});
+             ::operator delete[](__libc_malloc(8), std::size_t{8});
+             ::operator delete(__libc_malloc(8), std::nothrow);
+             ::operator delete[](__libc_malloc(8), std::nothrow);
+             ::operator delete(__libc_memalign(64, 64), std::align_val_t{64});
+             ::operator delete[](__libc_memalign(64, 64), std::align_val_t{64});
+             ::operator delete(__libc_memalign(64, 64), std::size_t{64}, std::align_val_t{64});
+             ::operator delete[](__libc_memalign(64, 64), std::size_t{64},
+                                 std::align_val_t{64});
+             ::operator delete(__libc_memalign(64, 64), std::align_val_t{64}, std::nothrow);
+             ::operator delete[](__libc_memalign(64, 64), std::align_val_t{64}, std::nothrow);
+         }},
+        {kMutexLock, "pthread_mutex_lock",
+         [](pthread_mutex_t& m, auto&) {
+             pthread_mutex_lock(&m);
+             pthread_mutex_unlock(&m);
+         }},
+        {kMutexTrylock, "pthread_mutex_trylock",
+         [](pthread_mutex_t& m, auto&) {
+             if (pthread_mutex_trylock(&m) == 0) pthread_mutex_unlock(&m);
+         }},
+        {kMutexTimedlock, "pthread_mutex_timedlock",
+         [](pthread_mutex_t& m, auto&) {
+             const timespec t{0, 0};
+             if (pthread_mutex_timedlock(&m, &t) == 0) pthread_mutex_unlock(&m);
+         }},
+        {kRwlockRdlock, "pthread_rwlock_rdlock",
+         [](auto&, pthread_rwlock_t& l) {
+             pthread_rwlock_rdlock(&l);
+             pthread_rwlock_unlock(&l);
+         }},
+        {kRwlockWrlock, "pthread_rwlock_wrlock",
+         [](auto&, pthread_rwlock_t& l) {
+             pthread_rwlock_wrlock(&l);
+             pthread_rwlock_unlock(&l);
+         }},
+        {kRwlockTryrdlock, "pthread_rwlock_tryrdlock",
+         [](auto&, pthread_rwlock_t& l) {
+             if (pthread_rwlock_tryrdlock(&l) == 0) pthread_rwlock_unlock(&l);
+         }},
+        {kRwlockTrywrlock, "pthread_rwlock_trywrlock",
+         [](auto&, pthread_rwlock_t& l) {
+             if (pthread_rwlock_trywrlock(&l) == 0) pthread_rwlock_unlock(&l);
+         }},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<std::size_t>(kFnCount));
+    for (const Case& c : cases) {
+        clear_counts();
+        g_counting = true;
+        c.plant(mutex, rwlock);
+        g_counting = false;
+        const long want = c.fn == kNew ? 8 : c.fn == kDelete ? 12 : 1;  // every form once
+        EXPECT_EQ(g_by_fn[c.fn], want) << kFnNames[c.fn];
+        EXPECT_EQ(g_calls, want) << kFnNames[c.fn] << ": " << describe_counts();
+        if (c.symbol != nullptr) {
+            void* found = ::dlsym(RTLD_DEFAULT, c.symbol);
+            void* next = ::dlsym(RTLD_NEXT, c.symbol);
+            EXPECT_NE(found, nullptr) << c.symbol;
+            EXPECT_NE(found, next) << c.symbol << " is not interposed in the global scope";
+        }
+    }
+    // Outside counting nothing is recorded.
+    clear_counts();
+    void* p = malloc(8);
+    keep(p);
+    free(p);
+    EXPECT_EQ(g_calls, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A busy few seconds of audio with every audio-thread entry point counted.
+
+class RealtimeBusy : public RenderRig {};
+
+struct Pending {
+    uint32_t time;
+    enum Kind { Param, NoteOn, NoteOff, Midi } kind;
+    clap_id id;
+    double value;
+    uint8_t status, data1, data2;
+};
+
+void emit(std::vector<Pending>& pending, InputEvents& in) {
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.time < b.time; });
+    for (const Pending& e : pending) {
+        switch (e.kind) {
+            case Pending::Param:
+                in.param_value(e.time, e.id, e.value);
+                break;
+            case Pending::NoteOn:
+                in.note(CLAP_EVENT_NOTE_ON, e.time, 0, 0, static_cast<int16_t>(e.data1), e.value);
+                break;
+            case Pending::NoteOff:
+                in.note(CLAP_EVENT_NOTE_OFF, e.time, 0, 0, static_cast<int16_t>(e.data1), 0.0);
+                break;
+            case Pending::Midi:
+                in.midi(e.time, 0, e.status, e.data1, e.data2);
+                break;
+        }
+    }
+    pending.clear();
+}
+
+TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
+    auto& inst = start();
+    const auto* params = params_;
+    ASSERT_FALSE(HasFailure());
+
+    // Parameters the script drives; every other one is automated with random in-range values.
+    const std::vector<std::pair<std::string, double>> fx_on = {
+        {"Delay On", 1},   {"Reverb On", 1},  {"Phaser On", 1}, {"Dyn On", 1},
+        {"Dyn Drive", 24}, {"Dyn Makeup", 12}, {"Limiter", 1},   {"Master Vol", 6},
+        {"LFO1 Sync", 1},  {"Delay Sync", 1}};
+    std::vector<bool> scripted(rows_.size(), false);
+    for (const char* name : {"Assign", "Legato", "Glide", "Filter Enable", "Quality"})
+        scripted[id(name)] = true;
+    for (const auto& [name, v] : fx_on) scripted[id(name)] = true;
+
+    std::mt19937 rng(20261213);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto random_values = [&] {
+        std::vector<double> v(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(unit(rng));
+        for (const auto& [name, value] : fx_on) v[id(name)] = value;
+        v[id("Assign")] = 0;
+        v[id("Filter Enable")] = 1;
+        return v;
+    };
+    const std::vector<uint8_t> blob_a = state_blob(random_values());
+    const std::vector<uint8_t> blob_b = state_blob(random_values());
+
+    InputEvents in;
+    std::vector<Pending> pending;
+    const uint32_t sizes[] = {256, 256, 1, 37, 512, 2048, 128, 64, 256, 1000, 31, 300};
+    constexpr uint32_t kRate = 48000;
+    constexpr uint64_t kTotal = 3 * kRate;  // three seconds
+    uint64_t at = 0;  // samples rendered so far
+    uint32_t cursor = 0;
+    int next_key = 36;
+    std::vector<int> held;
+    long processed_blocks = 0;
+    bool filter_on = true, quality_high = false, solo = false;
+    int loads = 0;
+    bool restarted = false, flushed = false, was_reset = false;
+    float peak = 0.0f;
+    bool finite = true;
+
+    auto counted = [&](auto&& call) {
+        clear_counts();
+        g_counting = true;
+        call();
+        g_counting = false;
+        EXPECT_EQ(g_calls, 0) << describe_counts() << " at sample " << at;
+    };
+
+    for (std::size_t block = 0; at < kTotal; ++block) {
+        const uint32_t frames = sizes[block % std::size(sizes)];
+        const double t = static_cast<double>(at) / kRate;
+        auto time_in = [&](uint32_t k) { return frames > 1 ? (k * 97u) % frames : 0u; };
+        auto param = [&](uint32_t time, std::string_view name, double v) {
+            pending.push_back({time, Pending::Param, id(name), v, 0, 0, 0});
+        };
+
+        if (block == 0)
+            for (const auto& [name, v] : fx_on) param(0, name, v);
+
+        // Automation: 60 parameters a block, walking through all of them.
+        for (uint32_t k = 0; k < 60; ++k) {
+            const uint32_t i = cursor++ % kParamCount;
+            if (scripted[i]) continue;
+            pending.push_back({time_in(k), Pending::Param, rows_[i].id, rows_[i].at(unit(rng)), 0,
+                               0, 0});
+        }
+        // Filter and Quality switches, Solo with glide and legato for the second second.
+        if (block % 9 == 4) param(time_in(3), "Filter Enable", (filter_on = !filter_on) ? 1 : 0);
+        if (block % 13 == 6) param(time_in(5), "Quality", (quality_high = !quality_high) ? 1 : 0);
+        const bool want_solo = t >= 1.0 && t < 2.0;
+        if (want_solo != solo) {
+            solo = want_solo;
+            param(0, "Assign", solo ? 1 : 0);
+            param(0, "Legato", solo ? 1 : 0);
+            param(0, "Glide", solo ? 250 : 0);
+        }
+
+        // Notes: two new keys a block, released late, so more than 20 sound (stealing); in Solo
+        // they overlap (legato glides).
+        for (int k = 0; k < 2; ++k) {
+            const uint8_t key = static_cast<uint8_t>(next_key);
+            next_key = next_key >= 96 ? 36 : next_key + 5;
+            pending.push_back({time_in(10 + k), Pending::NoteOn, 0, 0.4 + 0.6 * unit(rng), 0, key,
+                               0});
+            held.push_back(key);
+        }
+        if (held.size() > 30) {
+            for (int k = 0; k < 4; ++k)
+                pending.push_back({time_in(20 + k), Pending::NoteOff, 0, 0, 0,
+                                   static_cast<uint8_t>(held[k]), 0});
+            held.erase(held.begin(), held.begin() + 4);
+        }
+        // Sustain pedal down for a stretch of each half second.
+        const double half = t - 0.5 * std::floor(t / 0.5);
+        pending.push_back({time_in(30), Pending::Midi, 0, 0, 0xB0, 64,
+                           static_cast<uint8_t>(half < 0.3 ? 127 : 0)});
+        // Pitch bend, mod wheel and channel pressure sweep.
+        const auto wave = static_cast<uint8_t>((block * 11) % 128);
+        pending.push_back({time_in(31), Pending::Midi, 0, 0, 0xE0, wave, wave});
+        pending.push_back({time_in(32), Pending::Midi, 0, 0, 0xB0, 1, wave});
+        pending.push_back({time_in(33), Pending::Midi, 0, 0, 0xD0, wave, 0});
+        emit(pending, in);
+
+        // Transport: stopped for a stretch around 2.3 s (releasing the notes), then playing.
+        const bool playing = !(t >= 2.3 && t < 2.45);
+        transport_.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                           CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
+                           (playing ? CLAP_TRANSPORT_IS_PLAYING : 0u);
+        transport_.tempo = 90.0 + 60.0 * t;
+        transport_.song_pos_beats = static_cast<clap_beattime>(t * 2.0 * CLAP_BEATTIME_FACTOR);
+        transport_.tsig_num = 7;
+        transport_.tsig_denom = 8;
+
+        // A state load on the main thread between two blocks, twice, with notes sounding.
+        if ((loads == 0 && t >= 0.6) || (loads == 1 && t >= 1.6)) {
+            ASSERT_TRUE(load_state(inst, loads == 0 ? blob_a : blob_b));
+            ++loads;
+        }
+
+        const bool stereo = block % 17 != 3;  // now and then a mono host
+        clap_process_status status = CLAP_PROCESS_ERROR;
+        counted([&] { status = process(inst, frames, in, stereo); });
+        ASSERT_EQ(status, CLAP_PROCESS_CONTINUE) << "at sample " << at;
+        in.clear();
+        ++processed_blocks;
+        for (uint32_t i = 0; i < frames; ++i) {
+            for (float s : {left_[i], stereo ? right_[i] : 0.0f}) {
+                finite = finite && std::isfinite(s);
+                peak = std::max(peak, std::fabs(s));
+            }
+        }
+        at += frames;
+
+        // The other audio-thread entry points, mid-session.
+        if (!restarted && t >= 0.8) {
+            restarted = true;
+            counted([&] {
+                inst->stop_processing(inst.plugin());
+                (void)inst->start_processing(inst.plugin());
+            });
+        }
+        if (!flushed && t >= 1.2) {
+            flushed = true;
+            for (uint32_t k = 0; k < 40; ++k)
+                in.param_value(0, rows_[(k * 7) % kParamCount].id,
+                               rows_[(k * 7) % kParamCount].at(unit(rng)));
+            in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 0.9);
+            in.midi(0, 0, 0xB0, 64, 0);
+            counted([&] { params->flush(inst.plugin(), in.list(), &sink_.list); });
+            in.clear();
+        }
+        if (!was_reset && t >= 2.6) {
+            was_reset = true;
+            counted([&] { inst->reset(inst.plugin()); });
+        }
+    }
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(restarted && flushed && was_reset);
+    EXPECT_TRUE(finite);
+    // The session made sound and the limiter held it within full scale.
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(processed_blocks, 300);
 }
 
 }  // namespace
