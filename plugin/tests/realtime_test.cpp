@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <random>
 #include <sstream>
@@ -536,7 +537,7 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
     long processed_blocks = 0;
     bool filter_on = true, quality_high = false, solo = false;
     int loads = 0;
-    bool restarted = false, flushed = false, was_reset = false;
+    bool restarted = false, flushed = false, was_reset = false, odd_calls = false;
     float peak = 0.0f;
     bool finite = true;
 
@@ -559,12 +560,17 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
         if (block == 0)
             for (const auto& [name, v] : fx_on) param(0, name, v);
 
-        // Automation: 60 parameters a block, walking through all of them.
+        // Automation: 60 parameters a block, walking through all of them; one value in twenty
+        // is hostile (NaN, an infinity, far out of range).
+        constexpr double kHostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(), 1e30, -1e9};
         for (uint32_t k = 0; k < 60; ++k) {
             const uint32_t i = cursor++ % kParamCount;
             if (scripted[i]) continue;
-            pending.push_back({time_in(k), Pending::Param, rows_[i].id, rows_[i].at(unit(rng)), 0,
-                               0, 0});
+            const double v = (cursor % 20 == 7) ? kHostile[(cursor / 20) % std::size(kHostile)]
+                                                : rows_[i].at(unit(rng));
+            pending.push_back({time_in(k), Pending::Param, rows_[i].id, v, 0, 0, 0});
         }
         // Filter and Quality switches, Solo with glide and legato for the second second.
         if (block % 9 == 4) param(time_in(3), "Filter Enable", (filter_on = !filter_on) ? 1 : 0);
@@ -651,13 +657,42 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
             counted([&] { params->flush(inst.plugin(), in.list(), &sink_.list); });
             in.clear();
         }
+        if (!odd_calls && t >= 2.0) {
+            // A call with no audio ports (events only) and one with 64-bit buffers only, which
+            // fails: neither may allocate, lock or log.
+            odd_calls = true;
+            in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 72, 0.8);
+            in.param_value(0, id("Filter Enable"), filter_on ? 1 : 0);
+            std::vector<double> wide(64);
+            double* wide_ptrs[] = {wide.data(), wide.data()};
+            clap_audio_buffer_t wide_out{};
+            wide_out.data64 = wide_ptrs;
+            wide_out.channel_count = 2;
+            clap_process_t p{};
+            p.steady_time = -1;
+            p.frames_count = 64;
+            p.in_events = in.list();
+            p.out_events = &sink_.list;
+            clap_process_status no_ports = CLAP_PROCESS_ERROR, only_64 = CLAP_PROCESS_CONTINUE;
+            host.clear_calls();
+            counted([&] {
+                no_ports = inst->process(inst.plugin(), &p);
+                p.audio_outputs = &wide_out;
+                p.audio_outputs_count = 1;
+                only_64 = inst->process(inst.plugin(), &p);
+            });
+            EXPECT_EQ(no_ports, CLAP_PROCESS_CONTINUE);
+            EXPECT_EQ(only_64, CLAP_PROCESS_ERROR);
+            EXPECT_TRUE(host.calls().empty()) << host.calls().front().what;
+            in.clear();
+        }
         if (!was_reset && t >= 2.6) {
             was_reset = true;
             counted([&] { inst->reset(inst.plugin()); });
         }
     }
     EXPECT_EQ(loads, 2);
-    EXPECT_TRUE(restarted && flushed && was_reset);
+    EXPECT_TRUE(restarted && flushed && was_reset && odd_calls);
     EXPECT_TRUE(finite);
     // The session made sound and the limiter held it within full scale.
     EXPECT_GT(peak, 0.05f);
