@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <xmmintrin.h>
 
 #include <array>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/tests/plugin_fixture.h"
@@ -467,6 +469,32 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
 
 class RealtimeBusy : public RenderRig {};
 
+struct AudioCalls {
+    long calls = 0;
+    std::string what;  // describe_counts() when calls > 0
+    unsigned csr_before = 0, csr_after = 0;
+};
+
+// Runs `call` with counting on, on a thread of its own, as a host with a pool of audio threads
+// may do: a first touch of the plug-in's thread-local storage there would allocate. The thread
+// also reads the floating-point control word before and after.
+template <class F>
+AudioCalls on_audio_thread(F&& call) {
+    AudioCalls r;
+    std::thread audio([&] {
+        r.csr_before = _mm_getcsr();
+        clear_counts();
+        g_counting = true;
+        call();
+        g_counting = false;
+        r.csr_after = _mm_getcsr();
+        r.calls = g_calls;
+        if (r.calls != 0) r.what = describe_counts();
+    });
+    audio.join();
+    return r;
+}
+
 struct Pending {
     uint32_t time;
     enum Kind { Param, NoteOn, NoteOff, Midi } kind;
@@ -537,16 +565,23 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
     long processed_blocks = 0;
     bool filter_on = true, quality_high = false, solo = false;
     int loads = 0;
-    bool restarted = false, flushed = false, was_reset = false, odd_calls = false;
+    bool restarted = false, flushed = false, was_reset = false, odd_calls = false,
+         stormed = false;
     float peak = 0.0f;
     bool finite = true;
 
+    // The planted call is seen on such a thread too.
+    const AudioCalls planted = on_audio_thread([] {
+        void* p = malloc(32);
+        keep(p);
+        free(p);
+    });
+    ASSERT_EQ(planted.calls, 2) << planted.what;
+
     auto counted = [&](auto&& call) {
-        clear_counts();
-        g_counting = true;
-        call();
-        g_counting = false;
-        EXPECT_EQ(g_calls, 0) << describe_counts() << " at sample " << at;
+        const AudioCalls c = on_audio_thread(call);
+        EXPECT_EQ(c.calls, 0) << c.what << " at sample " << at;
+        EXPECT_EQ(c.csr_after, c.csr_before) << "at sample " << at;
     };
 
     for (std::size_t block = 0; at < kTotal; ++block) {
@@ -686,13 +721,30 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
             EXPECT_TRUE(host.calls().empty()) << host.calls().front().what;
             in.clear();
         }
+        if (!stormed && t >= 2.2) {
+            // A storm: one block carrying thousands of value events and 128 note pairs.
+            stormed = true;
+            for (uint32_t k = 0; k < 3000; ++k) {
+                const ParamRow& r = rows_[k % kParamCount];
+                if (!scripted[k % kParamCount])
+                    in.param_value(k * 256 / 3000, r.id, r.at(unit(rng)));
+            }
+            for (int16_t key = 0; key < 128; ++key) {
+                in.note(CLAP_EVENT_NOTE_ON, 255, 0, 0, key, 1.0);
+                in.note(CLAP_EVENT_NOTE_OFF, 255, 0, 0, static_cast<int16_t>(127 - key), 0.0);
+            }
+            clap_process_status status = CLAP_PROCESS_ERROR;
+            counted([&] { status = process(inst, 256, in); });
+            EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
+            in.clear();
+        }
         if (!was_reset && t >= 2.6) {
             was_reset = true;
             counted([&] { inst->reset(inst.plugin()); });
         }
     }
     EXPECT_EQ(loads, 2);
-    EXPECT_TRUE(restarted && flushed && was_reset && odd_calls);
+    EXPECT_TRUE(restarted && flushed && was_reset && odd_calls && stormed);
     EXPECT_TRUE(finite);
     // The session made sound and the limiter held it within full scale.
     EXPECT_GT(peak, 0.05f);
