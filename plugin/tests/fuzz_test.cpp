@@ -56,8 +56,8 @@ class Fuzz : public RenderRig {
         for (uint32_t i = 0; i < kParamCount; ++i) {
             clap_param_info_t info{};
             EXPECT_TRUE(params_->get_info(inst.plugin(), i, &info));
-            rows_.push_back({info.id, info.name, info.min_value, info.max_value,
-                             info.default_value, (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
+            rows_.push_back({info.id, info.name, info.min_value, info.max_value, info.default_value,
+                             (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
         }
         const clap_id limiter = id("Limiter");
         if (hold_limiter) {
@@ -97,21 +97,29 @@ class Fuzz : public RenderRig {
         std::vector<Ev> evs;
 
         for (int block = 0; block < blocks; ++block) {
-            // Block sizes 1..2048, spread evenly over octaves so short blocks are common.
-            const uint32_t frames = std::clamp<uint32_t>(
-                static_cast<uint32_t>(std::exp2(unit(rng) * 11.0)), 1, kMaxFrames);
+            // Block sizes 1..2048, spread evenly over octaves so short blocks are common; now
+            // and then an empty block.
+            const uint32_t frames =
+                chance(0.01)
+                    ? 0
+                    : std::clamp<uint32_t>(static_cast<uint32_t>(std::exp2(unit(rng) * 11.0)), 1,
+                                           kMaxFrames);
             const int count = pick(48);
             for (int k = 0; k < count; ++k) {
                 Ev e{};
                 // Now and then an event stamped past the block's end.
+                const int span = static_cast<int>(std::max(frames, 1u));
                 e.time = chance(0.02) ? frames + static_cast<uint32_t>(pick(100))
-                                      : static_cast<uint32_t>(pick(static_cast<int>(frames)));
+                                      : static_cast<uint32_t>(pick(span));
                 e.kind = pick(10);
                 switch (e.kind) {
-                    case 0: case 1: case 2: case 3: {  // parameter value
+                    case 0:
+                    case 1:
+                    case 2:
+                    case 3: {  // parameter value
                         const int i = pick(static_cast<int>(kParamCount));
-                        e.id = chance(0.01) ? (chance(0.5) ? CLAP_INVALID_ID : 100000u)
-                                            : rows_[i].id;
+                        e.id =
+                            chance(0.01) ? (chance(0.5) ? CLAP_INVALID_ID : 100000u) : rows_[i].id;
                         if (hold_limiter && e.id == limiter) e.id = master;
                         if (chance(0.1)) e.id = chance(0.5) ? master : makeup;
                         if (chance(0.02)) e.id = density;
@@ -122,7 +130,9 @@ class Fuzz : public RenderRig {
                             e.value = e.id == master ? 6.0 : 24.0;
                         break;
                     }
-                    case 4: case 5: case 6: {  // note on, off or choke
+                    case 4:
+                    case 5:
+                    case 6: {  // note on, off or choke
                         static constexpr uint16_t types[] = {CLAP_EVENT_NOTE_ON, CLAP_EVENT_NOTE_ON,
                                                              CLAP_EVENT_NOTE_OFF,
                                                              CLAP_EVENT_NOTE_CHOKE};
@@ -133,9 +143,10 @@ class Fuzz : public RenderRig {
                         e.value = chance(0.05) ? hostile[pick(hostile.size())] : unit(rng);
                         break;
                     }
-                    case 7: case 8: {  // raw MIDI: the controllers the synth reads, or anything
-                        static constexpr uint8_t kinds[][2] = {
-                            {0xB0, 64}, {0xB0, 1}, {0xE0, 0}, {0xD0, 0}, {0x90, 0}, {0x80, 0}};
+                    case 7:
+                    case 8: {  // raw MIDI: the controllers the synth reads, or anything
+                        static constexpr uint8_t kinds[][2] = {{0xB0, 64}, {0xB0, 1}, {0xE0, 0},
+                                                               {0xD0, 0},  {0x90, 0}, {0x80, 0}};
                         if (chance(0.7)) {
                             const auto& k = kinds[pick(6)];
                             e.b0 = static_cast<uint8_t>(k[0] | pick(16));
@@ -157,13 +168,19 @@ class Fuzz : public RenderRig {
                              [](const Ev& a, const Ev& b) { return a.time < b.time; });
             for (const Ev& e : evs) {
                 switch (e.kind) {
-                    case 0: case 1: case 2: case 3:
+                    case 0:
+                    case 1:
+                    case 2:
+                    case 3:
                         in.param_value(e.time, e.id, e.value);
                         break;
-                    case 4: case 5: case 6:
+                    case 4:
+                    case 5:
+                    case 6:
                         in.note(e.b0, e.time, e.port, e.channel, e.key, e.value);
                         break;
-                    case 7: case 8:
+                    case 7:
+                    case 8:
                         in.midi(e.time, static_cast<uint16_t>(e.port), e.b0, e.b1, e.b2);
                         break;
                     default: {
@@ -173,6 +190,18 @@ class Fuzz : public RenderRig {
                         t.flags = static_cast<uint32_t>(rng());
                         t.tempo = hostile[pick(hostile.size())];
                         in.add(t);
+                        // A note-on and a value event from another event space, to be ignored.
+                        clap_event_note_t n{};
+                        n.header = {sizeof n, e.time, 0x1234, CLAP_EVENT_NOTE_ON, 0};
+                        n.channel = 0;
+                        n.key = 60;
+                        n.velocity = std::numeric_limits<double>::quiet_NaN();
+                        in.add(n);
+                        clap_event_param_value_t v{};
+                        v.header = {sizeof v, e.time, 0x1234, CLAP_EVENT_PARAM_VALUE, 0};
+                        v.param_id = master;
+                        v.value = 1e30;
+                        in.add(v);
                     }
                 }
             }
@@ -181,7 +210,8 @@ class Fuzz : public RenderRig {
             // The transport record: random flags, tempo and signature, hostile now and then.
             transport_.flags = static_cast<uint32_t>(rng()) & 0xFF;
             if (chance(0.7)) transport_.flags |= CLAP_TRANSPORT_IS_PLAYING;
-            transport_.tempo = chance(0.1) ? hostile[pick(hostile.size())] : 20.0 + 280.0 * unit(rng);
+            transport_.tempo =
+                chance(0.1) ? hostile[pick(hostile.size())] : 20.0 + 280.0 * unit(rng);
             transport_.song_pos_beats = static_cast<clap_beattime>(rng()) << pick(24);
             transport_.tsig_num = static_cast<uint16_t>(pick(20));
             transport_.tsig_denom = static_cast<uint16_t>(pick(20));
@@ -218,7 +248,8 @@ class Fuzz : public RenderRig {
         for (int block = 0; block < 40; ++block) {
             EXPECT_EQ(process(inst, 512, in), CLAP_PROCESS_CONTINUE);
             for (uint32_t i = 0; i < 512; ++i)
-                r.after_reset = std::max({r.after_reset, std::fabs(left_[i]), std::fabs(right_[i])});
+                r.after_reset =
+                    std::max({r.after_reset, std::fabs(left_[i]), std::fabs(right_[i])});
         }
         inst.stop_processing();
         inst.deactivate();

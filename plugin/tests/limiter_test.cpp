@@ -39,8 +39,8 @@ class Limiter : public RenderRig {
         for (uint32_t i = 0; i < kParamCount; ++i) {
             clap_param_info_t info{};
             EXPECT_TRUE(params_->get_info(inst.plugin(), i, &info));
-            rows_.push_back({info.id, info.name, info.min_value, info.max_value,
-                             info.default_value, (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
+            rows_.push_back({info.id, info.name, info.min_value, info.max_value, info.default_value,
+                             (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
         }
         // A loud patch: every operator at full level, the last algorithm, eight lanes a voice.
         InputEvents patch;
@@ -79,8 +79,8 @@ class Limiter : public RenderRig {
             const int chord = static_cast<int>(at / quarter);
             if (chord != struck) {
                 if (struck >= 0)
-                    for (int key : chords[struck % 4]) in.note(CLAP_EVENT_NOTE_OFF, 0, 0, 0,
-                                                              static_cast<int16_t>(key), 0.0);
+                    for (int key : chords[struck % 4])
+                        in.note(CLAP_EVENT_NOTE_OFF, 0, 0, 0, static_cast<int16_t>(key), 0.0);
                 for (int key : chords[chord % 4])
                     in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, static_cast<int16_t>(key), 1.0);
                 struck = chord;

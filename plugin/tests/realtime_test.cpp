@@ -60,15 +60,25 @@ enum Fn : int {
     kFnCount
 };
 
-constexpr std::array<const char*, kFnCount> kFnNames = {
-    "malloc",        "calloc",           "realloc",
-    "reallocarray",  "memalign",         "posix_memalign",
-    "aligned_alloc", "valloc",           "pvalloc",
-    "free",          "operator new",     "operator delete",
-    "pthread_mutex_lock",                "pthread_mutex_trylock",
-    "pthread_mutex_timedlock",           "pthread_rwlock_rdlock",
-    "pthread_rwlock_wrlock",             "pthread_rwlock_tryrdlock",
-    "pthread_rwlock_trywrlock"};
+constexpr std::array<const char*, kFnCount> kFnNames = {"malloc",
+                                                        "calloc",
+                                                        "realloc",
+                                                        "reallocarray",
+                                                        "memalign",
+                                                        "posix_memalign",
+                                                        "aligned_alloc",
+                                                        "valloc",
+                                                        "pvalloc",
+                                                        "free",
+                                                        "operator new",
+                                                        "operator delete",
+                                                        "pthread_mutex_lock",
+                                                        "pthread_mutex_trylock",
+                                                        "pthread_mutex_timedlock",
+                                                        "pthread_rwlock_rdlock",
+                                                        "pthread_rwlock_wrlock",
+                                                        "pthread_rwlock_tryrdlock",
+                                                        "pthread_rwlock_trywrlock"};
 
 thread_local bool g_counting = false;
 thread_local long g_calls = 0;
@@ -259,20 +269,40 @@ void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) n
     return aligned_new(n, a);
 }
 
-#define OSTREL_DELETE_BODY                          \
-    if (p != nullptr) note_call(kDelete, CALLER);   \
+#define OSTREL_DELETE_BODY                        \
+    if (p != nullptr) note_call(kDelete, CALLER); \
     __libc_free(p)
 
-void operator delete(void* p) noexcept { OSTREL_DELETE_BODY; }
-void operator delete[](void* p) noexcept { OSTREL_DELETE_BODY; }
-void operator delete(void* p, std::size_t) noexcept { OSTREL_DELETE_BODY; }
-void operator delete[](void* p, std::size_t) noexcept { OSTREL_DELETE_BODY; }
-void operator delete(void* p, const std::nothrow_t&) noexcept { OSTREL_DELETE_BODY; }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { OSTREL_DELETE_BODY; }
-void operator delete(void* p, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
-void operator delete[](void* p, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { OSTREL_DELETE_BODY; }
+void operator delete(void* p) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete[](void* p) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete(void* p, std::size_t) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    OSTREL_DELETE_BODY;
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    OSTREL_DELETE_BODY;
+}
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     OSTREL_DELETE_BODY;
 }
@@ -358,14 +388,36 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
         void (*plant)(pthread_mutex_t&, pthread_rwlock_t&);
     };
     const Case cases[] = {
-        {kMalloc, "malloc", [](auto&, auto&) { void* p = malloc(24); keep(p); __libc_free(p); }},
-        {kCalloc, "calloc", [](auto&, auto&) { void* p = calloc(3, 8); keep(p); __libc_free(p); }},
+        {kMalloc, "malloc",
+         [](auto&, auto&) {
+             void* p = malloc(24);
+             keep(p);
+             __libc_free(p);
+         }},
+        {kCalloc, "calloc",
+         [](auto&, auto&) {
+             void* p = calloc(3, 8);
+             keep(p);
+             __libc_free(p);
+         }},
         {kRealloc, "realloc",
-         [](auto&, auto&) { void* p = realloc(nullptr, 40); keep(p); __libc_free(p); }},
+         [](auto&, auto&) {
+             void* p = realloc(nullptr, 40);
+             keep(p);
+             __libc_free(p);
+         }},
         {kReallocArray, "reallocarray",
-         [](auto&, auto&) { void* p = reallocarray(nullptr, 5, 8); keep(p); __libc_free(p); }},
+         [](auto&, auto&) {
+             void* p = reallocarray(nullptr, 5, 8);
+             keep(p);
+             __libc_free(p);
+         }},
         {kMemalign, "memalign",
-         [](auto&, auto&) { void* p = memalign(64, 64); keep(p); __libc_free(p); }},
+         [](auto&, auto&) {
+             void* p = memalign(64, 64);
+             keep(p);
+             __libc_free(p);
+         }},
         {kPosixMemalign, "posix_memalign",
          [](auto&, auto&) {
              void* p = nullptr;
@@ -374,19 +426,32 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
              __libc_free(p);
          }},
         {kAlignedAlloc, "aligned_alloc",
-         [](auto&, auto&) { void* p = aligned_alloc(64, 128); keep(p); __libc_free(p); }},
-        {kValloc, "valloc", [](auto&, auto&) { void* p = valloc(100); keep(p); __libc_free(p); }},
+         [](auto&, auto&) {
+             void* p = aligned_alloc(64, 128);
+             keep(p);
+             __libc_free(p);
+         }},
+        {kValloc, "valloc",
+         [](auto&, auto&) {
+             void* p = valloc(100);
+             keep(p);
+             __libc_free(p);
+         }},
         {kPvalloc, "pvalloc",
-         [](auto&, auto&) { void* p = pvalloc(100); keep(p); __libc_free(p); }},
+         [](auto&, auto&) {
+             void* p = pvalloc(100);
+             keep(p);
+             __libc_free(p);
+         }},
         {kFree, "free", [](auto&, auto&) { free(__libc_malloc(8)); }},
         {kNew, nullptr,
          [](auto&, auto&) {
-             for (void* p : {::operator new(8), ::operator new[](8),
-                             ::operator new(8, std::nothrow), ::operator new[](8, std::nothrow),
-                             ::operator new(64, std::align_val_t{64}),
-                             ::operator new[](64, std::align_val_t{64}),
-                             ::operator new(64, std::align_val_t{64}, std::nothrow),
-                             ::operator new[](64, std::align_val_t{64}, std::nothrow)}) {
+             for (void* p :
+                  {::operator new(8), ::operator new[](8), ::operator new(8, std::nothrow),
+                   ::operator new[](8, std::nothrow), ::operator new (64, std::align_val_t{64}),
+                   ::operator new[](64, std::align_val_t{64}),
+                   ::operator new (64, std::align_val_t{64}, std::nothrow),
+                   ::operator new[](64, std::align_val_t{64}, std::nothrow)}) {
                  keep(p);
                  __libc_free(p);
              }
@@ -395,16 +460,15 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
          [](auto&, auto&) {
              ::operator delete(__libc_malloc(8));
              ::operator delete[](__libc_malloc(8));
-             ::operator delete(__libc_malloc(8), std::size_t{8});
+             ::operator delete (__libc_malloc(8), std::size_t{8});
              ::operator delete[](__libc_malloc(8), std::size_t{8});
              ::operator delete(__libc_malloc(8), std::nothrow);
              ::operator delete[](__libc_malloc(8), std::nothrow);
-             ::operator delete(__libc_memalign(64, 64), std::align_val_t{64});
+             ::operator delete (__libc_memalign(64, 64), std::align_val_t{64});
              ::operator delete[](__libc_memalign(64, 64), std::align_val_t{64});
-             ::operator delete(__libc_memalign(64, 64), std::size_t{64}, std::align_val_t{64});
-             ::operator delete[](__libc_memalign(64, 64), std::size_t{64},
-                                 std::align_val_t{64});
-             ::operator delete(__libc_memalign(64, 64), std::align_val_t{64}, std::nothrow);
+             ::operator delete (__libc_memalign(64, 64), std::size_t{64}, std::align_val_t{64});
+             ::operator delete[](__libc_memalign(64, 64), std::size_t{64}, std::align_val_t{64});
+             ::operator delete (__libc_memalign(64, 64), std::align_val_t{64}, std::nothrow);
              ::operator delete[](__libc_memalign(64, 64), std::align_val_t{64}, std::nothrow);
          }},
         {kMutexLock, "pthread_mutex_lock",
@@ -532,7 +596,7 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
 
     // Parameters the script drives; every other one is automated with random in-range values.
     const std::vector<std::pair<std::string, double>> fx_on = {
-        {"Delay On", 1},   {"Reverb On", 1},  {"Phaser On", 1}, {"Dyn On", 1},
+        {"Delay On", 1},   {"Reverb On", 1},   {"Phaser On", 1}, {"Dyn On", 1},
         {"Dyn Drive", 24}, {"Dyn Makeup", 12}, {"Limiter", 1},   {"Master Vol", 6},
         {"LFO1 Sync", 1},  {"Delay Sync", 1}};
     std::vector<bool> scripted(rows_.size(), false);
@@ -558,15 +622,14 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
     const uint32_t sizes[] = {256, 256, 1, 37, 512, 2048, 128, 64, 256, 1000, 31, 300};
     constexpr uint32_t kRate = 48000;
     constexpr uint64_t kTotal = 3 * kRate;  // three seconds
-    uint64_t at = 0;  // samples rendered so far
+    uint64_t at = 0;                        // samples rendered so far
     uint32_t cursor = 0;
     int next_key = 36;
     std::vector<int> held;
     long processed_blocks = 0;
     bool filter_on = true, quality_high = false, solo = false;
     int loads = 0;
-    bool restarted = false, flushed = false, was_reset = false, odd_calls = false,
-         stormed = false;
+    bool restarted = false, flushed = false, was_reset = false, odd_calls = false, stormed = false;
     float peak = 0.0f;
     bool finite = true;
 
@@ -623,14 +686,14 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
         for (int k = 0; k < 2; ++k) {
             const uint8_t key = static_cast<uint8_t>(next_key);
             next_key = next_key >= 96 ? 36 : next_key + 5;
-            pending.push_back({time_in(10 + k), Pending::NoteOn, 0, 0.4 + 0.6 * unit(rng), 0, key,
-                               0});
+            pending.push_back(
+                {time_in(10 + k), Pending::NoteOn, 0, 0.4 + 0.6 * unit(rng), 0, key, 0});
             held.push_back(key);
         }
         if (held.size() > 30) {
             for (int k = 0; k < 4; ++k)
-                pending.push_back({time_in(20 + k), Pending::NoteOff, 0, 0, 0,
-                                   static_cast<uint8_t>(held[k]), 0});
+                pending.push_back(
+                    {time_in(20 + k), Pending::NoteOff, 0, 0, 0, static_cast<uint8_t>(held[k]), 0});
             held.erase(held.begin(), held.begin() + 4);
         }
         // Sustain pedal down for a stretch of each half second.

@@ -91,8 +91,8 @@ class RenderRig : public PluginFile {
         for (uint32_t i = 0; i < params_->count(inst.plugin()); ++i) {
             clap_param_info_t info{};
             EXPECT_TRUE(params_->get_info(inst.plugin(), i, &info));
-            rows_.push_back({info.id, info.name, info.min_value, info.max_value,
-                             info.default_value, (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
+            rows_.push_back({info.id, info.name, info.min_value, info.max_value, info.default_value,
+                             (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
         }
         EXPECT_EQ(rows_.size(), kParamCount);
         EXPECT_TRUE(inst.activate(sample_rate, 1, kMaxFrames));
