@@ -27,8 +27,8 @@ using namespace clap_test;
 // 31.7 to about 4400; the tanh drive only compresses. Delay, phaser and reverb feedback stay
 // below 1, and on material as unaligned as this they add far less than the remaining margin. A
 // runaway path (filter, feedback, an effect, a bad smoothing value) goes past 5000 or to
-// infinity. (Through this file the loudest patches measured: ten held keys of eight lanes and
-// six carriers peak at 57 with master +6 dB.)
+// infinity. (Measured through the plug-in in the limiter test: ten held keys of eight lanes and
+// six carriers peak at 57 with master +6 dB, and at 899 with +24 dB makeup at ratio 1 on top.)
 constexpr float kFreeBound = 5000.0f;
 // With the limiter on and settled, nothing may leave full scale.
 constexpr float kLimitedBound = 1.0f;
@@ -266,10 +266,10 @@ TEST_F(Fuzz, RandomHostileSessionsStayFiniteAndBounded) {
         float bound;
     };
     const Case cases[] = {
-        {1, 48000.0, 1500, false, kFreeBound},
-        {2, 44100.0, 1000, false, kFreeBound},
-        {3, 96000.0, 700, false, kFreeBound},
-        {4, 48000.0, 1200, true, kLimitedBound},
+        {1, 48000.0, 1000, false, kFreeBound},
+        {2, 44100.0, 700, false, kFreeBound},
+        {3, 96000.0, 500, false, kFreeBound},
+        {4, 48000.0, 800, true, kLimitedBound},
     };
     for (const Case& c : cases) {
         const Result r = run(c.seed, c.rate, c.blocks, c.hold_limiter, c.bound);

@@ -25,7 +25,7 @@ class Limiter : public RenderRig {
         const char* what;
         double rate;
         uint32_t block;
-        bool dynamics;       // Dyn On with +24 dB makeup and drive: far louder still
+        int dynamics;  // 1: Dyn On, +24 dB makeup, 12 dB drive; 2: +24 dB at ratio 1, no drive
         double switch_on_s;  // < 0: on from the start; else switched on by an event then
     };
 
@@ -50,11 +50,12 @@ class Limiter : public RenderRig {
         patch.param_value(0, id("Stack Density"), row("Stack Density").max);
         patch.param_value(0, id("Master Vol"), 6.0);
         patch.param_value(0, id("Limiter"), limiter_on && c.switch_on_s < 0 ? 1.0 : 0.0);
-        if (c.dynamics) {
+        if (c.dynamics > 0) {
             patch.param_value(0, id("Dyn On"), 1.0);
             patch.param_value(0, id("Dyn Makeup"), 24.0);
-            patch.param_value(0, id("Dyn Drive"), 12.0);
+            patch.param_value(0, id("Dyn Drive"), c.dynamics == 1 ? 12.0 : 0.0);
             patch.param_value(0, id("Dyn Thresh"), 0.0);
+            if (c.dynamics == 2) patch.param_value(0, id("Dyn Ratio"), 1.0);
         }
         params_->flush(inst.plugin(), patch.list(), &sink_.list);  // main thread, inactive
         EXPECT_TRUE(inst.activate(c.rate, 1, kMaxFrames));
@@ -107,13 +108,15 @@ class Limiter : public RenderRig {
 
 TEST_F(Limiter, LoudChordsAtPlusSixDecibelsNeverPassFullScale) {
     const Case cases[] = {
-        {"48 kHz, 256-frame blocks", 48000.0, 256, false, -1.0},
-        {"44.1 kHz, 1-frame blocks", 44100.0, 1, false, -1.0},
-        {"96 kHz, 2048-frame blocks, dynamics +24 dB", 96000.0, 2048, true, -1.0},
-        {"48 kHz, 33-frame blocks, dynamics +24 dB", 48000.0, 33, true, -1.0},
+        {"48 kHz, 256-frame blocks", 48000.0, 256, 0, -1.0},
+        {"44.1 kHz, 1-frame blocks", 44100.0, 1, 0, -1.0},
+        {"96 kHz, 2048-frame blocks, dynamics +24 dB", 96000.0, 2048, 1, -1.0},
+        {"48 kHz, 33-frame blocks, dynamics +24 dB", 48000.0, 33, 1, -1.0},
+        // The loudest the gain structure allows: makeup +24 dB with nothing taken off.
+        {"48 kHz, 64-frame blocks, +24 dB at ratio 1", 48000.0, 64, 2, -1.0},
         // Switched on mid-chord: the switch crossfades over about 10 ms (settled to 1e-6 within
         // 14 time constants), after which full scale holds.
-        {"48 kHz, switched on at 0.3 s", 48000.0, 128, true, 0.3},
+        {"48 kHz, switched on at 0.3 s", 48000.0, 128, 1, 0.3},
     };
     for (const Case& c : cases) {
         const double from = c.switch_on_s < 0 ? 0.0 : c.switch_on_s + 0.15;
