@@ -1,5 +1,6 @@
-// The audio path of the built file allocates nothing and takes no lock. The C allocator, every
-// form of operator new and delete, and the pthread mutex and rwlock lock calls are interposed
+// The audio path of the built file allocates nothing, takes no lock and makes no system call.
+// The C allocator, every form of operator new and delete, the pthread mutex and rwlock lock
+// calls, pthread_once, and the system calls and stdio writes the plug-in imports are interposed
 // for this test executable; calls made on the calling thread while counting is on are counted
 // per function, with the return address of the first one kept for the failure message.
 //
@@ -7,12 +8,18 @@
 // malloc, which is. Its pthread calls bind through the global scope to the definitions here.
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <array>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <random>
@@ -57,6 +64,17 @@ enum Fn : int {
     kRwlockWrlock,
     kRwlockTryrdlock,
     kRwlockTrywrlock,
+    kPthreadOnce,
+    // System calls and stdio the plug-in imports.
+    kWrite,
+    kWritev,
+    kRead,
+    kPoll,
+    kSyscall,
+    kFwrite,
+    kFputs,
+    kFputc,
+    kFflush,
     kFnCount
 };
 
@@ -78,7 +96,17 @@ constexpr std::array<const char*, kFnCount> kFnNames = {"malloc",
                                                         "pthread_rwlock_rdlock",
                                                         "pthread_rwlock_wrlock",
                                                         "pthread_rwlock_tryrdlock",
-                                                        "pthread_rwlock_trywrlock"};
+                                                        "pthread_rwlock_trywrlock",
+                                                        "pthread_once",
+                                                        "write",
+                                                        "writev",
+                                                        "read",
+                                                        "poll",
+                                                        "syscall",
+                                                        "fwrite",
+                                                        "fputs",
+                                                        "fputc",
+                                                        "fflush"};
 
 thread_local bool g_counting = false;
 thread_local long g_calls = 0;
@@ -133,6 +161,16 @@ RwlockFn g_rw_rd = nullptr;
 RwlockFn g_rw_wr = nullptr;
 RwlockFn g_rw_tryrd = nullptr;
 RwlockFn g_rw_trywr = nullptr;
+int (*g_once)(pthread_once_t*, void (*)()) = nullptr;
+ssize_t (*g_write)(int, const void*, std::size_t) = nullptr;
+ssize_t (*g_writev)(int, const struct iovec*, int) = nullptr;
+ssize_t (*g_read)(int, void*, std::size_t) = nullptr;
+int (*g_poll)(struct pollfd*, nfds_t, int) = nullptr;
+long (*g_syscall)(long, ...) = nullptr;
+std::size_t (*g_fwrite)(const void*, std::size_t, std::size_t, FILE*) = nullptr;
+int (*g_fputs)(const char*, FILE*) = nullptr;
+int (*g_fputc)(int, FILE*) = nullptr;
+int (*g_fflush)(FILE*) = nullptr;
 
 // Resolve before main, while one thread runs.
 [[gnu::constructor]] void resolve_next_fns() {
@@ -143,6 +181,16 @@ RwlockFn g_rw_trywr = nullptr;
     next_fn(g_rw_wr, "pthread_rwlock_wrlock");
     next_fn(g_rw_tryrd, "pthread_rwlock_tryrdlock");
     next_fn(g_rw_trywr, "pthread_rwlock_trywrlock");
+    next_fn(g_once, "pthread_once");
+    next_fn(g_write, "write");
+    next_fn(g_writev, "writev");
+    next_fn(g_read, "read");
+    next_fn(g_poll, "poll");
+    next_fn(g_syscall, "syscall");
+    next_fn(g_fwrite, "fwrite");
+    next_fn(g_fputs, "fputs");
+    next_fn(g_fputc, "fputc");
+    next_fn(g_fflush, "fflush");
 }
 
 void* aligned_new(std::size_t n, std::align_val_t a) noexcept {
@@ -228,6 +276,52 @@ INTERPOSER int pthread_rwlock_tryrdlock(pthread_rwlock_t* l) {
 INTERPOSER int pthread_rwlock_trywrlock(pthread_rwlock_t* l) {
     note_call(kRwlockTrywrlock, CALLER);
     return next_fn(g_rw_trywr, "pthread_rwlock_trywrlock")(l);
+}
+INTERPOSER int pthread_once(pthread_once_t* once, void (*init)()) {
+    note_call(kPthreadOnce, CALLER);
+    return next_fn(g_once, "pthread_once")(once, init);
+}
+INTERPOSER ssize_t write(int fd, const void* buf, std::size_t n) {
+    note_call(kWrite, CALLER);
+    return next_fn(g_write, "write")(fd, buf, n);
+}
+INTERPOSER ssize_t writev(int fd, const struct iovec* v, int n) {
+    note_call(kWritev, CALLER);
+    return next_fn(g_writev, "writev")(fd, v, n);
+}
+INTERPOSER ssize_t read(int fd, void* buf, std::size_t n) {
+    note_call(kRead, CALLER);
+    return next_fn(g_read, "read")(fd, buf, n);
+}
+INTERPOSER int poll(struct pollfd* fds, nfds_t n, int timeout) {
+    note_call(kPoll, CALLER);
+    return next_fn(g_poll, "poll")(fds, n, timeout);
+}
+// Forwards the six argument registers a system call can take.
+INTERPOSER long syscall(long number, ...) {
+    note_call(kSyscall, CALLER);
+    va_list ap;
+    va_start(ap, number);
+    long a[6];
+    for (long& x : a) x = va_arg(ap, long);
+    va_end(ap);
+    return next_fn(g_syscall, "syscall")(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+INTERPOSER std::size_t fwrite(const void* p, std::size_t size, std::size_t n, FILE* f) {
+    note_call(kFwrite, CALLER);
+    return next_fn(g_fwrite, "fwrite")(p, size, n, f);
+}
+INTERPOSER int fputs(const char* s, FILE* f) {
+    note_call(kFputs, CALLER);
+    return next_fn(g_fputs, "fputs")(s, f);
+}
+INTERPOSER int fputc(int c, FILE* f) {
+    note_call(kFputc, CALLER);
+    return next_fn(g_fputc, "fputc")(c, f);
+}
+INTERPOSER int fflush(FILE* f) {
+    note_call(kFflush, CALLER);
+    return next_fn(g_fflush, "fflush")(f);
 }
 }
 
@@ -315,6 +409,8 @@ namespace {
 
 using namespace clap_test;
 
+FILE* g_null_file = nullptr;  // stdio target for the planted calls
+
 // Keeps a pointer alive so the compiler cannot fold an allocation and its release away.
 template <class T>
 void keep(T* p) {
@@ -380,6 +476,9 @@ TEST_F(Realtime, ProcessAndFlushDoNotAllocate) {
 // Each interposed function counts a call made under counting, and it is the definition that
 // the global scope (where the plug-in's references bind) finds.
 TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
+    g_null_file = std::fopen("/dev/null", "w");
+    ASSERT_NE(g_null_file, nullptr);
+    std::setvbuf(g_null_file, nullptr, _IONBF, 0);  // so a write allocates no buffer
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_rwlock_t rwlock = PTHREAD_RWLOCK_INITIALIZER;
     struct Case {
@@ -503,6 +602,24 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
          [](auto&, pthread_rwlock_t& l) {
              if (pthread_rwlock_trywrlock(&l) == 0) pthread_rwlock_unlock(&l);
          }},
+        {kPthreadOnce, "pthread_once",
+         [](auto&, auto&) {
+             static pthread_once_t once = PTHREAD_ONCE_INIT;
+             pthread_once(&once, [] {});
+         }},
+        {kWrite, "write", [](auto&, auto&) { (void)write(-1, "", 0); }},
+        {kWritev, "writev", [](auto&, auto&) { (void)writev(-1, nullptr, 0); }},
+        {kRead, "read",
+         [](auto&, auto&) {
+             char c;
+             (void)read(-1, &c, 0);
+         }},
+        {kPoll, "poll", [](auto&, auto&) { (void)poll(nullptr, 0, 0); }},
+        {kSyscall, "syscall", [](auto&, auto&) { (void)syscall(SYS_getpid); }},
+        {kFwrite, "fwrite", [](auto&, auto&) { (void)fwrite("", 1, 0, g_null_file); }},
+        {kFputs, "fputs", [](auto&, auto&) { (void)fputs("", g_null_file); }},
+        {kFputc, "fputc", [](auto&, auto&) { (void)fputc('x', g_null_file); }},
+        {kFflush, "fflush", [](auto&, auto&) { (void)fflush(g_null_file); }},
     };
     ASSERT_EQ(std::size(cases), static_cast<std::size_t>(kFnCount));
     for (const Case& c : cases) {
@@ -520,6 +637,7 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
             EXPECT_NE(found, next) << c.symbol << " is not interposed in the global scope";
         }
     }
+    std::fclose(g_null_file);
     // Outside counting nothing is recorded.
     clear_counts();
     void* p = malloc(8);
