@@ -16,10 +16,12 @@
 #include <xmmintrin.h>
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <limits>
 #include <new>
 #include <random>
@@ -931,6 +933,78 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
     EXPECT_GT(peak, 0.05f);
     EXPECT_LE(peak, 1.0f);
     EXPECT_GT(processed_blocks, 300);
+}
+
+// The main thread loads and saves state and reads values while the audio thread plays: the
+// audio thread still makes no counted call, however the two interleave.
+TEST_F(RealtimeBusy, MainThreadTrafficDuringProcessingCostsTheAudioThreadNothing) {
+    auto& inst = start();
+    ASSERT_FALSE(HasFailure());
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::vector<uint8_t>> blobs;
+    for (int b = 0; b < 2; ++b) {
+        std::vector<double> v(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(unit(rng));
+        v[id("Limiter")] = 1.0;
+        blobs.push_back(state_blob(v));
+    }
+    // Four event lists, built before the audio thread starts.
+    std::array<InputEvents, 4> lists;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        for (uint32_t e = 0; e < 16; ++e) {
+            const ParamRow& r = rows_[(k * 16 + e) * 5 % kParamCount];
+            if (r.id != id("Limiter")) lists[k].param_value(e * 16, r.id, r.at(unit(rng)));
+        }
+        lists[k].note(CLAP_EVENT_NOTE_ON, 100, 0, 0, static_cast<int16_t>(48 + 7 * k), 0.8);
+        lists[k].note(CLAP_EVENT_NOTE_OFF, 200, 0, 0, static_cast<int16_t>(48 + 7 * ((k + 2) % 4)),
+                      0.0);
+    }
+    transport_.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+    transport_.tempo = 120.0;
+
+    std::atomic<bool> done{false};
+    AudioCalls audio_calls;
+    bool all_continue = true;
+    float peak = 0.0f;
+    std::thread audio([&] {
+        clear_counts();
+        g_counting = true;
+        for (int block = 0; block < 400; ++block) {
+            all_continue =
+                all_continue && process(inst, 256, lists[block % 4]) == CLAP_PROCESS_CONTINUE;
+            for (uint32_t i = 0; i < 256; ++i)
+                peak = std::max({peak, std::fabs(left_[i]), std::fabs(right_[i])});
+        }
+        g_counting = false;
+        audio_calls.calls = g_calls;
+        if (g_calls != 0) audio_calls.what = describe_counts();
+        done.store(true);
+    });
+    int loads = 0;
+    while (!done.load()) {
+        EXPECT_TRUE(load_state(inst, blobs[loads % 2]));
+        ++loads;
+        std::vector<uint8_t> saved;
+        clap_ostream_t os{&saved, [](const clap_ostream_t* st, const void* buf, uint64_t n) {
+                              auto* v = static_cast<std::vector<uint8_t>*>(st->ctx);
+                              v->insert(v->end(), static_cast<const uint8_t*>(buf),
+                                        static_cast<const uint8_t*>(buf) + n);
+                              return static_cast<int64_t>(n);
+                          }};
+        EXPECT_TRUE(state_->save(inst.plugin(), &os));
+        for (const ParamRow& r : rows_) {
+            double v = 0.0;
+            EXPECT_TRUE(params_->get_value(inst.plugin(), r.id, &v));
+        }
+    }
+    audio.join();
+    std::cout << loads << " state loads and saves while the audio thread played\n";
+    EXPECT_EQ(audio_calls.calls, 0) << audio_calls.what;
+    EXPECT_TRUE(all_continue);
+    EXPECT_GT(loads, 2);
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LE(peak, 1.0f);
 }
 
 }  // namespace
