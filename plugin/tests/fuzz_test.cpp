@@ -220,7 +220,7 @@ class Fuzz : public RenderRig {
             if (chance(0.004)) {
                 std::vector<double> v(rows_.size());
                 for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(unit(rng));
-                if (hold_limiter) v[limiter] = 1.0;
+                if (hold_limiter) v[index("Limiter")] = 1.0;
                 EXPECT_TRUE(load_state(inst, state_blob(v)));
             }
             if (chance(0.002)) inst->reset(inst.plugin());

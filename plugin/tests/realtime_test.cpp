@@ -721,17 +721,17 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
         {"LFO1 Sync", 1},  {"Delay Sync", 1}};
     std::vector<bool> scripted(rows_.size(), false);
     for (const char* name : {"Assign", "Legato", "Glide", "Filter Enable", "Quality"})
-        scripted[id(name)] = true;
-    for (const auto& [name, v] : fx_on) scripted[id(name)] = true;
+        scripted[index(name)] = true;
+    for (const auto& [name, v] : fx_on) scripted[index(name)] = true;
 
     std::mt19937 rng(20261213);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto random_values = [&] {
         std::vector<double> v(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(unit(rng));
-        for (const auto& [name, value] : fx_on) v[id(name)] = value;
-        v[id("Assign")] = 0;
-        v[id("Filter Enable")] = 1;
+        for (const auto& [name, value] : fx_on) v[index(name)] = value;
+        v[index("Assign")] = 0;
+        v[index("Filter Enable")] = 1;
         return v;
     };
     const std::vector<uint8_t> blob_a = state_blob(random_values());
@@ -946,7 +946,7 @@ TEST_F(RealtimeBusy, MainThreadTrafficDuringProcessingCostsTheAudioThreadNothing
     for (int b = 0; b < 2; ++b) {
         std::vector<double> v(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(unit(rng));
-        v[id("Limiter")] = 1.0;
+        v[index("Limiter")] = 1.0;
         blobs.push_back(state_blob(v));
     }
     // Four event lists, built before the audio thread starts.

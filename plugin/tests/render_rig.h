@@ -107,6 +107,10 @@ class RenderRig : public PluginFile {
         return it == rows_.end() ? rows_.front() : *it;
     }
     clap_id id(std::string_view name) const { return row(name).id; }
+    // Position of the row in rows_ (and in a state_blob value list).
+    std::size_t index(std::string_view name) const {
+        return static_cast<std::size_t>(&row(name) - rows_.data());
+    }
 
     // A version-3 state blob holding `values` (one per row, in row order), zoom 1 and no texts.
     std::vector<uint8_t> state_blob(const std::vector<double>& values) const {
