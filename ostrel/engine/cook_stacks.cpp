@@ -280,23 +280,40 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
     return sums;
 }
 
-void advance_ramps(Stack& s, const RampRecord& r) noexcept {
-    if (!r.ramping) return;
-    const int lanes = std::clamp(static_cast<int>(s.lane_groups), 1, 2) * kLaneGroup;
-    for (int i = 0; i < kOperators; ++i) {
-        for (int g = 0; g < lanes; g += kLaneGroup) {
-            if (r.level_active) store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
-            if (r.pan_active) {
+namespace {
+
+// One sample's ramp steps over the first Groups lane groups; each kind of ramp in its own
+// loop so that the loops carry no flag tests.
+template <int Groups>
+void step_ramps(Stack& s, const RampRecord& r) noexcept {
+    if (r.level_active)
+        for (int i = 0; i < kOperators; ++i)
+            for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup)
+                store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
+    if (r.pan_active) {
+        for (int i = 0; i < kOperators; ++i)
+            for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
                 store_f4(&s.pan_left[i][g], load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
                 store_f4(&s.pan_right[i][g], load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
             }
-            if (r.phase_active) {
+    }
+    if (r.phase_active)
+        for (int i = 0; i < kOperators; ++i)
+            for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
                 U4 step;
                 std::memcpy(&step, &r.phase[i][g], sizeof step);
                 store_u4(&s.phase_offset[i][g], load_u4(&s.phase_offset[i][g]) + step);
             }
-        }
-    }
+}
+
+}  // namespace
+
+void advance_ramps(Stack& s, const RampRecord& r) noexcept {
+    if (!r.ramping) return;
+    if (s.lane_groups >= 2)
+        step_ramps<2>(s, r);
+    else
+        step_ramps<1>(s, r);
 }
 
 bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
