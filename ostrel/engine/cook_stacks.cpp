@@ -129,12 +129,16 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         for (int j = 0; j < kLanes; ++j) st.op_pitch[i][j] = smoothed.row[static_cast<std::size_t>(i)][j];
     for (int j = 0; j < kLanes; ++j) st.global_pitch[j] = smoothed.row[CascadeBank::global_pitch_row][j];
 
+    // Lanes the voice's kernel runs (its lane group); the lanes beyond are never ticked or
+    // stepped, so their levels, pans and phase offsets are left as they are.
+    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
+
     // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
     // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875.
     float level_target[kOperators][kLanes];
     for (int i = 0; i < kOperators; ++i) {
         const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
-        for (int j = 0; j < kLanes; ++j) {
+        for (int j = 0; j < group_lanes; ++j) {
             const float e1 = st.eg[i][j].level;
             st.level_ramp[i][j] += cs.prev_eg_level[i][j] - e1;
             cs.prev_eg_level[i][j] = e1;
@@ -152,11 +156,9 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     float pan_r[kOperators][kLanes];
     st.pan_targets(pan_l, pan_r);
 
-    // Ramps toward the targets over the n_s stack samples of the block. Lanes outside the
-    // voice's lane group are never stepped by the sample loop: they take their targets at once.
+    // Ramps toward the targets over the n_s stack samples of the block, in the lane group.
     RampRecord& r = cs.ramp;
     const float n = static_cast<float>(n_s);
-    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
     auto ramp_to = [n](float& current, float target, float& inc) noexcept {
         const float d = (target - current) / n;
         if (!(std::fabs(d) >= kMinIncrement)) {
@@ -189,13 +191,6 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
             if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
             r.phase[i][j] = step;
             phase_active |= step != 0;
-        }
-        for (int j = group_lanes; j < kLanes; ++j) {
-            jump_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j]);
-            jump_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
-            jump_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
-            st.phase_offset[i][j] = phase_target[i][j];
-            r.phase[i][j] = 0;
         }
     }
     r.level_active = level_active;
