@@ -227,8 +227,11 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
     for (int j = 0; j < kLanes; ++j) {
         const float previous = new_note ? 0.0f : cs.prev_lfo2_phase[j];
-        const double shift = wrap_unit(static_cast<double>(lfo2_phase[j]) - previous);
-        st.lfo2.phase[j] += saturate_u32(shift * 4294967296.0);
+        // An unchanged row shifts by exactly 0 (the usual case: LFO 2 Phase unrouted).
+        if (lfo2_phase[j] != previous) {
+            const double shift = wrap_unit(static_cast<double>(lfo2_phase[j]) - previous);
+            st.lfo2.phase[j] += saturate_u32(shift * 4294967296.0);
+        }
         cs.prev_lfo2_phase[j] = lfo2_phase[j];
     }
 
