@@ -1,7 +1,7 @@
 // Fixed-work driver for instruction-count profiling (valgrind --tool=callgrind): renders a set
 // number of 256-sample host blocks at 48 kHz through OstrelEngine in the plain or rich
-// scenario of bm_engine.cpp. Only render_blocks is meant to be counted:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*render_blocks*' \
+// scenario of bm_engine.cpp. Only render_blocks is meant to be counted (one command line):
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*render_blocks*'
 //       build/bench/ostrel_engine_profile plain 40
 // The count per block is the figure to compare between builds; it does not vary from run to run.
 

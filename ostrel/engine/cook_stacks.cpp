@@ -124,6 +124,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
     if (new_note) cs.bank.reset(m);
+    cs.bank_settled = false;
     const BankRows& smoothed = cs.bank.output();
     for (int i = 0; i < kOperators; ++i)
         for (int j = 0; j < kLanes; ++j) st.op_pitch[i][j] = smoothed.row[static_cast<std::size_t>(i)][j];
@@ -315,7 +316,11 @@ void advance_ramps(Stack& s, const RampRecord& r) noexcept {
 }
 
 bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
-    if (!state.bank.update(state.rows)) return false;
+    if (state.bank_settled) return false;
+    if (!state.bank.update(state.rows)) {
+        state.bank_settled = true;
+        return false;
+    }
     const BankRows& out = state.bank.output();
     for (int i = 0; i < kOperators; ++i)
         for (int j = 0; j < kLanes; ++j) s.op_pitch[i][j] = out.row[static_cast<std::size_t>(i)][j];

@@ -45,6 +45,10 @@ struct VoiceCookState {
     float spread_mod = 0.0f;                // smoothed Stack Spread modulation (lane 0)
     float prev_lfo2_phase[kLanes] = {};     // smoothed LFO 2 Phase row of the previous block, cycles
     std::uint64_t generation = kNoGeneration;  // copy of the allocator's serial for this voice
+    // Set when the bank found nothing to smooth toward this block's rows; cooking clears it.
+    // The bank and the rows change only by cooking and by a smoothing tick, so until then every
+    // further check would find the same.
+    bool bank_settled = false;
 
     // Back to the state after construction (engine reset): rows, ramps, smoothing cleared.
     void reset() noexcept;

@@ -334,6 +334,24 @@ TEST(CookStacks, PitchRowChangesAreSmoothedByTheSampleLoopUpdates) {
     EXPECT_NEAR(previous, 0.0, 0.05);
 }
 
+// Once the smoothing has settled, the sample-loop updates stop; the next block whose pitch rows
+// move must start them again and carry the pitch all the way to the new value.
+TEST(CookStacks, SettledPitchSmoothingResumesWhenTheRowsMove) {
+    CookRig rig;
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::global_pitch), 0.5f);
+    rig.wheel = 0.0f;
+    rig.start(69);
+    rig.block();
+    EXPECT_FALSE(update_pitch_smoothing(rig.voice(), rig.state()));
+    EXPECT_FALSE(update_pitch_smoothing(rig.voice(), rig.state()));
+    rig.wheel = 1.0f;
+    rig.block(32, false);
+    int updates = 0;
+    while (update_pitch_smoothing(rig.voice(), rig.state()) && updates < 200) ++updates;
+    EXPECT_GT(updates, 3);
+    EXPECT_NEAR(cents(rig.freq(0), 440.0), 300.0, 0.05);
+}
+
 TEST(CookStacks, StackPitchRowReachesTheConnectedNonFixedOperators) {
     struct Case {
         int fixed_op;  // operator index in "Fixed" mode, or -1
