@@ -71,11 +71,13 @@ std::unique_ptr<OstrelEngine> make_engine(bool rich) {
 int main(int argc, char** argv) {
     const bool rich = argc > 1 && std::string_view(argv[1]) == "rich";
     const int blocks = argc > 2 ? std::atoi(argv[2]) : 40;
-    _mm_setcsr(_mm_getcsr() | 0x8040u);  // flush-to-zero and denormals-are-zero, as the audio thread
+    _mm_setcsr(_mm_getcsr() |
+               0x8040u);  // flush-to-zero and denormals-are-zero, as the audio thread
     auto e = make_engine(rich);
     const int notes = rich ? 20 : 16;
     for (int k = 0; k < notes; ++k)
-        e->note(quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(40 + 2 * k), 0.8f));
+        e->note(
+            quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(40 + 2 * k), 0.8f));
     std::array<float, kHostBlock> l{}, r{};
     std::span<float> chans[2] = {l, r};
     const std::span<const std::span<float>> out(chans, 2);
