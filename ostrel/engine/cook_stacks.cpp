@@ -149,13 +149,22 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         }
     }
 
-    // Pans from the operator pan parameters and the Op N Pan rows.
+    // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
+    // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
+    // never compares equal, so it is always recomputed).
+    bool pans_moved = new_note || cs.pan_algorithm != st.algorithm;
     for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j)
-            st.lane_pan[i][j] = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
-    float pan_l[kOperators][kLanes];
-    float pan_r[kOperators][kLanes];
-    st.pan_targets(pan_l, pan_r);
+        for (int j = 0; j < kLanes; ++j) {
+            const float v = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
+            pans_moved |= !(v == st.lane_pan[i][j]);
+            st.lane_pan[i][j] = v;
+        }
+    if (pans_moved) {
+        st.pan_targets(cs.pan_left_target, cs.pan_right_target);
+        cs.pan_algorithm = st.algorithm;
+    }
+    const Stack::OpLanes& pan_l = cs.pan_left_target;
+    const Stack::OpLanes& pan_r = cs.pan_right_target;
 
     // Ramps toward the targets over the n_s stack samples of the block, in the lane group.
     RampRecord& r = cs.ramp;

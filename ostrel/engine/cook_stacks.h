@@ -49,6 +49,11 @@ struct VoiceCookState {
     // The bank and the rows change only by cooking and by a smoothing tick, so until then every
     // further check would find the same.
     bool bank_settled = false;
+    // Carrier pan gains last computed from lane_pan (kept while neither the pan rows nor the
+    // algorithm move) and the algorithm they were computed for; 0 before the first.
+    alignas(16) float pan_left_target[kOperators][kLanes] = {};
+    alignas(16) float pan_right_target[kOperators][kLanes] = {};
+    std::uint8_t pan_algorithm = 0;
 
     // Back to the state after construction (engine reset): rows, ramps, smoothing cleared.
     void reset() noexcept;

@@ -291,6 +291,23 @@ TEST(CookStacks, StackSpreadPansLanesThroughTheVoiceSpreadSource) {
     EXPECT_NEAR(s.pan_left[0][1], left(0.0f), 1e-6f);  // the centre lane stays put
 }
 
+// An algorithm change on a held note moves the carrier pans even though no pan row moved:
+// operator 2, a modulator in algorithm 1, becomes one of six centred carriers in algorithm 32.
+TEST(CookStacks, AlgorithmChangeMovesThePans) {
+    CookRig rig;
+    rig.params.algorithm = 1;
+    rig.start(60);
+    rig.blocks(2);
+    EXPECT_EQ(rig.voice().pan_left[1][0], 0.0f);
+    const float centred = std::cos(std::numbers::pi_v<float> / 4.0f) / std::sqrt(6.0f);
+    rig.params.algorithm = 32;
+    rig.voice().set_algorithm(32);
+    rig.blocks(2);
+    EXPECT_NEAR(rig.voice().pan_left[1][0], centred, 1e-6f);
+    EXPECT_NEAR(rig.voice().pan_right[1][0], centred, 1e-6f);
+    EXPECT_NEAR(rig.voice().pan_left[0][0], centred, 1e-6f);
+}
+
 TEST(CookStacks, Lfo2ToGlobalPitchMovesIncrementsByTheDepthInSemitones) {
     struct Case {
         float depth;
