@@ -124,17 +124,22 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
     if (new_note) cs.bank.reset(m);
+    cs.bank_settled = false;
     const BankRows& smoothed = cs.bank.output();
     for (int i = 0; i < kOperators; ++i)
         for (int j = 0; j < kLanes; ++j) st.op_pitch[i][j] = smoothed.row[static_cast<std::size_t>(i)][j];
     for (int j = 0; j < kLanes; ++j) st.global_pitch[j] = smoothed.row[CascadeBank::global_pitch_row][j];
+
+    // Lanes the voice's kernel runs (its lane group); the lanes beyond are never ticked or
+    // stepped, so their levels, pans and phase offsets are left as they are.
+    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
 
     // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
     // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875.
     float level_target[kOperators][kLanes];
     for (int i = 0; i < kOperators; ++i) {
         const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
-        for (int j = 0; j < kLanes; ++j) {
+        for (int j = 0; j < group_lanes; ++j) {
             const float e1 = st.eg[i][j].level;
             st.level_ramp[i][j] += cs.prev_eg_level[i][j] - e1;
             cs.prev_eg_level[i][j] = e1;
@@ -144,19 +149,26 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         }
     }
 
-    // Pans from the operator pan parameters and the Op N Pan rows.
+    // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
+    // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
+    // never compares equal, so it is always recomputed).
+    bool pans_moved = new_note || cs.pan_algorithm != st.algorithm;
     for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j)
-            st.lane_pan[i][j] = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
-    float pan_l[kOperators][kLanes];
-    float pan_r[kOperators][kLanes];
-    st.pan_targets(pan_l, pan_r);
+        for (int j = 0; j < kLanes; ++j) {
+            const float v = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
+            pans_moved |= !(v == st.lane_pan[i][j]);
+            st.lane_pan[i][j] = v;
+        }
+    if (pans_moved) {
+        st.pan_targets(cs.pan_left_target, cs.pan_right_target);
+        cs.pan_algorithm = st.algorithm;
+    }
+    const Stack::OpLanes& pan_l = cs.pan_left_target;
+    const Stack::OpLanes& pan_r = cs.pan_right_target;
 
-    // Ramps toward the targets over the n_s stack samples of the block. Lanes outside the
-    // voice's lane group are never stepped by the sample loop: they take their targets at once.
+    // Ramps toward the targets over the n_s stack samples of the block, in the lane group.
     RampRecord& r = cs.ramp;
     const float n = static_cast<float>(n_s);
-    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
     auto ramp_to = [n](float& current, float target, float& inc) noexcept {
         const float d = (target - current) / n;
         if (!(std::fabs(d) >= kMinIncrement)) {
@@ -189,13 +201,6 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
             if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
             r.phase[i][j] = step;
             phase_active |= step != 0;
-        }
-        for (int j = group_lanes; j < kLanes; ++j) {
-            jump_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j]);
-            jump_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
-            jump_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
-            st.phase_offset[i][j] = phase_target[i][j];
-            r.phase[i][j] = 0;
         }
     }
     r.level_active = level_active;
@@ -232,8 +237,11 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
     for (int j = 0; j < kLanes; ++j) {
         const float previous = new_note ? 0.0f : cs.prev_lfo2_phase[j];
-        const double shift = wrap_unit(static_cast<double>(lfo2_phase[j]) - previous);
-        st.lfo2.phase[j] += saturate_u32(shift * 4294967296.0);
+        // An unchanged row shifts by exactly 0 (the usual case: LFO 2 Phase unrouted).
+        if (lfo2_phase[j] != previous) {
+            const double shift = wrap_unit(static_cast<double>(lfo2_phase[j]) - previous);
+            st.lfo2.phase[j] += saturate_u32(shift * 4294967296.0);
+        }
         cs.prev_lfo2_phase[j] = lfo2_phase[j];
     }
 
@@ -280,27 +288,48 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
     return sums;
 }
 
-void advance_ramps(Stack& s, const RampRecord& r) noexcept {
-    if (!r.ramping) return;
-    const int lanes = std::clamp(static_cast<int>(s.lane_groups), 1, 2) * kLaneGroup;
-    for (int i = 0; i < kOperators; ++i) {
-        for (int g = 0; g < lanes; g += kLaneGroup) {
-            if (r.level_active) store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
-            if (r.pan_active) {
+namespace {
+
+// One sample's ramp steps over the first Groups lane groups; each kind of ramp in its own
+// loop so that the loops carry no flag tests.
+template <int Groups>
+void step_ramps(Stack& s, const RampRecord& r) noexcept {
+    if (r.level_active)
+        for (int i = 0; i < kOperators; ++i)
+            for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup)
+                store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
+    if (r.pan_active) {
+        for (int i = 0; i < kOperators; ++i)
+            for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
                 store_f4(&s.pan_left[i][g], load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
                 store_f4(&s.pan_right[i][g], load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
             }
-            if (r.phase_active) {
+    }
+    if (r.phase_active)
+        for (int i = 0; i < kOperators; ++i)
+            for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
                 U4 step;
                 std::memcpy(&step, &r.phase[i][g], sizeof step);
                 store_u4(&s.phase_offset[i][g], load_u4(&s.phase_offset[i][g]) + step);
             }
-        }
-    }
+}
+
+}  // namespace
+
+void advance_ramps(Stack& s, const RampRecord& r) noexcept {
+    if (!r.ramping) return;
+    if (s.lane_groups >= 2)
+        step_ramps<2>(s, r);
+    else
+        step_ramps<1>(s, r);
 }
 
 bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
-    if (!state.bank.update(state.rows)) return false;
+    if (state.bank_settled) return false;
+    if (!state.bank.update(state.rows)) {
+        state.bank_settled = true;
+        return false;
+    }
     const BankRows& out = state.bank.output();
     for (int i = 0; i < kOperators; ++i)
         for (int j = 0; j < kLanes; ++j) s.op_pitch[i][j] = out.row[static_cast<std::size_t>(i)][j];

@@ -45,6 +45,15 @@ struct VoiceCookState {
     float spread_mod = 0.0f;                // smoothed Stack Spread modulation (lane 0)
     float prev_lfo2_phase[kLanes] = {};     // smoothed LFO 2 Phase row of the previous block, cycles
     std::uint64_t generation = kNoGeneration;  // copy of the allocator's serial for this voice
+    // Set when the bank found nothing to smooth toward this block's rows; cooking clears it.
+    // The bank and the rows change only by cooking and by a smoothing tick, so until then every
+    // further check would find the same.
+    bool bank_settled = false;
+    // Carrier pan gains last computed from lane_pan (kept while neither the pan rows nor the
+    // algorithm move) and the algorithm they were computed for; 0 before the first.
+    alignas(16) float pan_left_target[kOperators][kLanes] = {};
+    alignas(16) float pan_right_target[kOperators][kLanes] = {};
+    std::uint8_t pan_algorithm = 0;
 
     // Back to the state after construction (engine reset): rows, ramps, smoothing cleared.
     void reset() noexcept;

@@ -291,6 +291,23 @@ TEST(CookStacks, StackSpreadPansLanesThroughTheVoiceSpreadSource) {
     EXPECT_NEAR(s.pan_left[0][1], left(0.0f), 1e-6f);  // the centre lane stays put
 }
 
+// An algorithm change on a held note moves the carrier pans even though no pan row moved:
+// operator 2, a modulator in algorithm 1, becomes one of six centred carriers in algorithm 32.
+TEST(CookStacks, AlgorithmChangeMovesThePans) {
+    CookRig rig;
+    rig.params.algorithm = 1;
+    rig.start(60);
+    rig.blocks(2);
+    EXPECT_EQ(rig.voice().pan_left[1][0], 0.0f);
+    const float centred = std::cos(std::numbers::pi_v<float> / 4.0f) / std::sqrt(6.0f);
+    rig.params.algorithm = 32;
+    rig.voice().set_algorithm(32);
+    rig.blocks(2);
+    EXPECT_NEAR(rig.voice().pan_left[1][0], centred, 1e-6f);
+    EXPECT_NEAR(rig.voice().pan_right[1][0], centred, 1e-6f);
+    EXPECT_NEAR(rig.voice().pan_left[0][0], centred, 1e-6f);
+}
+
 TEST(CookStacks, Lfo2ToGlobalPitchMovesIncrementsByTheDepthInSemitones) {
     struct Case {
         float depth;
@@ -332,6 +349,24 @@ TEST(CookStacks, PitchRowChangesAreSmoothedByTheSampleLoopUpdates) {
     EXPECT_GT(updates, 3);
     EXPECT_LT(updates, 200);
     EXPECT_NEAR(previous, 0.0, 0.05);
+}
+
+// Once the smoothing has settled, the sample-loop updates stop; the next block whose pitch rows
+// move must start them again and carry the pitch all the way to the new value.
+TEST(CookStacks, SettledPitchSmoothingResumesWhenTheRowsMove) {
+    CookRig rig;
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::global_pitch), 0.5f);
+    rig.wheel = 0.0f;
+    rig.start(69);
+    rig.block();
+    EXPECT_FALSE(update_pitch_smoothing(rig.voice(), rig.state()));
+    EXPECT_FALSE(update_pitch_smoothing(rig.voice(), rig.state()));
+    rig.wheel = 1.0f;
+    rig.block(32, false);
+    int updates = 0;
+    while (update_pitch_smoothing(rig.voice(), rig.state()) && updates < 200) ++updates;
+    EXPECT_GT(updates, 3);
+    EXPECT_NEAR(cents(rig.freq(0), 440.0), 300.0, 0.05);
 }
 
 TEST(CookStacks, StackPitchRowReachesTheConnectedNonFixedOperators) {

@@ -70,7 +70,10 @@ void cook_op(Stack& s, int op, const OpParams& p, int note, int velocity, double
 void apply_pitch_mult(Stack& s) noexcept {
     const unsigned carriers = algorithm_record(s.algorithm).carrier_mask;
     const float common = s.bend_offset + s.glide_offset;
-    for (int j = 0; j < kLanes; ++j) {
+    // Only the sounding lanes: the others are silent (zero pan gains), so their increments and
+    // fades keep whatever values they hold and are never heard.
+    const int lanes = std::clamp(static_cast<int>(s.density), 1, kLanes);
+    for (int j = 0; j < lanes; ++j) {
         const float lane = s.pitch_eg[j].value + common + s.global_pitch[j] + s.lane_detune[j];
         for (int i = 0; i < kOperators; ++i) {
             const double semis = static_cast<double>(s.op_pitch[i][j] + lane);

@@ -23,7 +23,8 @@ void cook_op(Stack& stack, int op, const OpParams& params, int note, int velocit
              double stack_rate, double pitch_multiplier, float stack_detune_cents) noexcept;
 
 // inc = base_inc x 2^(semitones / 12) from the operator, pitch-envelope, bend, glide, global and
-// lane-detune offsets; carriers fade out between 0.45 and 0.49 of the stack rate.
+// lane-detune offsets; carriers fade out between 0.45 and 0.49 of the stack rate. Only the
+// sounding lanes (below the density) are updated.
 void apply_pitch_mult(Stack& stack) noexcept;
 
 }  // namespace ostrel::engine
