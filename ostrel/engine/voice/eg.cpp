@@ -1,4 +1,5 @@
 #include "ostrel/engine/voice/eg.h"
+#include "ostrel/engine/voice/move_toward.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,29 +13,6 @@ constexpr int kLowLevels[20] = {0,  5,  9,  13, 17, 20, 23, 25, 27, 29,
 
 float level_from_log(float log_pos, float amp) noexcept {
     return log_pos <= kEgLogFloor ? 0.0f : std::exp2(log_pos) * amp;
-}
-
-// Moves v toward target by step (>= 0); returns true when the target is reached or passed,
-// in which case v is the target.
-bool move_toward(float& v, float target, float step) noexcept {
-    if (v < target) {
-        v += step;
-        if (!(v < target)) {
-            v = target;
-            return true;
-        }
-        return false;
-    }
-    if (v > target) {
-        v -= step;
-        if (!(v > target)) {
-            v = target;
-            return true;
-        }
-        return false;
-    }
-    v = target;
-    return true;
 }
 
 }  // namespace

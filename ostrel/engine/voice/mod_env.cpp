@@ -1,4 +1,5 @@
 #include "ostrel/engine/voice/mod_env.h"
+#include "ostrel/engine/voice/move_toward.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,28 +19,6 @@ float seconds(float ms) noexcept {
 
 float lin_rate(float span, float time) noexcept {
     return time <= kMinTime ? kInf : span / time;
-}
-
-// Linear move toward target; true once reached. An infinite rate jumps.
-bool move_toward(float& v, float target, float rate, float dt) noexcept {
-    float step = rate * dt;
-    if (v < target) {
-        v += step;
-        if (!(v < target)) {
-            v = target;
-            return true;
-        }
-        return false;
-    }
-    if (v > target) {
-        v -= step;
-        if (!(v > target)) {
-            v = target;
-            return true;
-        }
-        return false;
-    }
-    return true;
 }
 
 // Exponential approach with time constant tau; true once within 1e-4 (then snaps).
@@ -114,7 +93,7 @@ float ModEnvState::tick(float dt) noexcept {
             break;
         case kModEnvStageAttack: {
             bool done =
-                expo ? approach(value, 1.0f, attack, dt) : move_toward(value, 1.0f, attack, dt);
+                expo ? approach(value, 1.0f, attack, dt) : move_toward(value, 1.0f, attack * dt);
             if (done) {
                 if (hold > 0.0f) {
                     timer = hold;
@@ -131,7 +110,7 @@ float ModEnvState::tick(float dt) noexcept {
             break;
         case kModEnvStageDecay: {
             bool done =
-                expo ? approach(value, sustain, decay, dt) : move_toward(value, sustain, decay, dt);
+                expo ? approach(value, sustain, decay, dt) : move_toward(value, sustain, decay * dt);
             if (done) stage = kModEnvStageSustain;
             break;
         }
@@ -139,7 +118,7 @@ float ModEnvState::tick(float dt) noexcept {
             break;
         case kModEnvStageRelease: {
             bool done = expo ? approach(value, 0.0f, release_coef, dt)
-                             : move_toward(value, 0.0f, release_coef, dt);
+                             : move_toward(value, 0.0f, release_coef * dt);
             if (done) {
                 value = 0.0f;
                 stage = kModEnvStageIdle;

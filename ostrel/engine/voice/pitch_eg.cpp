@@ -1,4 +1,5 @@
 #include "ostrel/engine/voice/pitch_eg.h"
+#include "ostrel/engine/voice/move_toward.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,30 +14,6 @@ constexpr std::uint8_t kPitchRates[100] = {
     42,  44,  46,  47,  49,  51,  53,  54,  56,  58,  60,  62,  64,  66,  68,  70,  72,
     74,  76,  79,  82,  85,  88,  91,  94,  98,  102, 106, 110, 115, 120, 125, 130, 135,
     141, 147, 153, 159, 165, 171, 178, 185, 193, 202, 211, 232, 243, 254, 255};
-
-// Moves v toward target at rate (>= 0) for dt; true once the target is reached. A rate or step
-// that is not finite jumps to the target.
-bool move_toward(float& v, float target, float rate, float dt) noexcept {
-    float step = rate * dt;
-    if (!(std::fabs(step) <= 3.0e38f) || v == target) {
-        v = target;
-        return true;
-    }
-    if (v < target) {
-        v += step;
-        if (v >= target) {
-            v = target;
-            return true;
-        }
-    } else {
-        v -= step;
-        if (v <= target) {
-            v = target;
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -63,12 +40,12 @@ float PitchEgState::tick(float dt) noexcept {
         case 1:
         case 2:
         case 3:
-            if (move_toward(value, targets[stage - 1], rates[stage - 1], dt)) ++stage;
+            if (move_toward(value, targets[stage - 1], rates[stage - 1] * dt)) ++stage;
             break;
         case 4:
             break;
         case 5:
-            if (move_toward(value, targets[3], rates[3], dt)) stage = 0;
+            if (move_toward(value, targets[3], rates[3] * dt)) stage = 0;
             break;
         default:
             stage = 0;
