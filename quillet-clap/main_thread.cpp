@@ -10,7 +10,7 @@ std::expected<std::unique_ptr<MainThread>, std::string> new_main_thread(
     const auto table = definition.params();
     std::vector<float> defaults;
     defaults.reserve(table.size());
-    for (const auto& spec : table) defaults.push_back(spec.default_value);
+    for (const auto& param_spec : table) defaults.push_back(param_spec.default_value);
 
     auto pair = bridge::bridge_with_frame(defaults, defaults.size(), kEventRingCapacity, 0);
     if (!pair) return std::unexpected(pair.error());

@@ -8,12 +8,12 @@ std::expected<ParamIds, std::string> ParamIds::build(std::span<const bridge::Par
     ParamIds ids;
     ids.pairs_.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& spec = table[i];
-        if (spec.clap_id == bridge::kNoClapId)
-            return std::unexpected("param " + std::to_string(i) + " (\"" + std::string(spec.name) +
+        const auto& param_spec = table[i];
+        if (param_spec.clap_id == bridge::kNoClapId)
+            return std::unexpected("param " + std::to_string(i) + " (\"" + std::string(param_spec.name) +
                                    "\") has no id. Give every ParamSpec a stable `.id(n)`; hosts "
                                    "save automation and projects against it");
-        ids.pairs_.emplace_back(spec.clap_id, static_cast<uint32_t>(i));
+        ids.pairs_.emplace_back(param_spec.clap_id, static_cast<uint32_t>(i));
     }
     // Stable, so that equal ids keep table order and the message names them in that order.
     std::stable_sort(ids.pairs_.begin(), ids.pairs_.end(),

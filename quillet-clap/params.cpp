@@ -68,19 +68,19 @@ bool get_info(const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) n
     if (self == nullptr || info == nullptr) return false;
     const auto table = self->definition().params();
     if (index >= table.size()) return false;
-    const bridge::ParamSpec& spec = table[index];
+    const bridge::ParamSpec& param_spec = table[index];
     std::memset(info, 0, sizeof *info);
-    info->id = spec.clap_id;
+    info->id = param_spec.clap_id;
     uint32_t flags = 0;
-    if (spec.kind != bridge::ParamKind::Continuous) flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
-    flags |= spec.automatable ? CLAP_PARAM_IS_AUTOMATABLE : CLAP_PARAM_IS_HIDDEN;
+    if (param_spec.kind != bridge::ParamKind::Continuous) flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
+    flags |= param_spec.automatable ? CLAP_PARAM_IS_AUTOMATABLE : CLAP_PARAM_IS_HIDDEN;
     info->flags = flags;
     info->cookie = nullptr;
-    const std::size_t n = std::min(spec.name.size(), CLAP_NAME_SIZE - 1);
-    std::memcpy(info->name, spec.name.data(), n);
-    info->min_value = spec.min;
-    info->max_value = spec.max;
-    info->default_value = spec.default_value;
+    const std::size_t n = std::min(param_spec.name.size(), CLAP_NAME_SIZE - 1);
+    std::memcpy(info->name, param_spec.name.data(), n);
+    info->min_value = param_spec.min;
+    info->max_value = param_spec.max;
+    info->default_value = param_spec.default_value;
     return true;
 }
 

@@ -150,13 +150,13 @@ private:
 class Model {
 public:
     // Values start at the (clamped) defaults. Fails with
-    // "min > max, or either was NaN. min = {min}, max = {max}" for a spec without a range.
+    // "min > max, or either was NaN. min = {min}, max = {max}" for a parameter without a range.
     static std::expected<Model, std::string> create(std::span<const bridge::ParamSpec> specs);
 
     std::size_t size() const { return values_.size(); }
     bool contains(uint32_t index) const { return index < values_.size(); }
     std::span<const bridge::ParamSpec> specs() const { return specs_; }
-    const bridge::ParamSpec& spec(uint32_t index) const { return specs_[index]; }
+    const bridge::ParamSpec& param_spec(uint32_t index) const { return specs_[index]; }
 
     // Current table values, in table order.
     std::span<const float> values() const { return values_; }

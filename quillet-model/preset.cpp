@@ -244,9 +244,9 @@ std::string to_text(const Preset& preset, std::span<const bridge::ParamSpec> tab
     for (const PresetValue& v : preset.values) {
         out.append("p").append(std::to_string(v.id)).append(" = ").append(format_value(v.value));
         if (v.id < table.size()) {
-            const bridge::ParamSpec& spec = table[v.id];
-            out.append("  # ").append(spec.name);
-            if (is_stepped(spec)) out.append(": ").append(one_line(spec.format(v.value)));
+            const bridge::ParamSpec& param_spec = table[v.id];
+            out.append("  # ").append(param_spec.name);
+            if (is_stepped(param_spec)) out.append(": ").append(one_line(param_spec.format(v.value)));
         }
         out += '\n';
     }
@@ -260,10 +260,10 @@ std::vector<float> values_for(const Preset& preset, std::span<const bridge::Para
     for (const PresetValue& v : preset.values) {
         if (v.id >= table.size() || seen[v.id]) continue;
         seen[v.id] = true;
-        const bridge::ParamSpec& spec = table[v.id];
+        const bridge::ParamSpec& param_spec = table[v.id];
         if (std::isnan(v.value)) continue;  // keeps the default
-        float x = std::clamp(v.value, spec.min, spec.max);
-        if (is_stepped(spec)) x = std::round(x);
+        float x = std::clamp(v.value, param_spec.min, param_spec.max);
+        if (is_stepped(param_spec)) x = std::round(x);
         out[v.id] = x;
     }
     return out;

@@ -74,8 +74,8 @@ Preset capture(std::string_view name, std::span<const bridge::ParamSpec> table,
                std::span<const float> current);
 
 // Stepped parameters (lists and switches) take whole values; continuous ones any value.
-inline bool is_stepped(const bridge::ParamSpec& spec) {
-    return spec.kind != bridge::ParamKind::Continuous;
+inline bool is_stepped(const bridge::ParamSpec& param_spec) {
+    return param_spec.kind != bridge::ParamKind::Continuous;
 }
 
 }  // namespace quillet

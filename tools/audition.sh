@@ -58,7 +58,7 @@ echo "$list" | while IFS= read -r entry; do
   echo "audition: $entry"
   "$render" --factory "$entry" --notes "$notes" --seconds "$seconds" --format s24 \
     -o "$out/$slug.wav" >"$out/$slug.log"
-  sox "$out/$slug.wav" -n spectrogram -x 720 -y 257 -z 90 -t "$entry" -o "$out/$slug.spec.png"
+  sox "$out/$slug.wav" -n spectrogram -x 720 -y 257 -z 90 -t "$entry" -o "$out/$slug.spectrogram.png"
   echo "$entry	$slug	$window" >>"$out/.index"
 done
 
@@ -125,7 +125,7 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
                 f"loudness {rms:.1f} dBFS, peak {peak:.1f} dBFS "
                 f"<audio controls src='{slug}.wav'></audio>"
                 f"<p>{html.escape(comment)}</p><img src='{slug}.wave.svg' alt='waveform'>"
-                f"<img src='{slug}.spec.png' alt='spectrogram'></section>\n")
+                f"<img src='{slug}.spectrogram.png' alt='spectrogram'></section>\n")
         print(f"{category:9} {name:18} loudness {rms:6.1f} dBFS  peak {peak:6.1f} dBFS")
 PY
 echo "audition: open $out/index.html"

@@ -59,7 +59,7 @@ const ParamSpec kStereo = continuous(Taper::Linear, 0, 180, 180, 0, "°");
 
 TEST(ParamSpecClamp, ClampsAndRoundsHalvesAwayFromZeroForListsOnly) {
     struct Case {
-        const ParamSpec* spec;
+        const ParamSpec* param_spec;
         float in;
         float out;
     };
@@ -78,7 +78,7 @@ TEST(ParamSpecClamp, ClampsAndRoundsHalvesAwayFromZeroForListsOnly) {
         {&kVolume, std::numeric_limits<float>::infinity(), 6.0f},
         {&kVolume, std::numeric_limits<float>::quiet_NaN(), -20.0f},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.spec->clamp(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(c.param_spec->clamp(c.in), c.out) << c.in;
 }
 
 TEST(ParamSpecNormalize, SkewedCentreSitsAtMidTravel) {
@@ -111,14 +111,14 @@ TEST(ParamSpecNormalize, LinearListsAndDegenerateRanges) {
 }
 
 TEST(ParamSpecDenormalize, InvertsNormalizeForContinuousAndRoundsLists) {
-    for (const ParamSpec* spec :
+    for (const ParamSpec* param_spec :
          {&kFixedHz, &kCutoff, &kDelayTime, &kGlide, &kStackDetune, &kDecay, &kVolume, &kPan}) {
         for (int i = 0; i <= 200; ++i) {
             const float n = static_cast<float>(i) / 200.0f;
-            const float v = spec->denormalize(n);
-            ASSERT_GE(v, spec->min);
-            ASSERT_LE(v, spec->max);
-            EXPECT_NEAR(spec->normalize(v), n, 2e-6f) << spec->min << ".." << spec->max;
+            const float v = param_spec->denormalize(n);
+            ASSERT_GE(v, param_spec->min);
+            ASSERT_LE(v, param_spec->max);
+            EXPECT_NEAR(param_spec->normalize(v), n, 2e-6f) << param_spec->min << ".." << param_spec->max;
         }
     }
     EXPECT_EQ(kDelayTime.denormalize(0.5f), 100.0f);
@@ -135,7 +135,7 @@ TEST(ParamSpecDenormalize, InvertsNormalizeForContinuousAndRoundsLists) {
 
 TEST(ParamSpecFormat, LabelsAndFixedNotationWithUnit) {
     struct Case {
-        const ParamSpec* spec;
+        const ParamSpec* param_spec;
         float in;
         std::string_view text;
     };
@@ -156,7 +156,7 @@ TEST(ParamSpecFormat, LabelsAndFixedNotationWithUnit) {
         {&kPan, -0.5f, "-0.50"},
         {&kVolume, std::numeric_limits<float>::quiet_NaN(), "-20.0 dB"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.spec->format(c.in), c.text) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(c.param_spec->format(c.in), c.text) << c.in;
 }
 
 TEST(ParamSpecFormat, ListValueBeyondItsLabelsFallsBackToTheNumber) {
@@ -167,7 +167,7 @@ TEST(ParamSpecFormat, ListValueBeyondItsLabelsFallsBackToTheNumber) {
 
 TEST(ParamSpecParse, LabelsNumbersAndFailures) {
     struct Case {
-        const ParamSpec* spec;
+        const ParamSpec* param_spec;
         std::string_view in;
         std::optional<float> out;
     };
@@ -198,16 +198,16 @@ TEST(ParamSpecParse, LabelsNumbersAndFailures) {
         {&kSwitch, "OFF", 0.0f},
         {&kSwitch, "0.7", 1.0f},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.spec->parse(c.in), c.out) << "'" << c.in << "'";
+    for (const Case& c : cases) EXPECT_EQ(c.param_spec->parse(c.in), c.out) << "'" << c.in << "'";
 }
 
 TEST(ParamSpecParse, FormattedTextParsesBack) {
-    for (const ParamSpec* spec : {&kFixedHz, &kDecay, &kVolume, &kPan, &kStereo}) {
+    for (const ParamSpec* param_spec : {&kFixedHz, &kDecay, &kVolume, &kPan, &kStereo}) {
         for (int i = 0; i <= 20; ++i) {
-            const float v = spec->denormalize(static_cast<float>(i) / 20.0f);
-            const auto back = spec->parse(spec->format(v));
+            const float v = param_spec->denormalize(static_cast<float>(i) / 20.0f);
+            const auto back = param_spec->parse(param_spec->format(v));
             ASSERT_TRUE(back.has_value());
-            EXPECT_EQ(spec->format(*back), spec->format(v));
+            EXPECT_EQ(param_spec->format(*back), param_spec->format(v));
         }
     }
     for (float v : {0.0f, 1.0f, 2.0f, 3.0f}) EXPECT_EQ(kMode.parse(kMode.format(v)), v);

@@ -12,7 +12,7 @@ namespace quillet::clap {
 namespace {
 
 using testing::FakePlugin;
-using testing::spec;
+using testing::param_spec;
 
 // A host offering only "clap.log", recording every message.
 struct LogHost {
@@ -61,7 +61,7 @@ struct Instance {
     const clap_plugin_t* plugin;
 };
 
-FakePlugin three_params() { return FakePlugin({spec("A", 0, 1.0f), spec("B", 1, 2.0f), spec("C", 2, 3.0f)}); }
+FakePlugin three_params() { return FakePlugin({param_spec("A", 0, 1.0f), param_spec("B", 1, 2.0f), param_spec("C", 2, 3.0f)}); }
 
 TEST(Clap, ActivateSeedsEveryParameterThenResets) {
     FakePlugin def = three_params();
@@ -159,7 +159,7 @@ TEST(Clap, ProcessingFlagFollowsStartAndStop) {
 }
 
 TEST(Clap, InvalidTableFailsInitAndLogsTheShortText) {
-    FakePlugin def({spec("A", 0), spec("B", bridge::kNoClapId)});
+    FakePlugin def({param_spec("A", 0), param_spec("B", bridge::kNoClapId)});
     Instance inst(def);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(inst.plugin->init(inst.plugin));

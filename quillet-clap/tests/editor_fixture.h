@@ -27,7 +27,7 @@ inline constexpr std::string_view kLabels[] = {"a", "b", "c", "d"};
 inline std::vector<bridge::ParamSpec> editor_table() {
     std::vector<bridge::ParamSpec> t;
     for (uint32_t i = 0; i < kParamCount; ++i) {
-        auto s = spec("P", i + kIdOffset, static_cast<float>(i % 7));
+        auto s = param_spec("P", i + kIdOffset, static_cast<float>(i % 7));
         if (i % 5 == 0) {
             s.kind = bridge::ParamKind::Choices;
             s.labels = kLabels;

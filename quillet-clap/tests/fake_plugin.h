@@ -107,7 +107,7 @@ private:
     std::vector<bridge::ParamSpec> table_;
 };
 
-inline bridge::ParamSpec spec(std::string_view name, uint32_t id, float def = 0.0f) {
+inline bridge::ParamSpec param_spec(std::string_view name, uint32_t id, float def = 0.0f) {
     bridge::ParamSpec s;
     s.name = name;
     s.clap_id = id;

@@ -8,11 +8,11 @@
 namespace quillet::clap {
 namespace {
 
-using testing::spec;
+using testing::param_spec;
 
 TEST(ParamIds, LooksUpIdsThatAreNotIndices) {
-    const std::vector<bridge::ParamSpec> table{spec("A", 40), spec("B", 7), spec("C", 1000),
-                                               spec("D", 0)};
+    const std::vector<bridge::ParamSpec> table{param_spec("A", 40), param_spec("B", 7), param_spec("C", 1000),
+                                               param_spec("D", 0)};
     auto ids = ParamIds::build(table);
     ASSERT_TRUE(ids.has_value());
     EXPECT_EQ(ids->size(), 4u);
@@ -31,13 +31,13 @@ struct BadTable {
 
 TEST(ParamIds, BrokenTablesNameTheCulprits) {
     const BadTable cases[] = {
-        {{spec("Op 1 Num", 0), spec("Op 1 Fixed", bridge::kNoClapId)},
+        {{param_spec("Op 1 Num", 0), param_spec("Op 1 Fixed", bridge::kNoClapId)},
          "param 1 (\"Op 1 Fixed\") has no id. Give every ParamSpec a stable `.id(n)`; hosts save "
          "automation and projects against it"},
-        {{spec("Filter Cutoff", 12), spec("Volume", 3), spec("Filter Res", 12)},
+        {{param_spec("Filter Cutoff", 12), param_spec("Volume", 3), param_spec("Filter Res", 12)},
          "params \"Filter Cutoff\" and \"Filter Res\" share id 12. Param ids must be unique"},
         // Table order decides the order of the names, whatever the sort does.
-        {{spec("Z", 5), spec("Y", 1), spec("X", 5), spec("W", 2)},
+        {{param_spec("Z", 5), param_spec("Y", 1), param_spec("X", 5), param_spec("W", 2)},
          "params \"Z\" and \"X\" share id 5. Param ids must be unique"},
     };
     for (const auto& c : cases) {
@@ -48,7 +48,7 @@ TEST(ParamIds, BrokenTablesNameTheCulprits) {
 }
 
 TEST(NewShared, InvalidTablePrintsOneLineAndFailsShortly) {
-    const std::vector<bridge::ParamSpec> table{spec("Alpha", 1), spec("Beta", 1)};
+    const std::vector<bridge::ParamSpec> table{param_spec("Alpha", 1), param_spec("Beta", 1)};
     ::testing::internal::CaptureStderr();
     auto shared = new_shared(table, "labs.tolvane.ostrel");
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -60,7 +60,7 @@ TEST(NewShared, InvalidTablePrintsOneLineAndFailsShortly) {
 }
 
 TEST(NewShared, ValidTableStartsNotProcessing) {
-    const std::vector<bridge::ParamSpec> table{spec("Alpha", 0), spec("Beta", 1)};
+    const std::vector<bridge::ParamSpec> table{param_spec("Alpha", 0), param_spec("Beta", 1)};
     auto shared = new_shared(table, "labs.tolvane.ostrel");
     ASSERT_TRUE(shared.has_value());
     EXPECT_EQ((*shared)->processing.load(), 0);

@@ -16,17 +16,17 @@ namespace quillet::clap {
 namespace {
 
 using testing::FakePlugin;
-using testing::spec;
+using testing::param_spec;
 
 constexpr std::string_view kChoiceLabels[] = {"a", "b", "c", "d", "e", "f"};
 
 std::vector<bridge::ParamSpec> table() {
-    auto choice = spec("Choice", 20, 0.0f);
+    auto choice = param_spec("Choice", 20, 0.0f);
     choice.kind = bridge::ParamKind::Choices;
     choice.labels = kChoiceLabels;
     choice.min = 0;
     choice.max = 5;
-    return {spec("A", 10, 1.0f), choice, spec("C", 30, 3.0f)};
+    return {param_spec("A", 10, 1.0f), choice, param_spec("C", 30, 3.0f)};
 }
 
 clap_host_t bare_host() {

@@ -30,7 +30,7 @@ const std::array<bridge::ParamSpec, kParams>& table() {
 
 std::vector<float> defaults() {
     std::vector<float> v;
-    for (const auto& spec : table()) v.push_back(spec.default_value);
+    for (const auto& param_spec : table()) v.push_back(param_spec.default_value);
     return v;
 }
 

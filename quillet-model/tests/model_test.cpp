@@ -71,9 +71,9 @@ TEST(Model, StartsAtTheDefaultsAndRefusesARangelessSpec) {
         {{.min = 0.0f, .max = std::numeric_limits<float>::quiet_NaN()},
          "min > max, or either was NaN. min = 0, max = nan"},
     };
-    for (const auto& [spec, text] : bad) {
+    for (const auto& [param_spec, text] : bad) {
         std::vector<ParamSpec> table = specs();
-        table.push_back(spec);
+        table.push_back(param_spec);
         const auto m2 = Model::create(table);
         ASSERT_FALSE(m2.has_value()) << text;
         EXPECT_EQ(m2.error(), text);
@@ -248,7 +248,7 @@ TEST(Model, AGroupOfThreeEditsUndoesInOneStep) {
 TEST(Model, AfterOneHundredAndOneEditsTheOldestCannotBeUndone) {
     Model m = make();
     for (int i = 1; i <= 101; ++i) drag(m, kCutoff, {static_cast<float>(i) / 200.0f});
-    const float first = m.spec(kCutoff).denormalize(1.0f / 200.0f);
+    const float first = m.param_spec(kCutoff).denormalize(1.0f / 200.0f);
     int undone = 0;
     while (m.undo()) ++undone;
     EXPECT_EQ(undone, 100);

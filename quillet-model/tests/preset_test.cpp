@@ -248,9 +248,9 @@ TEST(PresetToText, RoundTripIsBitExact) {
     for (int round = 0; round < 300; ++round) {
         std::vector<float> current(table.size());
         for (size_t i = 0; i < table.size(); ++i) {
-            const auto& spec = table[i];
-            std::uniform_real_distribution<float> in_range(spec.min, spec.max);
-            current[i] = is_stepped(spec) ? std::round(in_range(rng)) : in_range(rng);
+            const auto& param_spec = table[i];
+            std::uniform_real_distribution<float> in_range(param_spec.min, param_spec.max);
+            current[i] = is_stepped(param_spec) ? std::round(in_range(rng)) : in_range(rng);
         }
         Preset p = capture("Sound " + std::to_string(round), table, current);
         // Arbitrary finite bit patterns too: tiny, huge, sub-normal, negative zero.

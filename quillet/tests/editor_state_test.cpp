@@ -15,14 +15,14 @@ namespace {
 using bridge::EngineEvent;
 using bridge::EventKind;
 
-bridge::ParamSpec spec(float def, float max = 10.0f) {
+bridge::ParamSpec param_spec(float def, float max = 10.0f) {
     bridge::ParamSpec s;
     s.default_value = def;
     s.max = max;
     return s;
 }
 
-const bridge::ParamSpec kTable[3] = {spec(0.0f), spec(1.0f), spec(2.0f)};
+const bridge::ParamSpec kTable[3] = {param_spec(0.0f), param_spec(1.0f), param_spec(2.0f)};
 
 // An engine link that records what the editor sends and loads, and hands out host values the
 // test queues.
@@ -238,7 +238,7 @@ TEST_F(EditorStateTest, LogIsKeptOnlyForReadersThatExist) {
 }
 
 TEST_F(EditorStateTest, BadTableStopsTheEditor) {
-    const bridge::ParamSpec bad[] = {spec(0.0f, -1.0f)};
+    const bridge::ParamSpec bad[] = {param_spec(0.0f, -1.0f)};
     EXPECT_THROW(EditorState(std::make_unique<RecordingLink>(log), bad, "x", "1"),
                  std::invalid_argument);
 }

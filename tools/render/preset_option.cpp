@@ -25,13 +25,13 @@ std::expected<HostParamTable, std::string> HostParamTable::read(const ClapPlugin
     t.specs_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const ParamInfo& info = t.infos_[i];
-        bridge::ParamSpec& spec = t.specs_[i];
-        spec.kind = info.stepped ? bridge::ParamKind::Choices : bridge::ParamKind::Continuous;
-        spec.name = info.name;
-        spec.min = static_cast<float>(info.min);
-        spec.max = static_cast<float>(info.max);
-        spec.default_value = static_cast<float>(info.def);
-        spec.clap_id = info.id;
+        bridge::ParamSpec& param_spec = t.specs_[i];
+        param_spec.kind = info.stepped ? bridge::ParamKind::Choices : bridge::ParamKind::Continuous;
+        param_spec.name = info.name;
+        param_spec.min = static_cast<float>(info.min);
+        param_spec.max = static_cast<float>(info.max);
+        param_spec.default_value = static_cast<float>(info.def);
+        param_spec.clap_id = info.id;
         if (info.stepped && info.min >= 0.0 && info.max <= max_labelled_step) {
             // Label k is the plug-in's text for the whole value k; the preset writer picks
             // the label at the (clamped, rounded) value's index.

@@ -88,11 +88,11 @@ Patch::Patch() {
 }
 
 Patch& Patch::set(std::size_t index, float value) {
-    const auto& spec = PARAMS.at(index);
-    const bool stepped = spec.kind != quillet::bridge::ParamKind::Continuous;
-    if (!(value >= spec.min && value <= spec.max) || (stepped && value != std::round(value))) {
+    const auto& param_spec = PARAMS.at(index);
+    const bool stepped = param_spec.kind != quillet::bridge::ParamKind::Continuous;
+    if (!(value >= param_spec.min && value <= param_spec.max) || (stepped && value != std::round(value))) {
         std::fprintf(stderr, "factory: %.*s = %g is not a table value\n",
-                     static_cast<int>(spec.name.size()), spec.name.data(), value);
+                     static_cast<int>(param_spec.name.size()), param_spec.name.data(), value);
         std::exit(1);
     }
     v_[index] = value;

@@ -122,14 +122,14 @@ TEST(FactoryPresets, ValuesApplyWithoutClampingOrRounding) {
         const std::vector<float> applied = quillet::values_for(*p, PARAMS);
         ASSERT_EQ(applied.size(), kParamCount);
         for (const auto& e : p->values) {
-            const auto& spec = PARAMS[e.id];
-            EXPECT_TRUE(std::isfinite(e.value)) << spec.name;
-            EXPECT_GE(e.value, spec.min) << spec.name;
-            EXPECT_LE(e.value, spec.max) << spec.name;
-            if (quillet::is_stepped(spec)) {
-                EXPECT_EQ(e.value, std::round(e.value)) << spec.name;
+            const auto& param_spec = PARAMS[e.id];
+            EXPECT_TRUE(std::isfinite(e.value)) << param_spec.name;
+            EXPECT_GE(e.value, param_spec.min) << param_spec.name;
+            EXPECT_LE(e.value, param_spec.max) << param_spec.name;
+            if (quillet::is_stepped(param_spec)) {
+                EXPECT_EQ(e.value, std::round(e.value)) << param_spec.name;
             }
-            EXPECT_EQ(std::memcmp(&applied[e.id], &e.value, sizeof(float)), 0) << spec.name;
+            EXPECT_EQ(std::memcmp(&applied[e.id], &e.value, sizeof(float)), 0) << param_spec.name;
         }
         EXPECT_EQ(applied[idx::kDelayColour], PARAMS[idx::kDelayColour].default_value);
     }

@@ -51,15 +51,15 @@ TEST(Stack, LoneCarrierIsAClean440HzSine) {
     l.clear();
     r.clear();
     rig->render(16384, l, r);
-    const Spectrum spec(l, kRate);
+    const Spectrum spectrum(l, kRate);
     double peak_f = 0.0;
-    const double peak = spec.peak(400.0, 480.0, 0.25, &peak_f);
+    const double peak = spectrum.peak(400.0, 480.0, 0.25, &peak_f);
     EXPECT_NEAR(peak_f, 440.0, 0.25);
     // Amplitude: one of six carriers, centred: 1/sqrt(6) * cos(pi/4).
     EXPECT_NEAR(peak, 1.0 / std::sqrt(6.0) * std::cos(std::numbers::pi / 4.0), 1e-3);
     double worst = -300.0;
     for (int h = 2; h <= 20; ++h)
-        worst = std::max(worst, to_db(spec.peak(440.0 * h - 3, 440.0 * h + 3, 1.0) / peak));
+        worst = std::max(worst, to_db(spectrum.peak(440.0 * h - 3, 440.0 * h + 3, 1.0) / peak));
     std::printf("lone carrier: peak %.3f Hz, worst harmonic %.1f dB\n", peak_f, worst);
     EXPECT_LT(worst, -90.0);
 }
@@ -100,15 +100,15 @@ TEST(Stack, PhaseModulationSidebandsFollowBessel) {
     rig->render(16384, l, r);
     const double beta = 2.0 * std::numbers::pi * rig->stack.eg_level[1][0];
     ASSERT_NEAR(beta, 2.0 * std::numbers::pi * std::exp2(-3.625), 1e-3);
-    const Spectrum spec(l, kRate);
+    const Spectrum spectrum(l, kRate);
     const double carrier_amp = rig->stack.eg_level[0][0] * rig->stack.pan_left[0][0];
     for (int n = -3; n <= 3; ++n) {
         const double want = carrier_amp * std::fabs(std::cyl_bessel_j(std::abs(n), beta));
-        const double got = spec.amplitude(1100.0 + 220.0 * n);
+        const double got = spectrum.amplitude(1100.0 + 220.0 * n);
         EXPECT_NEAR(got, want, 0.01 * carrier_amp) << "sideband " << n;
         if (n != 0) {
             const double j0 = std::cyl_bessel_j(0, beta);
-            EXPECT_NEAR(got / spec.amplitude(1100.0),
+            EXPECT_NEAR(got / spectrum.amplitude(1100.0),
                         std::fabs(std::cyl_bessel_j(std::abs(n), beta)) / j0, 0.01)
                 << "ratio of sideband " << n << " to the carrier";
         }
@@ -465,9 +465,9 @@ TEST(Stack, RescaleKeepsPitch) {
     l.clear();
     r.clear();
     rig->render(8192, l, r);
-    const Spectrum spec(l, kRate * 4);
+    const Spectrum spectrum(l, kRate * 4);
     double f = 0.0;
-    spec.peak(420.0, 460.0, 0.25, &f);
+    spectrum.peak(420.0, 460.0, 0.25, &f);
     EXPECT_NEAR(f, 440.0, 0.5);
     // History re-timing, 1 -> 2: the new frame c back reads the old frame c/2 back.
     auto s = std::make_unique<Stack>();
