@@ -98,7 +98,8 @@ Stereo DynamicsBlock::process(Stereo in) noexcept {
     } else {
         gain_db = -slope_.cur * (x + 3.0f) * (x + 3.0f) / 12.0f;
     }
-    const float g = makeup_.cur * std::pow(10.0f, gain_db / 20.0f);
+    // 10^(dB / 20) as 2^(dB * log2(10) / 20).
+    const float g = gain_db == 0.0f ? makeup_.cur : makeup_.cur * std::exp2(gain_db * 0.16609640474f);
     Stereo a{g * in.l, g * in.r};
 
     fade_ = drive_active_ ? std::min(fade_ + fade_step_, 1.0f) : std::max(fade_ - fade_step_, 0.0f);

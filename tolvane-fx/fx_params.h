@@ -56,7 +56,9 @@ struct FxParams {
     float master_volume_db = -20.0f;  // -60..6
     bool limiter_on = false;
     bool quality_high = false;  // "Quality" High: the phaser runs at twice the host rate
-    float tempo_bpm = 120.0f;   // host tempo for the synced delay time
+    // Host tempo in beats per minute for the synced delay time. 0 (or any value that is not a
+    // positive number) keeps the tempo last given, initially 120, e.g. through TailFx::set_tempo.
+    float tempo_bpm = 0.0f;
 };
 
 static_assert(std::is_trivially_copyable_v<FxParams>);

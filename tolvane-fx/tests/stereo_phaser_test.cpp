@@ -79,6 +79,33 @@ TEST(StereoPhaser, ExtremeFeedbackStaysStable) {
     }
 }
 
+// RMS of (left - right) over one LFO period for the same noise on both inputs.
+double channel_difference(float spread) {
+    StereoPhaser ph(kFs);
+    PhaserParams p = params(1.0f, 0.0f, 1.0f);
+    p.rate_hz = 2.0f;
+    p.spread = spread;
+    ph.set_params(p);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    double diff = 0.0;
+    for (int i = 0; i < 24000; ++i) {
+        const float x = noise(rng);
+        const Stereo y = ph.process({x, x});
+        diff += static_cast<double>(y.l - y.r) * (y.l - y.r);
+    }
+    return std::sqrt(diff / 24000.0);
+}
+
+TEST(StereoPhaser, SpreadOffsetsTheRightChannelSweep) {
+    // Spread 0: both channels sweep together (their stage multipliers differ by a few per cent
+    // only); spread 1: opposite sweeps, so the channels differ far more.
+    const double together = channel_difference(0.0f);
+    const double opposite = channel_difference(1.0f);
+    EXPECT_GT(opposite, 4.0 * together) << together << " vs " << opposite;
+    EXPECT_GT(together, 0.0);
+}
+
 TEST(StereoPhaser, SkipAdvancesTheLfoLikeProcessing) {
     StereoPhaser a(kFs);
     StereoPhaser b(kFs);

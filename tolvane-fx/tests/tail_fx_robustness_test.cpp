@@ -36,8 +36,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace tolvane::fx {
 namespace {
 
-constexpr double kFs = 48000.0;
-
 FxParams random_params(std::mt19937& rng) {
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     std::uniform_int_distribution<int> coin(0, 1);
@@ -63,17 +61,19 @@ FxParams random_params(std::mt19937& rng) {
     return p;
 }
 
-TEST(TailFxRobustness, RandomParametersAndWildInputStayFiniteWithoutAllocating) {
+class TailFxRobustness : public ::testing::TestWithParam<double> {};
+
+TEST_P(TailFxRobustness, RandomParametersAndWildInputStayFiniteWithoutAllocating) {
     test::FlushDenormals ftz;
     std::mt19937 rng(2024);
     std::normal_distribution<float> noise(0.0f, 1.0f);
-    TailFx fx(kFs);
+    TailFx fx(GetParam());
     fx.reset();
     std::vector<float> in_l(32), in_r(32), out_l(32), out_r(32);
     long bad = 0;
     FxParams p = random_params(rng);
     g_armed = true;
-    for (int block = 0; block < 30000; ++block) {  // 20 s
+    for (int block = 0; block < 15000; ++block) {  // 10 s at 48 kHz
         if (block % 200 == 0) p = random_params(rng);
         const float level = block % 3000 < 1500 ? 0.3f : 30.0f;
         for (std::size_t i = 0; i < 32; ++i) {
@@ -96,6 +96,8 @@ TEST(TailFxRobustness, RandomParametersAndWildInputStayFiniteWithoutAllocating) 
     EXPECT_EQ(bad, 0);
     EXPECT_EQ(g_allocations, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, TailFxRobustness, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0));
 
 }  // namespace
 }  // namespace tolvane::fx

@@ -214,6 +214,8 @@ TEST(TailFx, HostTempoRetimesTheSyncedDelayAtOnce) {
     EXPECT_EQ(c.fx.delay().target_time_samples(), 18000.0);  // "1/8." at 120 BPM
     c.fx.set_tempo(90.0f);
     EXPECT_EQ(c.fx.delay().target_time_samples(), 24000.0);
+    c.run(kBlock, silence);  // parameters without a tempo keep it
+    EXPECT_EQ(c.fx.delay().target_time_samples(), 24000.0);
     c.params.tempo_bpm = 150.0f;
     c.run(kBlock, silence);
     EXPECT_EQ(c.fx.delay().target_time_samples(), 14400.0);
