@@ -17,7 +17,9 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void put_f32(std::vector<uint8_t>& out, float v) { put_u32(out, std::bit_cast<uint32_t>(v)); }
+void put_f32(std::vector<uint8_t>& out, float v) {
+    put_u32(out, std::bit_cast<uint32_t>(v));
+}
 
 void put_text(std::vector<uint8_t>& out, std::string_view text) {
     const std::string_view cut = cut_text(text);
@@ -35,7 +37,9 @@ uint32_t get_u32(std::span<const uint8_t> b, size_t at) {
            (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-float get_f32(std::span<const uint8_t> b, size_t at) { return std::bit_cast<float>(get_u32(b, at)); }
+float get_f32(std::span<const uint8_t> b, size_t at) {
+    return std::bit_cast<float>(get_u32(b, at));
+}
 
 void write_header(std::vector<uint8_t>& out, uint32_t n) {
     out.insert(out.end(), std::begin(kStateMagic), std::end(kStateMagic));
@@ -54,11 +58,14 @@ void write_tail(std::vector<uint8_t>& out, std::span<const TextPair> ui, float z
 
 size_t tail_size(std::span<const TextPair> ui) {
     size_t size = 8;
-    for (const TextPair& pair : ui) size += 4 + cut_text(pair.key).size() + cut_text(pair.value).size();
+    for (const TextPair& pair : ui)
+        size += 4 + cut_text(pair.key).size() + cut_text(pair.value).size();
     return size;
 }
 
-bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+bool is_continuation(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 
 void append_code_point(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -85,7 +92,8 @@ constexpr uint32_t kReplacement = 0xFFFD;
 float nearest_zoom(double z) {
     float best = kZoomFactors[0];
     for (size_t i = 1; i < std::size(kZoomFactors); ++i) {
-        if (std::abs(static_cast<double>(kZoomFactors[i]) - z) < std::abs(static_cast<double>(best) - z))
+        if (std::abs(static_cast<double>(kZoomFactors[i]) - z) <
+            std::abs(static_cast<double>(best) - z))
             best = kZoomFactors[i];
     }
     return best;
@@ -106,12 +114,16 @@ void report_to_stderr(std::string_view plugin_id, std::string_view message) {
 
 std::string DecodeError::text() const {
     switch (kind) {
-        case Kind::BadMagic: return "not quillet state (bad magic)";
+        case Kind::BadMagic:
+            return "not quillet state (bad magic)";
         case Kind::Version:
-            return "state version " + std::to_string(number) + " is newer than this build supports (" +
-                   std::to_string(kStateVersion) + ")";
-        case Kind::Truncated: return "state is truncated";
-        case Kind::InvalidId: return "state entry " + std::to_string(number) + " has the invalid parameter id 0xFFFFFFFF";
+            return "state version " + std::to_string(number) +
+                   " is newer than this build supports (" + std::to_string(kStateVersion) + ")";
+        case Kind::Truncated:
+            return "state is truncated";
+        case Kind::InvalidId:
+            return "state entry " + std::to_string(number) +
+                   " has the invalid parameter id 0xFFFFFFFF";
     }
     return "state is invalid";
 }
@@ -191,8 +203,8 @@ std::vector<uint8_t> encode(std::span<const bridge::ParamSpec> table, std::span<
     return out;
 }
 
-std::vector<uint8_t> encode(std::span<const std::pair<uint32_t, float>> entries, std::span<const TextPair> ui,
-                            float zoom) {
+std::vector<uint8_t> encode(std::span<const std::pair<uint32_t, float>> entries,
+                            std::span<const TextPair> ui, float zoom) {
     std::vector<uint8_t> out;
     out.reserve(12 + 8 * entries.size() + tail_size(ui));
     write_header(out, static_cast<uint32_t>(entries.size()));
@@ -204,7 +216,8 @@ std::vector<uint8_t> encode(std::span<const std::pair<uint32_t, float>> entries,
     return out;
 }
 
-std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes, const IdLookup& index_of) {
+std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes,
+                                                const IdLookup& index_of) {
     using Kind = DecodeError::Kind;
     const size_t len = bytes.size();
     if (len <= 3 || !std::equal(std::begin(kStateMagic), std::end(kStateMagic), bytes.begin(),
@@ -219,12 +232,14 @@ std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes, 
 
     const size_t z = state.version >= 2 ? 4 : 0;
     const size_t n = get_u32(bytes, 8);
-    if (len - 12 < z || (len - 12 - z) / 8 < n) return std::unexpected(DecodeError{Kind::Truncated});
+    if (len - 12 < z || (len - 12 - z) / 8 < n)
+        return std::unexpected(DecodeError{Kind::Truncated});
 
     state.values.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t id = get_u32(bytes, 12 + 8 * i);
-        if (id == kInvalidClapId) return std::unexpected(DecodeError{Kind::InvalidId, static_cast<uint32_t>(i)});
+        if (id == kInvalidClapId)
+            return std::unexpected(DecodeError{Kind::InvalidId, static_cast<uint32_t>(i)});
         const std::optional<uint32_t> index = index_of ? index_of(id) : std::nullopt;
         if (!index) {
             ++state.skipped_ids;
@@ -245,7 +260,8 @@ std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes, 
     return state;
 }
 
-std::expected<std::vector<TextPair>, DecodeError> decode_ui(std::span<const uint8_t> bytes, size_t offset) {
+std::expected<std::vector<TextPair>, DecodeError> decode_ui(std::span<const uint8_t> bytes,
+                                                            size_t offset) {
     const DecodeError truncated{DecodeError::Kind::Truncated};
     const size_t len = bytes.size();
     if (offset > len || len - offset < 4) return std::unexpected(truncated);
@@ -296,13 +312,16 @@ std::optional<ParsedPlace> parse_place(std::string_view text) {
 std::vector<TextPair> ui_pairs(const UiSnapshot& ui) {
     std::vector<TextPair> pairs;
     pairs.reserve(ui.pages.size() + 4);
-    for (const auto& [group, page] : ui.pages) pairs.push_back({std::string(kPageKeyPrefix) + group, std::to_string(page)});
+    for (const auto& [group, page] : ui.pages)
+        pairs.push_back({std::string(kPageKeyPrefix) + group, std::to_string(page)});
     if (ui.preset_name) pairs.push_back({std::string(kPresetNameKey), *ui.preset_name});
     if (ui.preset_comment) pairs.push_back({std::string(kPresetCommentKey), *ui.preset_comment});
     if (ui.preset_place) {
-        const std::string_view prefix =
-            ui.preset_place->kind == ParsedPlace::Kind::Factory ? kFactoryPlacePrefix : kUserPlacePrefix;
-        pairs.push_back({std::string(kPresetPlaceKey), std::string(prefix) + std::string(ui.preset_place->name)});
+        const std::string_view prefix = ui.preset_place->kind == ParsedPlace::Kind::Factory
+                                            ? kFactoryPlacePrefix
+                                            : kUserPlacePrefix;
+        pairs.push_back({std::string(kPresetPlaceKey),
+                         std::string(prefix) + std::string(ui.preset_place->name)});
     }
     if (ui.modified) pairs.push_back({std::string(kPresetModifiedKey), "1"});
     return pairs;
@@ -317,7 +336,8 @@ UiRestore read_ui_pairs(std::span<const TextPair> pairs) {
             out.preset_comment = p.value;
         } else if (p.key == kPresetPlaceKey) {
             out.preset_place.reset();
-            if (const auto place = parse_place(p.value)) out.preset_place.emplace(place->kind, std::string(place->name));
+            if (const auto place = parse_place(p.value))
+                out.preset_place.emplace(place->kind, std::string(place->name));
         } else if (p.key == kPresetModifiedKey) {
             out.modified = p.value == "1";
         } else if (std::string_view(p.key).starts_with(kPageKeyPrefix)) {

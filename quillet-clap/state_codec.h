@@ -99,11 +99,13 @@ std::vector<uint8_t> encode(std::span<const bridge::ParamSpec> table, std::span<
 std::vector<uint8_t> encode(std::span<const std::pair<uint32_t, float>> entries,
                             std::span<const TextPair> ui, float zoom);
 
-std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes, const IdLookup& index_of);
+std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes,
+                                                const IdLookup& index_of);
 
 // The text pair section starting at `offset`: u32 count, then the pairs. Invalid UTF-8 is
 // replaced with U+FFFD. The only error is Truncated.
-std::expected<std::vector<TextPair>, DecodeError> decode_ui(std::span<const uint8_t> bytes, size_t offset);
+std::expected<std::vector<TextPair>, DecodeError> decode_ui(std::span<const uint8_t> bytes,
+                                                            size_t offset);
 
 // The longest prefix of `text` of at most `max_bytes` bytes that ends on a UTF-8 character
 // boundary.
@@ -113,13 +115,14 @@ std::string_view cut_text(std::string_view text, size_t max_bytes = kMaxTextByte
 std::string utf8_lossy(std::span<const uint8_t> bytes);
 
 // Editor text keys of the state, and the value forms the editor writes under them.
-inline constexpr std::string_view kPageKeyPrefix = "page.";  // + page group name; value: page number
+inline constexpr std::string_view kPageKeyPrefix =
+    "page.";  // + page group name; value: page number
 inline constexpr std::string_view kPresetNameKey = "preset.name";
 inline constexpr std::string_view kPresetCommentKey = "preset.comment";
 inline constexpr std::string_view kPresetPlaceKey = "preset.place";
 inline constexpr std::string_view kPresetModifiedKey = "preset.modified";  // value "1" when set
-inline constexpr std::string_view kFactoryPlacePrefix = "factory:";       // + category
-inline constexpr std::string_view kUserPlacePrefix = "user:";             // + folder, or alone
+inline constexpr std::string_view kFactoryPlacePrefix = "factory:";        // + category
+inline constexpr std::string_view kUserPlacePrefix = "user:";              // + folder, or alone
 
 // A stored page number: ASCII digits only (leading zeros allowed), optionally after one "+",
 // fitting in 16 bits. "+2" gives 2; "70000", "-1", "2a" and "" give none.
@@ -186,7 +189,8 @@ std::expected<std::vector<uint8_t>, std::string> read_all(Read&& read) {
     for (;;) {
         const int64_t n = read(chunk, static_cast<uint64_t>(sizeof chunk));
         if (n == 0) return bytes;
-        if (n < 0 || static_cast<uint64_t>(n) > sizeof chunk) return std::unexpected(std::string(kReadFailedText));
+        if (n < 0 || static_cast<uint64_t>(n) > sizeof chunk)
+            return std::unexpected(std::string(kReadFailedText));
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
 }

@@ -30,7 +30,8 @@ void EventLog::compact(std::span<const LogCursor> cursors) {
     uint64_t keep_from = end().position;
     for (const LogCursor& c : cursors) keep_from = std::min(keep_from, c.position);
     if (keep_from <= first_) return;
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(keep_from - first_));
+    entries_.erase(entries_.begin(),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(keep_from - first_));
     first_ = keep_from;
 }
 
@@ -78,17 +79,24 @@ void Edit::reset(uint32_t index) {
     end(index);
 }
 
-void Edit::request(const ViewRequest& r) { model_.requests_.push_back(r); }
+void Edit::request(const ViewRequest& r) {
+    model_.requests_.push_back(r);
+}
 
-void Edit::begin_group() { model_.undo_.begin_group(); }
+void Edit::begin_group() {
+    model_.undo_.begin_group();
+}
 
-void Edit::end_group() { model_.undo_.end_group(); }
+void Edit::end_group() {
+    model_.undo_.end_group();
+}
 
 // ---- Model ----
 
 Model::Model(std::span<const bridge::ParamSpec> specs)
     : specs_(specs), values_(specs.size()), gestures_(specs.size()) {
-    for (std::size_t i = 0; i < specs.size(); ++i) values_[i] = specs[i].clamp(specs[i].default_value);
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        values_[i] = specs[i].clamp(specs[i].default_value);
 }
 
 std::expected<Model, std::string> Model::create(std::span<const bridge::ParamSpec> specs) {
@@ -158,8 +166,12 @@ Forwarded forward_edits(const EventLog& log, LogCursor& cursor,
                 send(bridge::EngineEvent::param_value(e.index, e.value));
                 ++sent.values;
                 break;
-            case LogKind::Begin: send(bridge::EngineEvent::gesture_begin(e.index)); break;
-            case LogKind::End: send(bridge::EngineEvent::gesture_end(e.index)); break;
+            case LogKind::Begin:
+                send(bridge::EngineEvent::gesture_begin(e.index));
+                break;
+            case LogKind::End:
+                send(bridge::EngineEvent::gesture_end(e.index));
+                break;
         }
         ++sent.events;
     }

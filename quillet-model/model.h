@@ -60,7 +60,7 @@ struct LogCursor {
 // Queue of changes not yet read by every reader. Entries are numbered from the start of the
 // model's life, so cursors stay valid across compaction.
 class EventLog {
-public:
+  public:
     void push(const LogEntry& entry) { entries_.push_back(entry); }
 
     // The position after the newest entry: a new reader starts here.
@@ -75,7 +75,7 @@ public:
     std::size_t size() const { return entries_.size(); }
     uint64_t first() const { return first_; }
 
-private:
+  private:
     std::vector<LogEntry> entries_;
     uint64_t first_ = 0;  // absolute number of entries_[0]
 };
@@ -102,11 +102,15 @@ struct ViewRequest {
     float level_db = 0.0f;
     uint8_t meter = 0;
 
-    static ViewRequest open_dropdown(ControlId c, uint32_t p) { return {ViewRequestKind::OpenDropdown, 0, c, p}; }
+    static ViewRequest open_dropdown(ControlId c, uint32_t p) {
+        return {ViewRequestKind::OpenDropdown, 0, c, p};
+    }
     static ViewRequest open_browser(ControlId c) { return {ViewRequestKind::OpenBrowser, 0, c}; }
     static ViewRequest open_panel(ControlId c) { return {ViewRequestKind::OpenPanel, 0, c}; }
     static ViewRequest show_page(ControlId c) { return {ViewRequestKind::ShowPage, 0, c}; }
-    static ViewRequest step_preset(uint8_t direction) { return {ViewRequestKind::StepPreset, direction}; }
+    static ViewRequest step_preset(uint8_t direction) {
+        return {ViewRequestKind::StepPreset, direction};
+    }
     static ViewRequest command(ViewRequestKind k) { return {k}; }
     static ViewRequest match_level(uint8_t meter, uint32_t p, float db) {
         return {ViewRequestKind::MatchLevel, 0, 0, p, db, meter};
@@ -118,7 +122,7 @@ class Model;
 
 // A model and a source tag: the one way values change.
 class Edit {
-public:
+  public:
     Edit(Model& model, Source source) : model_(model), source_(source) {}
 
     Source source() const { return source_; }
@@ -142,13 +146,13 @@ public:
     void begin_group();
     void end_group();
 
-private:
+  private:
     Model& model_;
     Source source_;
 };
 
 class Model {
-public:
+  public:
     // Values start at the (clamped) defaults. Fails with
     // "min > max, or either was NaN. min = {min}, max = {max}" for a parameter without a range.
     static std::expected<Model, std::string> create(std::span<const bridge::ParamSpec> specs);
@@ -198,7 +202,7 @@ public:
     // Hands the pending requests to the view and empties the list.
     std::vector<ViewRequest> take_requests() { return std::exchange(requests_, {}); }
 
-private:
+  private:
     friend class Edit;
     explicit Model(std::span<const bridge::ParamSpec> specs);
 

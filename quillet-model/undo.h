@@ -24,7 +24,7 @@ struct Change {
 using UndoEntry = std::vector<Change>;
 
 class UndoStack {
-public:
+  public:
     static constexpr std::size_t kLimit = 100;
 
     // Clears the redo stack, appends the entry and drops the oldest entries beyond kLimit.
@@ -50,7 +50,7 @@ public:
     const std::deque<UndoEntry>& undo_entries() const { return undo_; }
     const std::vector<UndoEntry>& redo_entries() const { return redo_; }
 
-private:
+  private:
     std::deque<UndoEntry> undo_;      // oldest first
     std::vector<UndoEntry> redo_;     // top at the back
     std::optional<UndoEntry> group_;  // changes collected for one entry

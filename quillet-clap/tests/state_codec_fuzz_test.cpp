@@ -1,14 +1,14 @@
 // Corrupted and truncated state blobs must decode to a result or an error, never crash or read
 // outside the bytes. The same file is built into an AddressSanitizer/UBSan executable, where
 // each blob sits in a heap block of exactly its size so any read past the end is caught.
-#include "quillet-clap/state_codec.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+
+#include "quillet-clap/state_codec.h"
 
 namespace quillet::clap {
 namespace {
@@ -23,7 +23,9 @@ std::vector<uint8_t> valid_blob(uint32_t version) {
     std::vector<std::pair<uint32_t, float>> entries;
     for (uint32_t i = 0; i < 24; ++i) entries.emplace_back(i * 2, static_cast<float>(i) * 0.5f);
     const std::vector<TextPair> ui = {{"page.op", "2"},
-                                      {"preset.name", "Glass \xE2\x80\x9C" "Bell\xE2\x80\x9D"},
+                                      {"preset.name",
+                                       "Glass \xE2\x80\x9C"
+                                       "Bell\xE2\x80\x9D"},
                                       {"preset.place", "factory:Keys"},
                                       {"preset.modified", "1"},
                                       {"", ""}};
@@ -45,12 +47,15 @@ void check_result(const std::expected<DecodedState, DecodeError>& r, size_t blob
     EXPECT_LE(r->values.size() * 8, blob_size);
     for (const IndexedValue& v : r->values) EXPECT_LT(v.index, kTableSize);
     if (r->zoom) {
-        EXPECT_NE(std::find(std::begin(kZoomFactors), std::end(kZoomFactors), *r->zoom), std::end(kZoomFactors));
+        EXPECT_NE(std::find(std::begin(kZoomFactors), std::end(kZoomFactors), *r->zoom),
+                  std::end(kZoomFactors));
     }
     for (const TextPair& p : r->ui) {
         // Decoded texts are valid UTF-8: decoding them again changes nothing.
-        EXPECT_EQ(utf8_lossy({reinterpret_cast<const uint8_t*>(p.key.data()), p.key.size()}), p.key);
-        EXPECT_EQ(utf8_lossy({reinterpret_cast<const uint8_t*>(p.value.data()), p.value.size()}), p.value);
+        EXPECT_EQ(utf8_lossy({reinterpret_cast<const uint8_t*>(p.key.data()), p.key.size()}),
+                  p.key);
+        EXPECT_EQ(utf8_lossy({reinterpret_cast<const uint8_t*>(p.value.data()), p.value.size()}),
+                  p.value);
     }
 }
 
@@ -73,7 +78,8 @@ TEST(StateCodecFuzz, EveryTruncationOfAValidBlobIsAnError) {
             std::copy(cut.begin(), cut.end(), exact.get());
             const auto r = decode(std::span<const uint8_t>(exact.get(), len), lookup);
             ASSERT_FALSE(r.has_value()) << "version " << version << " length " << len;
-            EXPECT_EQ(r.error().kind, len < 4 ? DecodeError::Kind::BadMagic : DecodeError::Kind::Truncated);
+            EXPECT_EQ(r.error().kind,
+                      len < 4 ? DecodeError::Kind::BadMagic : DecodeError::Kind::Truncated);
         }
     }
 }
@@ -89,11 +95,22 @@ TEST(StateCodecFuzz, CorruptedBlobsNeverCrashOrOverrun) {
         const int mutations = 1 + static_cast<int>(rng() % 4);
         for (int m = 0; m < mutations && !blob.empty(); ++m) {
             switch (rng() % 7) {
-                case 0: blob[rng() % blob.size()] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-                case 1: blob[rng() % blob.size()] = static_cast<uint8_t>(rng()); break;
-                case 2: blob.resize(rng() % (blob.size() + 1)); break;
-                case 3: blob.insert(blob.begin() + static_cast<long>(rng() % (blob.size() + 1)), static_cast<uint8_t>(rng())); break;
-                case 4: blob.erase(blob.begin() + static_cast<long>(rng() % blob.size())); break;
+                case 0:
+                    blob[rng() % blob.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                    break;
+                case 1:
+                    blob[rng() % blob.size()] = static_cast<uint8_t>(rng());
+                    break;
+                case 2:
+                    blob.resize(rng() % (blob.size() + 1));
+                    break;
+                case 3:
+                    blob.insert(blob.begin() + static_cast<long>(rng() % (blob.size() + 1)),
+                                static_cast<uint8_t>(rng()));
+                    break;
+                case 4:
+                    blob.erase(blob.begin() + static_cast<long>(rng() % blob.size()));
+                    break;
                 case 5: {  // a count or length field set to something large
                     const size_t at = fields[rng() % std::size(fields)];
                     const uint8_t fill = (rng() & 1) ? 0xFF : static_cast<uint8_t>(rng());
@@ -117,9 +134,11 @@ TEST(StateCodecFuzz, CorruptedBlobsNeverCrashOrOverrun) {
 TEST(StateCodecFuzz, RandomBytesBehindAValidHeaderNeverCrash) {
     std::mt19937 rng(77);
     for (int iteration = 0; iteration < 10000; ++iteration) {
-        std::vector<uint8_t> blob = {'Q', 'L', 'T', 'S', static_cast<uint8_t>(1 + rng() % 3), 0, 0, 0};
+        std::vector<uint8_t> blob = {'Q', 'L', 'T', 'S', static_cast<uint8_t>(1 + rng() % 3),
+                                     0,   0,   0};
         const size_t len = rng() % 80;
-        for (size_t i = 0; i < len; ++i) blob.push_back(static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3));
+        for (size_t i = 0; i < len; ++i)
+            blob.push_back(static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3));
         decode_exact(blob);
     }
 }

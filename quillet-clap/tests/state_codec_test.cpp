@@ -41,7 +41,9 @@ std::optional<uint32_t> identity_ids(uint32_t id) {
 void put_u32(std::vector<uint8_t>& b, uint32_t v) {
     for (int s = 0; s < 32; s += 8) b.push_back(static_cast<uint8_t>(v >> s));
 }
-void put_f32(std::vector<uint8_t>& b, float v) { put_u32(b, std::bit_cast<uint32_t>(v)); }
+void put_f32(std::vector<uint8_t>& b, float v) {
+    put_u32(b, std::bit_cast<uint32_t>(v));
+}
 void put_text(std::vector<uint8_t>& b, std::string_view t) {
     b.push_back(static_cast<uint8_t>(t.size()));
     b.push_back(static_cast<uint8_t>(t.size() >> 8));
@@ -91,11 +93,12 @@ TEST(StateCodec, RoundTripKeepsValuesZoomAndTexts) {
     for (size_t i = 0; i < kParams; ++i) values[i] = static_cast<float>(i) * 1.37f - 100.0f;
     values[3] = -0.0f;
     values[4] = 1e-42f;  // subnormal, carried bit for bit
-    const std::vector<TextPair> ui = {{"page.op", "3"},
-                                      {"preset.name", "Bell \xE2\x80\x9CGlass\xE2\x80\x9D \xF0\x9F\x8E\xB9"},
-                                      {"preset.comment", ""},
-                                      {"preset.place", "user:Pads/Warm"},
-                                      {"preset.modified", "1"}};
+    const std::vector<TextPair> ui = {
+        {"page.op", "3"},
+        {"preset.name", "Bell \xE2\x80\x9CGlass\xE2\x80\x9D \xF0\x9F\x8E\xB9"},
+        {"preset.comment", ""},
+        {"preset.place", "user:Pads/Warm"},
+        {"preset.modified", "1"}};
     for (float zoom : kZoomFactors) {
         const auto blob = encode(table(), values, ui, zoom);
         const auto state = decode(blob, identity_ids);
@@ -104,7 +107,8 @@ TEST(StateCodec, RoundTripKeepsValuesZoomAndTexts) {
         ASSERT_EQ(state->values.size(), kParams);
         for (size_t i = 0; i < kParams; ++i) {
             EXPECT_EQ(state->values[i].index, i);
-            EXPECT_EQ(std::bit_cast<uint32_t>(state->values[i].value), std::bit_cast<uint32_t>(values[i]));
+            EXPECT_EQ(std::bit_cast<uint32_t>(state->values[i].value),
+                      std::bit_cast<uint32_t>(values[i]));
         }
         EXPECT_EQ(state->zoom, zoom);
         EXPECT_EQ(state->ui, ui);
@@ -144,8 +148,14 @@ std::vector<ErrorCase> error_cases() {
         cases.push_back({"one magic byte differs", b, DecodeError::Kind::BadMagic, magic});
     }
     cases.push_back({"magic alone", {'Q', 'L', 'T', 'S'}, DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"magic and four bytes", {'Q', 'L', 'T', 'S', 3, 0, 0, 0}, DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"eleven bytes", {'Q', 'L', 'T', 'S', 3, 0, 0, 0, 0, 0, 0}, DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"magic and four bytes",
+                     {'Q', 'L', 'T', 'S', 3, 0, 0, 0},
+                     DecodeError::Kind::Truncated,
+                     truncated});
+    cases.push_back({"eleven bytes",
+                     {'Q', 'L', 'T', 'S', 3, 0, 0, 0, 0, 0, 0},
+                     DecodeError::Kind::Truncated,
+                     truncated});
     cases.push_back({"version 4", header(4, 0), DecodeError::Kind::Version,
                      "state version 4 is newer than this build supports (3)"});
     cases.push_back({"version 0", header(0, 0), DecodeError::Kind::Version,
@@ -153,27 +163,36 @@ std::vector<ErrorCase> error_cases() {
     cases.push_back({"version 0xFFFFFFFF", header(0xFFFFFFFFu, 0), DecodeError::Kind::Version,
                      "state version 4294967295 is newer than this build supports (3)"});
     // Version 1 with one entry promised and 7 of its 8 bytes present.
-    cases.push_back({"v1 entry short", with(header(1, 1), {0, 0, 0, 0, 0, 0, 0}), DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"v1 huge count", header(1, 0xFFFFFFFFu), DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"v1 entry short", with(header(1, 1), {0, 0, 0, 0, 0, 0, 0}),
+                     DecodeError::Kind::Truncated, truncated});
+    cases.push_back(
+        {"v1 huge count", header(1, 0xFFFFFFFFu), DecodeError::Kind::Truncated, truncated});
     // Version 2 with the entries complete but the zoom one byte short.
-    cases.push_back({"v2 zoom short", with(header(2, 0), {0, 0, 0x80}), DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"v2 zoom short", with(header(2, 0), {0, 0, 0x80}),
+                     DecodeError::Kind::Truncated, truncated});
     // Version 2: 8 bytes after the header hold either one entry or the zoom, never both.
     cases.push_back({"v2 entry eats the zoom", with(header(2, 1), {0, 0, 0, 0, 0, 0, 0, 0}),
                      DecodeError::Kind::Truncated, truncated});
     // Version 3: zoom present, pair count missing or short.
-    cases.push_back({"v3 no pair count", with(header(3, 0), {0, 0, 0x80, 0x3F}), DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"v3 no pair count", with(header(3, 0), {0, 0, 0x80, 0x3F}),
+                     DecodeError::Kind::Truncated, truncated});
     cases.push_back({"v3 pair count short", with(header(3, 0), {0, 0, 0x80, 0x3F, 1, 0, 0}),
                      DecodeError::Kind::Truncated, truncated});
     const auto v3_one_pair = with(header(3, 0), {0, 0, 0x80, 0x3F, 1, 0, 0, 0});
-    cases.push_back({"v3 key length missing", v3_one_pair, DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"v3 key length short", with(v3_one_pair, {3}), DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"v3 key bytes short", with(v3_one_pair, {3, 0, 'a', 'b'}), DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"v3 value length missing", with(v3_one_pair, {1, 0, 'a'}), DecodeError::Kind::Truncated, truncated});
-    cases.push_back({"v3 value bytes short", with(v3_one_pair, {1, 0, 'a', 2, 0, 'b'}), DecodeError::Kind::Truncated,
-                     truncated});
-    cases.push_back({"v3 second pair missing", with(with(header(3, 0), {0, 0, 0x80, 0x3F, 2, 0, 0, 0}),
-                                                    {1, 0, 'a', 1, 0, 'b'}),
+    cases.push_back(
+        {"v3 key length missing", v3_one_pair, DecodeError::Kind::Truncated, truncated});
+    cases.push_back(
+        {"v3 key length short", with(v3_one_pair, {3}), DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"v3 key bytes short", with(v3_one_pair, {3, 0, 'a', 'b'}),
                      DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"v3 value length missing", with(v3_one_pair, {1, 0, 'a'}),
+                     DecodeError::Kind::Truncated, truncated});
+    cases.push_back({"v3 value bytes short", with(v3_one_pair, {1, 0, 'a', 2, 0, 'b'}),
+                     DecodeError::Kind::Truncated, truncated});
+    cases.push_back(
+        {"v3 second pair missing",
+         with(with(header(3, 0), {0, 0, 0x80, 0x3F, 2, 0, 0, 0}), {1, 0, 'a', 1, 0, 'b'}),
+         DecodeError::Kind::Truncated, truncated});
     auto invalid_id = header(1, 2);
     put_u32(invalid_id, 5);
     put_f32(invalid_id, 1.0f);
@@ -265,7 +284,7 @@ TEST(StateCodec, UnknownIdsAreSkippedAndIdsAreMatchedThroughTheLookup) {
 }
 
 TEST(StateCodec, LongTextsAreCutOnACharacterBoundary) {
-    const std::string euro = "\xE2\x82\xAC";  // 3 bytes
+    const std::string euro = "\xE2\x82\xAC";      // 3 bytes
     const std::string clef = "\xF0\x9D\x84\x9E";  // 4 bytes
     struct Case {
         const char* name;
@@ -307,10 +326,10 @@ TEST(StateCodec, DecodedTextsReplaceInvalidUtf8) {
     const Case cases[] = {
         {"plain", "plain"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-        {"a\x80z", "a" + fffd + "z"},              // lone continuation byte
-        {"\xC0\x80", fffd + fffd},                  // overlong form: two bad bytes
-        {"\xED\xA0\x80", fffd + fffd + fffd},       // surrogate
-        {"\xE2\x82", fffd},                         // cut character: one replacement
+        {"a\x80z", "a" + fffd + "z"},          // lone continuation byte
+        {"\xC0\x80", fffd + fffd},             // overlong form: two bad bytes
+        {"\xED\xA0\x80", fffd + fffd + fffd},  // surrogate
+        {"\xE2\x82", fffd},                    // cut character: one replacement
         {"\xE2\x82z", fffd + "z"},
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
         {"\xF0\x9F\x8E", fffd},
@@ -333,18 +352,29 @@ TEST(StateCodec, DecodedTextsReplaceInvalidUtf8) {
 }
 
 TEST(StateCodec, NearestZoomKeepsTheSmallerFactorOnATie) {
-    const std::pair<double, float> cases[] = {{0.875, 0.75f}, {1.75, 1.5f},  {1.3, 1.25f}, {1.125, 1.0f},
-                                              {1.375, 1.25f}, {0.0, 0.75f},  {-5.0, 0.75f}, {1e9, 2.0f},
-                                              {1.0, 1.0f},    {1.76, 2.0f}};
+    const std::pair<double, float> cases[] = {
+        {0.875, 0.75f}, {1.75, 1.5f},  {1.3, 1.25f}, {1.125, 1.0f}, {1.375, 1.25f},
+        {0.0, 0.75f},   {-5.0, 0.75f}, {1e9, 2.0f},  {1.0, 1.0f},   {1.76, 2.0f}};
     for (const auto& [z, want] : cases) EXPECT_EQ(nearest_zoom(z), want) << z;
 }
 
 TEST(StateCodec, PageNumbersAndPlacesParseOnlyTheirForms) {
-    const std::pair<const char*, std::optional<uint16_t>> pages[] = {
-        {"2", 2},         {"+2", 2},           {"0", 0},          {"0002", 2}, {"65535", 65535},
-        {"65536", {}},    {"70000", {}},       {"-1", {}},        {"2a", {}},  {"", {}},
-        {"+", {}},        {"++2", {}},         {" 2", {}},        {"2 ", {}},  {"000000000000000000007", 7},
-        {"99999999999999999999", {}}};
+    const std::pair<const char*, std::optional<uint16_t>> pages[] = {{"2", 2},
+                                                                     {"+2", 2},
+                                                                     {"0", 0},
+                                                                     {"0002", 2},
+                                                                     {"65535", 65535},
+                                                                     {"65536", {}},
+                                                                     {"70000", {}},
+                                                                     {"-1", {}},
+                                                                     {"2a", {}},
+                                                                     {"", {}},
+                                                                     {"+", {}},
+                                                                     {"++2", {}},
+                                                                     {" 2", {}},
+                                                                     {"2 ", {}},
+                                                                     {"000000000000000000007", 7},
+                                                                     {"99999999999999999999", {}}};
     for (const auto& [text, want] : pages) EXPECT_EQ(parse_page_number(text), want) << text;
 
     using K = ParsedPlace::Kind;
@@ -388,16 +418,18 @@ TEST(StateCodec, UiPairsAreWrittenInTheirOrderOnlyWhenPresent) {
 TEST(StateCodec, UiPairsReadBackInOrderWithLaterPairsWinning) {
     using K = ParsedPlace::Kind;
     const std::vector<TextPair> pairs = {
-        {"preset.name", "Old"},      {"page.op", "+2"},        {"page.op", "70000"}, {"page.fx", "-1"},
-        {"page.mod", "2a"},          {"page.", "1"},           {"preset.name", "New"}, {"preset.place", "user:A"},
-        {"preset.modified", "1"},    {"unknown", "x"},         {"page.lfo", "007"},
+        {"preset.name", "Old"}, {"page.op", "+2"},          {"page.op", "70000"},
+        {"page.fx", "-1"},      {"page.mod", "2a"},         {"page.", "1"},
+        {"preset.name", "New"}, {"preset.place", "user:A"}, {"preset.modified", "1"},
+        {"unknown", "x"},       {"page.lfo", "007"},
     };
     const UiRestore r = read_ui_pairs(pairs);
     EXPECT_EQ(r.preset_name, "New");
     EXPECT_FALSE(r.preset_comment.has_value());
     EXPECT_EQ(r.preset_place, (std::pair<K, std::string>{K::User, "A"}));
     EXPECT_TRUE(r.modified);
-    EXPECT_EQ(r.pages, (std::vector<std::pair<std::string, uint16_t>>{{"op", 2}, {"", 1}, {"lfo", 7}}));
+    EXPECT_EQ(r.pages,
+              (std::vector<std::pair<std::string, uint16_t>>{{"op", 2}, {"", 1}, {"lfo", 7}}));
 
     struct PlaceCase {
         std::vector<TextPair> pairs;
@@ -405,7 +437,9 @@ TEST(StateCodec, UiPairsReadBackInOrderWithLaterPairsWinning) {
         bool modified;
     };
     const PlaceCase cases[] = {
-        {{{"preset.place", "factory:Bells"}}, std::pair<K, std::string>{K::Factory, "Bells"}, false},
+        {{{"preset.place", "factory:Bells"}},
+         std::pair<K, std::string>{K::Factory, "Bells"},
+         false},
         {{{"preset.place", "user:"}}, std::pair<K, std::string>{K::User, ""}, false},
         {{{"preset.place", "user:A"}, {"preset.place", "elsewhere"}}, std::nullopt, false},
         {{{"preset.modified", "1"}, {"preset.modified", "true"}}, std::nullopt, false},

@@ -19,13 +19,24 @@ enum : uint32_t { kLevel, kPan, kMode, kOn, kCutoff, kCount };
 const std::vector<ParamSpec>& specs() {
     static const std::vector<ParamSpec> s = [] {
         std::vector<ParamSpec> v(kCount);
-        v[kLevel] = {.name = "Level", .min = 0.0f, .max = 1.0f, .default_value = 0.2f, .clap_id = 0};
+        v[kLevel] = {
+            .name = "Level", .min = 0.0f, .max = 1.0f, .default_value = 0.2f, .clap_id = 0};
         v[kPan] = {.taper = Taper::Bipolar, .name = "Pan", .min = -1.0f, .max = 1.0f, .clap_id = 1};
-        v[kMode] = {.kind = ParamKind::Choices, .labels = kModes, .name = "Mode", .max = 3.0f,
-                    .default_value = 1.0f, .clap_id = 2};
+        v[kMode] = {.kind = ParamKind::Choices,
+                    .labels = kModes,
+                    .name = "Mode",
+                    .max = 3.0f,
+                    .default_value = 1.0f,
+                    .clap_id = 2};
         v[kOn] = {.kind = ParamKind::Toggle, .name = "On", .clap_id = 3};
-        v[kCutoff] = {.taper = Taper::Skewed, .centre = 1000.0f, .name = "Cutoff", .unit = "Hz",
-                      .min = 20.0f, .max = 20000.0f, .default_value = 1000.0f, .clap_id = 4};
+        v[kCutoff] = {.taper = Taper::Skewed,
+                      .centre = 1000.0f,
+                      .name = "Cutoff",
+                      .unit = "Hz",
+                      .min = 20.0f,
+                      .max = 20000.0f,
+                      .default_value = 1000.0f,
+                      .clap_id = 4};
         return v;
     }();
     return s;
@@ -42,9 +53,15 @@ std::vector<LogEntry> read_all(const Model& m, LogCursor& c) {
     return {s.begin(), s.end()};
 }
 
-LogEntry value(Source s, uint32_t i, float v) { return {LogKind::Value, s, i, v}; }
-LogEntry begin(Source s, uint32_t i) { return {LogKind::Begin, s, i, 0.0f}; }
-LogEntry end(Source s, uint32_t i) { return {LogKind::End, s, i, 0.0f}; }
+LogEntry value(Source s, uint32_t i, float v) {
+    return {LogKind::Value, s, i, v};
+}
+LogEntry begin(Source s, uint32_t i) {
+    return {LogKind::Begin, s, i, 0.0f};
+}
+LogEntry end(Source s, uint32_t i) {
+    return {LogKind::End, s, i, 0.0f};
+}
 
 // A drag as a knob binding makes it: begin, a few set_normalized, end.
 void drag(Model& m, uint32_t i, std::initializer_list<float> positions) {
@@ -87,10 +104,18 @@ TEST(Model, SetClampsRoundsAndLogsOnlyRealChanges) {
         float stored;
     };
     const Case cases[] = {
-        {kLevel, 0.55f, 0.55f}, {kLevel, 1.5f, 1.0f},  {kLevel, -3.0f, 0.0f},
-        {kPan, -0.25f, -0.25f}, {kMode, 2.4f, 2.0f},   {kMode, 2.5f, 3.0f},
-        {kMode, 1.5f, 2.0f},    {kMode, 9.0f, 3.0f},   {kMode, -1.0f, 0.0f},
-        {kOn, 0.6f, 1.0f},      {kOn, 0.4f, 0.0f},     {kCutoff, 5.0f, 20.0f},
+        {kLevel, 0.55f, 0.55f},
+        {kLevel, 1.5f, 1.0f},
+        {kLevel, -3.0f, 0.0f},
+        {kPan, -0.25f, -0.25f},
+        {kMode, 2.4f, 2.0f},
+        {kMode, 2.5f, 3.0f},
+        {kMode, 1.5f, 2.0f},
+        {kMode, 9.0f, 3.0f},
+        {kMode, -1.0f, 0.0f},
+        {kOn, 0.6f, 1.0f},
+        {kOn, 0.4f, 0.0f},
+        {kCutoff, 5.0f, 20.0f},
         {kLevel, std::numeric_limits<float>::infinity(), 1.0f},
     };
     for (const Case& c : cases) {
@@ -130,10 +155,10 @@ TEST(Model, GestureRecordsStartOwnerAndOneUndoEntry) {
     e.end(kLevel);  // idle: nothing
     EXPECT_FALSE(m.gesture(kLevel).active());
     EXPECT_FALSE(m.any_gesture());
-    EXPECT_EQ(read_all(m, cursor), (std::vector<LogEntry>{begin(Source::Editor, kLevel),
-                                                         value(Source::Editor, kLevel, 0.5f),
-                                                         value(Source::Editor, kLevel, 0.7f),
-                                                         end(Source::Editor, kLevel)}));
+    EXPECT_EQ(
+        read_all(m, cursor),
+        (std::vector<LogEntry>{begin(Source::Editor, kLevel), value(Source::Editor, kLevel, 0.5f),
+                               value(Source::Editor, kLevel, 0.7f), end(Source::Editor, kLevel)}));
     EXPECT_EQ(m.undo_stack().undo_entries(), (std::deque<UndoEntry>{{{kLevel, 0.2f, 0.7f}}}));
 }
 
@@ -163,8 +188,8 @@ TEST(Model, LogWithTwoReadersIsCompactedByTheSlowest) {
 
     e.set(kMode, 3.0f);
     EXPECT_EQ(read_all(m, view), (std::vector<LogEntry>{value(Source::Editor, kLevel, 0.3f),
-                                                       value(Source::Editor, kPan, 0.1f),
-                                                       value(Source::Editor, kMode, 3.0f)}));
+                                                        value(Source::Editor, kPan, 0.1f),
+                                                        value(Source::Editor, kMode, 3.0f)}));
     m.log().compact(std::array{engine, view});
     EXPECT_EQ(m.log().size(), 1u);  // the engine has not read the third
     EXPECT_EQ(m.log().first(), 2u);
@@ -192,8 +217,8 @@ TEST(Model, UndoAndRedoReplayAGesture) {
     ASSERT_TRUE(m.undo());
     EXPECT_EQ(m.get(kLevel), 0.2f);
     EXPECT_EQ(read_all(m, cursor), (std::vector<LogEntry>{begin(Source::Replay, kLevel),
-                                                         value(Source::Replay, kLevel, 0.2f),
-                                                         end(Source::Replay, kLevel)}));
+                                                          value(Source::Replay, kLevel, 0.2f),
+                                                          end(Source::Replay, kLevel)}));
     EXPECT_FALSE(m.undo());  // nothing left
     EXPECT_TRUE(m.undo_stack().undo_entries().empty());
 
@@ -262,8 +287,8 @@ TEST(Model, ResetIsOneGestureToTheDefault) {
     m.edit(Source::Editor).reset(kMode);
     EXPECT_EQ(m.get(kMode), 1.0f);
     EXPECT_EQ(read_all(m, cursor), (std::vector<LogEntry>{begin(Source::Editor, kMode),
-                                                         value(Source::Editor, kMode, 1.0f),
-                                                         end(Source::Editor, kMode)}));
+                                                          value(Source::Editor, kMode, 1.0f),
+                                                          end(Source::Editor, kMode)}));
     EXPECT_EQ(m.undo_stack().undo_entries(), (std::deque<UndoEntry>{{{kMode, 3.0f, 1.0f}}}));
 }
 
@@ -283,7 +308,8 @@ TEST(Model, HostValuesAreLoggedAsHostAndNeverRecordedOrForwarded) {
     drag(m, kOn, {1.0f});
     m.undo();
     std::vector<bridge::EngineEvent> sent;
-    const Forwarded f = forward_edits(m.log(), engine, [&](const bridge::EngineEvent& ev) { sent.push_back(ev); });
+    const Forwarded f =
+        forward_edits(m.log(), engine, [&](const bridge::EngineEvent& ev) { sent.push_back(ev); });
     ASSERT_EQ(sent.size(), 6u);  // editor begin, value, end; replay begin, value, end
     EXPECT_EQ(f.events, 6u);
     EXPECT_EQ(f.values, 2u);
@@ -297,7 +323,8 @@ TEST(Model, HostValuesAreLoggedAsHostAndNeverRecordedOrForwarded) {
     EXPECT_EQ(sent[1].value, 1.0f);
     EXPECT_EQ(sent[4].value, 0.0f);
     EXPECT_EQ(engine, m.log().end());
-    EXPECT_EQ(forward_edits(m.log(), engine, [&](const bridge::EngineEvent&) { FAIL(); }).events, 0u);
+    EXPECT_EQ(forward_edits(m.log(), engine, [&](const bridge::EngineEvent&) { FAIL(); }).events,
+              0u);
 }
 
 TEST(Model, AWholePatchStartsFromTheDefaultsAndClearsTheHistory) {
@@ -305,14 +332,16 @@ TEST(Model, AWholePatchStartsFromTheDefaultsAndClearsTheHistory) {
     drag(m, kLevel, {0.9f});
     drag(m, kMode, {0.0f});
     drag(m, kPan, {1.0f});
-    m.undo();  // something to redo as well
+    m.undo();                               // something to redo as well
     m.edit(Source::Editor).begin(kCutoff);  // a drag in progress across the load
     m.edit(Source::Editor).set(kCutoff, 5000.0f);
 
     LogCursor cursor = m.log().end();
     const std::pair<uint32_t, float> patch[] = {
-        {kMode, 2.2f}, {kOn, 1.0f}, {kCount, 1.0f}, {kLevel, std::numeric_limits<float>::quiet_NaN()},
-        {kCutoff, 300.0f}, {kOn, 0.0f}, {kOn, 1.0f}};
+        {kMode, 2.2f},     {kOn, 1.0f},
+        {kCount, 1.0f},    {kLevel, std::numeric_limits<float>::quiet_NaN()},
+        {kCutoff, 300.0f}, {kOn, 0.0f},
+        {kOn, 1.0f}};
     m.handle_host_patch(patch);
     EXPECT_EQ(std::vector<float>(m.values().begin(), m.values().end()),
               (std::vector<float>{0.2f, 0.0f, 2.0f, 1.0f, 300.0f}));

@@ -5,7 +5,9 @@
 namespace quillet {
 namespace {
 
-UndoEntry entry(uint32_t i) { return {Change{i, 0.0f, static_cast<float>(i)}}; }
+UndoEntry entry(uint32_t i) {
+    return {Change{i, 0.0f, static_cast<float>(i)}};
+}
 
 TEST(UndoStack, KeepsTheNewestHundredEntries) {
     UndoStack u;
