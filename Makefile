@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CLAP_DIR ?= $(HOME)/.clap
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench audition clean
 
 all: build
 
@@ -30,6 +30,9 @@ demo: build
 
 bench: build
 	@$(BUILD)/bench/ostrel_bench
+
+audition: build
+	@tools/audition.sh $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)
