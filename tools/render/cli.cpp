@@ -146,7 +146,7 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
     if (o.source == Source::none) {
         if (o.save_preset.empty() || !o.output.empty())
             return std::unexpected(
-                "give one of --midi FILE, --notes SPEC or --demo (or only --save-preset FILE to "
+                "give one of --midi FILE, --notes LIST or --demo (or only --save-preset FILE to "
                 "write a preset without rendering)");
         if (!o.state_out.empty())
             return std::unexpected("--state-out needs a render: give --midi, --notes or --demo");
@@ -164,7 +164,7 @@ std::vector<std::string> default_plugin_paths(std::string_view built, const char
 }
 
 std::string help_text() {
-    return R"(Usage: ostrel-render [--plugin PATH] (--midi FILE | --notes SPEC | --demo)
+    return R"(Usage: ostrel-render [--plugin PATH] (--midi FILE | --notes LIST | --demo)
                      [--preset FILE] [--set "NAME=VALUE"]... [--state-in FILE]
                      [--state-out FILE] [--save-preset FILE] [--rate HZ] [--block FRAMES]
                      [--seconds S] [--format f32|s24] -o OUT.wav
@@ -178,7 +178,7 @@ What to play (exactly one):
   --midi FILE        a Standard MIDI File, format 0 or 1. Tracks are merged; tempo
                      changes, note on/off, controllers, pitch bend and channel pressure
                      are played; other events are skipped.
-  --notes SPEC       a note list "key:velocity:start:duration[,...]": MIDI key 0..127,
+  --notes LIST       a note list "key:velocity:start:duration[,...]": MIDI key 0..127,
                      velocity 0..127, start and duration in seconds, for example
                      --notes "60:100:0:1,64:90:0.5:1.5"
   --demo             a built-in phrase of about ten seconds: chords, a melody, a mod

@@ -14,7 +14,7 @@
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/cook_op.h"
 #include "ostrel/engine/voice/operator_math.h"
-#include "ostrel/engine/voice/tests/spectrum.h"
+#include "ostrel/engine/voice/tests/fourier_probe.h"
 #include "ostrel/engine/voice/tests/voice_rig.h"
 
 namespace ostrel::engine {
