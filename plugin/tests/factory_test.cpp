@@ -93,6 +93,18 @@ class FactoryRender : public PluginFile {
         const Phrase phrase = phrase_for(f.category);
 
         auto& inst = *instance;
+        // The preset reaches the plug-in before activation, so the engine starts from it as
+        // it does after a preset load, instead of gliding its smoothed settings (reverb size,
+        // for one) from the previous preset's values.
+        {
+            InputEvents values_in;
+            OutputEvents values_out;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values_in.param_value(0, PARAMS[i].clap_id, values[i]);
+            const auto* params = inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+            EXPECT_NE(params, nullptr);
+            if (params) params->flush(inst.plugin(), values_in.list(), values_out.list());
+        }
         EXPECT_TRUE(inst.activate(kRate, 1, kBlock));
         EXPECT_TRUE(inst->start_processing(inst.plugin()));
 

@@ -63,7 +63,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.op(5).ratio(2).level(70).vel(2).eg(99, 50, 35, 65, 99, 70, 50, 0);
         p.op(6).ratio(1).level(60).vel(4).eg(99, 60, 40, 60, 99, 60, 40, 0);
         p.dyn(-24, 5, 2, 90, 7);
-        p.volume(-2.7f);
+        p.volume(-2.6f);
         out.push_back({"Bass", "Thumbprint",
                        "A fingered electric bass with a clear thumb attack. Algorithm 5 uses "
                        "three pairs: operator 2 at ratio 1 shapes the fundamental of carrier 1 "

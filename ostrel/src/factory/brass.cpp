@@ -43,7 +43,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.lfo2(kSine, 5.5f, 450, 500);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.reverb(0.45f, 1.6f, 0.5f, 0.15f);
-        p.volume(-12.8f);
+        p.volume(-11.5f);
         out.push_back({"Brass", "Clarion",
                        "A bright, heroic trumpet. Algorithm 22: operator 6 with feedback 5 "
                        "drives carriers 3, 4 and 5 (two slightly detuned unisons and an octave), "
@@ -68,7 +68,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.lfo2(kSine, 4.8f, 600, 800);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.17f);
         p.reverb(0.8f, 3.2f, 0.6f, 0.3f);
-        p.volume(-13.3f);
+        p.volume(-8.3f);
         out.push_back({"Brass", "Hunting Party",
                        "Mellow French horns calling across a valley. Algorithm 1: operator 2 at "
                        "ratio 1 swells into carrier 1, and the chain 6, 5, 4 (with light "
@@ -117,7 +117,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.peg(90, 75, 99, 99, -10, 0, 0, 0, 6);
         p.dyn(-18, 3, 10, 150, 4);
         p.reverb(0.55f, 1.8f, 0.5f, 0.18f);
-        p.volume(-7.7f);
+        p.volume(-7.4f);
         out.push_back({"Brass", "Shout Chorus",
                        "A big-band brass section hitting a shout chorus: bright, loud and "
                        "spread across the stage. Algorithm 22 with operator 6 at feedback 6 "
@@ -144,7 +144,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.mtx(7, kModWheel, dest::op_level(2), 0.5f);
         p.reverb(0.5f, 2.0f, 0.55f, 0.2f);
-        p.volume(-9.5f);
+        p.volume(-7.2f);
         out.push_back({"Brass", "Slide Rule",
                        "A solo trombone that slides between notes. Algorithm 1: operator 2 at "
                        "ratio 1 gives carrier 1 its brassy buzz, and the chain 6, 5, 4 with "

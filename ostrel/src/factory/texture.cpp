@@ -21,7 +21,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.lfo2(kSampleHold, 7.0f, 0, 0);
         p.mtx(8, kLfo2, dest::op_level(4), 0.6f);
         p.reverb(0.9f, 7.0f, 0.7f, 0.45f);
-        p.volume(-9.9f);
+        p.volume(-9.5f);
         out.push_back({"Texture", "Ash Cloud",
                        "A dark, churning cloud of grit that never settles. Algorithm 3 runs "
                        "two chains of inharmonic operators at full index: 3 at 7.17 into 2 at "
@@ -53,7 +53,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.stack(2, 6, 1.0f);
         p.delay(330, 0.55f, 0.3f, true);
         p.reverb(0.9f, 6.0f, 0.3f, 0.4f);
-        p.volume(-11);
+        p.volume(-9.8);
         out.push_back({"Texture", "Foxfire",
                        "The cold glow of fungus on rotting wood at night: harmonics that flicker "
                        "on and off by themselves. Algorithm 32 turns all six operators into "
@@ -83,7 +83,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(8, kLfo2, dest::op_level(2), 0.6f);
         p.phaser(0.08f, 0.9f, 0.7f, 0.5f);
         p.reverb(0.85f, 6.0f, 0.75f, 0.38f);
-        p.volume(-4.5f);
+        p.volume(-2.0f);
         out.push_back({"Texture", "Groundwater",
                        "Deep water moving slowly through stone, heard from underneath. "
                        "Algorithm 1: operator 2 on carrier 1 and the chain 6, 5, 4 with "
@@ -110,7 +110,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(9, kLfo2, dest::op_level(5), 1.0f);
         p.delay(375, 0.45f, 0.3f, true);
         p.reverb(0.6f, 2.5f, 0.4f, 0.22f);
-        p.volume(-20.1f);
+        p.volume(-21.6f);
         out.push_back({"Texture", "Semaphore",
                        "Signal lamps blinking a message in rhythm across a harbour. Algorithm 5 "
                        "with three carriers (the note, a fifth above and an octave above), each "
@@ -135,7 +135,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(8, kLfo1, dest::op_pan(3), 0.7f);
         p.mtx(9, kLfo1, dest::op_pan(1), -0.7f);
         p.reverb(0.8f, 5.0f, 0.5f, 0.35f);
-        p.volume(-14.7f);
+        p.volume(-15.5f);
         out.push_back({"Texture", "Wolf Interval",
                        "The howl of the wolf fifth, the out-of-tune interval of old keyboard "
                        "temperaments, left to beat by itself. Algorithm 5: carrier 1 at the "
