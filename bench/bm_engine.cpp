@@ -11,16 +11,12 @@
 #include <span>
 #include <string_view>
 
-#include "ostrel/engine/ostrel_engine.h"
-#include "ostrel/engine/param_desc.h"
-#include "ostrel/engine/param_index.h"
+#include "bench/engine_scenarios.h"
 
 namespace {
 
 using namespace ostrel::engine;
-
-constexpr float kRate = 48000.0f;
-constexpr std::size_t kHostBlock = 256;
+using namespace ostrel::bench;
 
 class FtzScope {
   public:
@@ -31,43 +27,10 @@ class FtzScope {
     unsigned saved_;
 };
 
-// Engine-unit value by textual id, sent as the table value a host would send.
-void set_id(quillet::bridge::Engine& e, std::string_view id, float engine_value) {
-    const std::size_t i = param_index_of(id);
-    const ParamDesc* d = param_desc(i);
-    e.set_param(static_cast<std::uint32_t>(i),
-                d->kind == DescKind::Integer ? engine_value - d->min : engine_value);
-}
-
-// The initial patch with sustaining envelopes (every operator's EG L3 at 90), so held notes
-// keep every operator sounding.
-std::unique_ptr<OstrelEngine> make_engine(bool rich) {
-    auto e = std::make_unique<OstrelEngine>(kRate);
-    for (std::size_t op = 0; op < kOperatorCount; ++op)
-        e->set_param(static_cast<std::uint32_t>(op_param(op, OpField::EgL3)), 90.0f);
-    if (rich) {
-        set_id(*e, "stack-density", 8);
-        e->set_param(static_cast<std::uint32_t>(idx::kQuality), 1.0f);
-        set_id(*e, "filter-enable", 1);
-        set_id(*e, "filter-slope", 1);
-        set_id(*e, "filter-cutoff", 3000.0f);
-        set_id(*e, "filter-resonance", 0.4f);
-        for (const char* id : {"delay-on", "reverb-on", "phaser-on", "dyn-on", "limiter-on"})
-            set_id(*e, id, 1);
-        set_id(*e, "dyn-drive", 6.0f);
-    } else {
-        set_id(*e, "stack-density", 1);
-    }
-    e->reset();
-    return e;
-}
-
 void run(benchmark::State& state, bool rich, int notes) {
     FtzScope ftz;
-    auto e = make_engine(rich);
-    for (int k = 0; k < notes; ++k)
-        e->note(
-            quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(40 + 2 * k), 0.8f));
+    auto e = make_scenario_engine(rich);
+    hold_notes(*e, notes);
     std::array<float, kHostBlock> l{}, r{};
     std::span<float> chans[2] = {l, r};
     const std::span<const std::span<float>> out(chans, 2);

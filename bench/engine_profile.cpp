@@ -14,44 +14,12 @@
 #include <span>
 #include <string_view>
 
-#include "ostrel/engine/ostrel_engine.h"
-#include "ostrel/engine/param_desc.h"
-#include "ostrel/engine/param_index.h"
+#include "bench/engine_scenarios.h"
 
 namespace {
 
 using namespace ostrel::engine;
-
-constexpr float kRate = 48000.0f;
-constexpr std::size_t kHostBlock = 256;
-
-void set_id(quillet::bridge::Engine& e, std::string_view id, float engine_value) {
-    const std::size_t i = param_index_of(id);
-    const ParamDesc* d = param_desc(i);
-    e.set_param(static_cast<std::uint32_t>(i),
-                d->kind == DescKind::Integer ? engine_value - d->min : engine_value);
-}
-
-std::unique_ptr<OstrelEngine> make_engine(bool rich) {
-    auto e = std::make_unique<OstrelEngine>(kRate);
-    for (std::size_t op = 0; op < kOperatorCount; ++op)
-        e->set_param(static_cast<std::uint32_t>(op_param(op, OpField::EgL3)), 90.0f);
-    if (rich) {
-        set_id(*e, "stack-density", 8);
-        e->set_param(static_cast<std::uint32_t>(idx::kQuality), 1.0f);
-        set_id(*e, "filter-enable", 1);
-        set_id(*e, "filter-slope", 1);
-        set_id(*e, "filter-cutoff", 3000.0f);
-        set_id(*e, "filter-resonance", 0.4f);
-        for (const char* id : {"delay-on", "reverb-on", "phaser-on", "dyn-on", "limiter-on"})
-            set_id(*e, id, 1);
-        set_id(*e, "dyn-drive", 6.0f);
-    } else {
-        set_id(*e, "stack-density", 1);
-    }
-    e->reset();
-    return e;
-}
+using namespace ostrel::bench;
 
 // The counted work: blocks host blocks of stereo output. Returns a sum so nothing is elided.
 [[gnu::noinline]] float render_blocks(OstrelEngine& e, int blocks) {
@@ -73,11 +41,9 @@ int main(int argc, char** argv) {
     const int blocks = argc > 2 ? std::atoi(argv[2]) : 40;
     _mm_setcsr(_mm_getcsr() |
                0x8040u);  // flush-to-zero and denormals-are-zero, as the audio thread
-    auto e = make_engine(rich);
+    auto e = make_scenario_engine(rich);
     const int notes = rich ? 20 : 16;
-    for (int k = 0; k < notes; ++k)
-        e->note(
-            quillet::bridge::NoteEvent::note_on(0, static_cast<std::uint8_t>(40 + 2 * k), 0.8f));
+    hold_notes(*e, notes);
     std::array<float, kHostBlock> l{}, r{};
     std::span<float> chans[2] = {l, r};
     const std::span<const std::span<float>> out(chans, 2);
