@@ -1,4 +1,5 @@
 #include "ostrel/engine/param_desc.h"
+#include "ostrel/engine/op_defaults.h"
 
 #include <algorithm>
 #include <charconv>
@@ -95,48 +96,23 @@ constexpr ParamDesc choice(std::string_view id, std::string_view name,
     return d;
 }
 
-// Operator defaults in engine units, one row per field, one column per operator.
-constexpr float kOpDefaults[kOperatorFieldCount][kOperatorCount] = {
-    {1, 14, 1, 1, 1, 1},             // Num
-    {1, 1, 1, 1, 1, 1},              // Denom
-    {440, 440, 440, 440, 440, 440},  // Fixed Hz
-    {0, 0, 0, 0, 0, 0},              // Fine
-    {2, 0, 0, 0, -5, 5},             // Detune (cents)
-    {99, 17, 99, 64, 99, 42},        // Level
-    {2, 7, 2, 6, 0, 6},              // Vel Sens
-    {96, 95, 95, 95, 95, 95},        // EG R1
-    {25, 50, 20, 29, 20, 29},        // EG R2
-    {25, 35, 20, 20, 20, 20},        // EG R3
-    {67, 78, 50, 50, 50, 50},        // EG R4
-    {99, 99, 99, 99, 99, 99},        // EG L1
-    {35, 35, 83, 83, 83, 83},        // EG L2
-    {0, 0, 0, 0, 0, 0},              // EG L3
-    {0, 0, 0, 0, 0, 0},              // EG L4
-    {60, 60, 60, 60, 60, 62},        // KS Break (MIDI note)
-    {0, 0, 0, 0, 0, 0},              // KS L Depth
-    {0, 0, 0, 0, 0, 19},             // KS R Depth
-    {3, 3, 3, 3, 3, 3},              // KS Rate
-    {0, 0, 0, 0, 0, 0},              // Pan
-    {0, 0, 0, 0, 0, 0},              // Ratio Mode
-    {0, 0, 0, 0, 0, 0},              // Phase
-};
-
 constexpr ParamDesc operator_desc(std::size_t op, std::size_t field) {
     const std::size_t n = op * kOperatorFieldCount + field;
     const std::string_view id = kOpIdPool[n];
     const std::string_view name = kOpNamePool[n];
-    const float def = kOpDefaults[field][op];
+    // Integer fields count from their engine minimum; the others keep the table value.
+    const float def = kOpTableDefaults[field][op];
     switch (static_cast<OpField>(field)) {
         case OpField::Num:
-            return integer(id, name, 1, 32, def);
+            return integer(id, name, 1, 32, 1 + def);
         case OpField::Denom:
-            return integer(id, name, 1, 8, def);
+            return integer(id, name, 1, 8, 1 + def);
         case OpField::FixedHz:
             return log(id, name, 100, 1, 9772, def, "Hz");
         case OpField::Fine:
-            return integer(id, name, -100, 100, def);
+            return integer(id, name, -100, 100, def - 100);
         case OpField::Detune:
-            return integer(id, name, -100, 100, def, "ct");
+            return integer(id, name, -100, 100, def - 100, "ct");
         case OpField::VelSens:
         case OpField::KsRate:
             return integer(id, name, 0, 7, def);

@@ -1,6 +1,7 @@
 #include "ostrel/src/param_table.h"
 
 #include "ostrel/engine/const_text.h"
+#include "ostrel/engine/op_defaults.h"
 
 namespace ostrel {
 namespace {
@@ -147,35 +148,9 @@ constexpr ParamSpec skewed(std::string_view name, float centre, float min, float
     return continuous(Taper::Skewed, name, min, max, def, decimals, unit, centre);
 }
 
-// Operator defaults, one row per field, one column per operator.
-constexpr float kOpDefaults[engine::kOperatorFieldCount][6] = {
-    {0, 13, 0, 0, 0, 0},             // Num
-    {0, 0, 0, 0, 0, 0},              // Denom
-    {440, 440, 440, 440, 440, 440},  // Fixed Hz
-    {100, 100, 100, 100, 100, 100},  // Fine
-    {102, 100, 100, 100, 95, 105},   // Detune
-    {99, 17, 99, 64, 99, 42},        // Level
-    {2, 7, 2, 6, 0, 6},              // Vel Sens
-    {96, 95, 95, 95, 95, 95},        // EG R1
-    {25, 50, 20, 29, 20, 29},        // EG R2
-    {25, 35, 20, 20, 20, 20},        // EG R3
-    {67, 78, 50, 50, 50, 50},        // EG R4
-    {99, 99, 99, 99, 99, 99},        // EG L1
-    {35, 35, 83, 83, 83, 83},        // EG L2
-    {0, 0, 0, 0, 0, 0},              // EG L3
-    {0, 0, 0, 0, 0, 0},              // EG L4
-    {60, 60, 60, 60, 60, 62},        // KS Break
-    {0, 0, 0, 0, 0, 0},              // KS L Depth
-    {0, 0, 0, 0, 0, 19},             // KS R Depth
-    {3, 3, 3, 3, 3, 3},              // KS Rate
-    {0, 0, 0, 0, 0, 0},              // Pan
-    {0, 0, 0, 0, 0, 0},              // Ratio Mode
-    {0, 0, 0, 0, 0, 0},              // Phase
-};
-
 constexpr ParamSpec operator_row(std::size_t op, std::size_t field) {
     const std::string_view name = kOpNamePool[op * engine::kOperatorFieldCount + field];
-    const float def = kOpDefaults[field][op];
+    const float def = engine::kOpTableDefaults[field][op];
     switch (static_cast<engine::OpField>(field)) {
         case engine::OpField::Num:
             return list(name, kOneTo32, def);
