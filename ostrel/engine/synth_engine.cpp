@@ -85,12 +85,15 @@ Engine::Engine(float sample_rate, std::size_t max_block)
       fade_len_(static_cast<std::size_t>(EngineConfig::patch_fade_s * sample_rate_)),
       voices_(std::make_unique<VoiceArray>()),
       cook_(std::make_unique<std::array<VoiceCookState, kVoices>>()),
+      quad_(std::make_unique<VoiceQuad>()),
       lanes_(std::make_unique<OtaLadderLanes>()),
       work_l_(kStackBlock),
       work_r_(kStackBlock),
       plain_l_(kStackBlock),
       plain_r_(kStackBlock),
       voice_in_(static_cast<std::size_t>(kVoices) * 2 * kStackBlock),
+      quad_l_(static_cast<std::size_t>(VoiceQuad::kMembers) * kStackBlock),
+      quad_r_(static_cast<std::size_t>(VoiceQuad::kMembers) * kStackBlock),
       host_l_(EngineConfig::max_block),
       host_r_(EngineConfig::max_block),
       fx_(static_cast<double>(sample_rate_)) {
@@ -315,16 +318,96 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
     }
 }
 
+float* Engine::voice_input(int v) noexcept {
+    return voice_in_.data() + static_cast<std::size_t>(v) * 2 * kStackBlock;
+}
+
+void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
+    if (mix) {
+        render_voice(v, ns, work_l_.data(), work_r_.data(), true);
+    } else {
+        float* in = voice_input(v);
+        render_voice(v, ns, in, in + kStackBlock, false);
+    }
+}
+
+void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noexcept {
+    std::array<Stack*, VoiceQuad::kMembers> members{};
+    for (int j = 0; j < count; ++j) members[static_cast<std::size_t>(j)] = &(*voices_)[static_cast<std::size_t>(v[j])];
+    VoiceQuad& q = *quad_;
+    q.pack(std::span<Stack* const>(members.data(), static_cast<std::size_t>(count)));
+    for (int j = 0; j < count; ++j) {
+        const RampRecord& r = (*cook_)[static_cast<std::size_t>(v[j])].ramp;
+        if (r.ramping)
+            q.set_ramps(j, MemberRamps{r.level, r.pan_left, r.pan_right, r.phase, r.level_active,
+                                       r.pan_active, r.phase_active});
+    }
+    const std::size_t interval =
+        EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
+    const float* lanes_l = quad_l_.data();
+    const float* lanes_r = quad_r_.data();
+    for (std::size_t start = 0; start < ns; start += interval) {
+        for (int j = 0; j < count; ++j)
+            if (update_pitch_smoothing(*members[static_cast<std::size_t>(j)],
+                                       (*cook_)[static_cast<std::size_t>(v[j])]))
+                q.refresh_pitch(j);
+        const std::size_t len = std::min(interval, ns - start);
+        q.render(len, quad_l_.data(), quad_r_.data());
+        if (mix) {
+            for (std::size_t t = 0; t < len; ++t) {
+                const float* l = lanes_l + VoiceQuad::kMembers * t;
+                const float* r = lanes_r + VoiceQuad::kMembers * t;
+                work_l_[start + t] += (l[0] + l[1]) + (l[2] + l[3]);
+                work_r_[start + t] += (r[0] + r[1]) + (r[2] + r[3]);
+            }
+        } else {
+            for (int j = 0; j < count; ++j) {
+                float* in_l = voice_input(v[j]) + start;
+                float* in_r = in_l + kStackBlock;
+                for (std::size_t t = 0; t < len; ++t) {
+                    in_l[t] = lanes_l[VoiceQuad::kMembers * t + static_cast<std::size_t>(j)];
+                    in_r[t] = lanes_r[VoiceQuad::kMembers * t + static_cast<std::size_t>(j)];
+                }
+            }
+        }
+    }
+    q.unpack();
+}
+
+bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
+    // Density-1 voices waiting for a quad, per algorithm; a full quad renders at once, the rest
+    // after the scan (a lone voice on its own).
+    std::array<std::array<int, VoiceQuad::kMembers>, kAlgorithms> waiting;
+    std::array<int, kAlgorithms> waiting_count{};
+    bool any = false;
+    for (int v = 0; v < kVoices; ++v) {
+        const Stack& s = (*voices_)[static_cast<std::size_t>(v)];
+        if (!s.sounding()) continue;
+        any = true;
+        if (!VoiceQuad::can_join(s) || s.ticks_per_sample != factor_) {
+            render_one(v, ns, mix);
+            continue;
+        }
+        const std::size_t a = static_cast<std::size_t>(s.algorithm - 1);
+        waiting[a][static_cast<std::size_t>(waiting_count[a]++)] = v;
+        if (waiting_count[a] == VoiceQuad::kMembers) {
+            render_quad(waiting[a].data(), VoiceQuad::kMembers, ns, mix);
+            waiting_count[a] = 0;
+        }
+    }
+    for (std::size_t a = 0; a < waiting.size(); ++a) {
+        if (waiting_count[a] == 1)
+            render_one(waiting[a][0], ns, mix);
+        else if (waiting_count[a] > 1)
+            render_quad(waiting[a].data(), waiting_count[a], ns, mix);
+    }
+    return any;
+}
+
 bool Engine::render_direct(std::size_t ns) noexcept {
     std::fill_n(work_l_.begin(), ns, 0.0f);
     std::fill_n(work_r_.begin(), ns, 0.0f);
-    bool any = false;
-    for (int v = 0; v < kVoices; ++v) {
-        if (!(*voices_)[static_cast<std::size_t>(v)].sounding()) continue;
-        render_voice(v, ns, work_l_.data(), work_r_.data(), true);
-        any = true;
-    }
-    return any;
+    return render_voices(ns, true);
 }
 
 bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noexcept {
@@ -345,6 +428,8 @@ bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noe
         std::fill_n(plain_l_.begin(), ns, 0.0f);
         std::fill_n(plain_r_.begin(), ns, 0.0f);
     }
+
+    render_voices(ns, false);
 
     std::array<FilterVoiceBlock, kFilterVoicesPerChunk> chunk{};
     std::size_t count = 0;
@@ -375,11 +460,9 @@ bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noe
         in.carrier_env = carrier_envelope(s);
         set_stack_filter_coeffs(vf, p, in, fs);
 
-        float* in_l = voice_in_.data() + vi * 2 * kStackBlock;
+        float* in_l = voice_input(v);
         float* in_r = in_l + kStackBlock;
-        if (sounding) {
-            render_voice(v, ns, in_l, in_r, false);
-        } else {
+        if (!sounding) {
             std::fill_n(in_l, ns, 0.0f);
             std::fill_n(in_r, ns, 0.0f);
         }

@@ -26,6 +26,7 @@
 #include "ostrel/engine/poly_alloc.h"
 #include "ostrel/engine/voice/lfo.h"
 #include "ostrel/engine/voice/stack.h"
+#include "ostrel/engine/voice/voice_quad.h"
 #include "tolvane-fx/fx_params.h"
 #include "tolvane-fx/tail_fx.h"
 
@@ -116,6 +117,13 @@ class Engine {
     // Renders voice v alone over ns stack samples, adding into (or, with add = false, writing)
     // out_l and out_r: the per-sample loop with pitch-smoothing updates and ramp steps.
     void render_voice(int v, std::size_t ns, float* out_l, float* out_r, bool add) noexcept;
+    // Renders every sounding voice over ns stack samples: added into work_l_/work_r_ (mix) or
+    // each into its own filter input in voice_in_. Density-1 voices of one algorithm run four at
+    // a time through quad_. Returns whether any voice sounded.
+    bool render_voices(std::size_t ns, bool mix) noexcept;
+    void render_one(int v, std::size_t ns, bool mix) noexcept;
+    void render_quad(const int* v, int count, std::size_t ns, bool mix) noexcept;
+    float* voice_input(int v) noexcept;
     bool render_direct(std::size_t ns) noexcept;
     bool render_filtered(std::size_t n, std::size_t ns, bool transition) noexcept;
     void blend_transition(std::size_t ns) noexcept;
@@ -131,6 +139,7 @@ class Engine {
     std::unique_ptr<VoiceArray> voices_;
     PolyAlloc alloc_;
     std::unique_ptr<std::array<VoiceCookState, kVoices>> cook_;
+    std::unique_ptr<VoiceQuad> quad_;
 
     // Snapshot and what is derived from it.
     EngineParams params_;
@@ -179,6 +188,7 @@ class Engine {
     std::vector<float> work_l_, work_r_;    // voice sum (filtered sum in the filter path)
     std::vector<float> plain_l_, plain_r_;  // unfiltered sum during a filter transition
     std::vector<float> voice_in_;           // per-voice filter input, [voice][channel][sample]
+    std::vector<float> quad_l_, quad_r_;    // quad outputs, [stack sample][member]
     std::vector<float> host_l_, host_r_;    // decimated sum at the host rate
 
     OutputStage output_;

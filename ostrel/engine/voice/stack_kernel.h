@@ -1,7 +1,8 @@
 #pragma once
 // The per-sample kernels of a Stack, one per algorithm and lane count (4 or 8 lanes). Routing
 // and feedback connections are compile-time constants of each instance, so the sample loop
-// carries no per-sample branching on the algorithm. Included by stack.cpp only.
+// carries no per-sample branching on the algorithm. Included by the voice sources that
+// instantiate kernels (stack.cpp, voice_quad.cpp).
 
 #include <utility>
 
@@ -68,8 +69,10 @@ inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& a
     }
 }
 
+// One tick of every lane group; the stereo output stays per lane in acc_l and acc_r (added to
+// what they hold), so callers that run independent voices in the lanes can keep them apart.
 template <int Alg, int Groups>
-StereoSample stack_tick(Stack& s) noexcept {
+[[gnu::always_inline]] inline void stack_tick_lanes(Stack& s, F4& acc_l, F4& acc_r) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
     constexpr int d = a.fb_to - 1;
@@ -102,7 +105,6 @@ StereoSample stack_tick(Stack& s) noexcept {
     }
 
     // Operators; the output is the previous tick's frame (the latch) through the pan gains.
-    F4 acc_l{}, acc_r{};
     OpFrame& frame = s.history[w];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (operator_tick<Alg, static_cast<int>(I), Groups>(s, m[I], frame, acc_l, acc_r), ...);
@@ -110,6 +112,12 @@ StereoSample stack_tick(Stack& s) noexcept {
     (std::make_index_sequence<kOperators>{});
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
+}
+
+template <int Alg, int Groups>
+StereoSample stack_tick(Stack& s) noexcept {
+    F4 acc_l{}, acc_r{};
+    stack_tick_lanes<Alg, Groups>(s, acc_l, acc_r);
     return {hsum_f4(acc_l), hsum_f4(acc_r)};
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+// Four density-1 voices rendered as one: lane j of a packed Stack holds lane 0 of member j, so
+// the 4-lane kernel advances four voices per tick. A lone voice's tick is bound by latency (every
+// operator waits for the previous tick's outputs); four independent voices side by side fill the
+// vector lanes instead of leaving three of them idle. Each member's operator arithmetic is the
+// same as in its own kernel, so its operator outputs are bit-identical; only the stereo sum adds
+// the operators in a different order. Audio thread only.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "ostrel/engine/voice/stack.h"
+#include "ostrel/engine/voice/voice_config.h"
+
+namespace ostrel::engine {
+
+// Per-tick increments of the packed lanes, laid out like a Stack's lanes 0..3 (lane j is member
+// j). A member whose ramp kind is off has zero increments there.
+struct QuadRamps {
+    alignas(16) float level[kOperators][kLaneGroup] = {};
+    alignas(16) float pan_left[kOperators][kLaneGroup] = {};
+    alignas(16) float pan_right[kOperators][kLaneGroup] = {};
+    alignas(16) std::uint32_t phase[kOperators][kLaneGroup] = {};  // wrapping phase-offset steps
+    bool level_active = false;
+    bool pan_active = false;
+    bool phase_active = false;
+};
+
+// One member's ramp increments as cooking arms them (lane 0 is the member's lane), with the flags
+// that say which kinds move this block.
+struct MemberRamps {
+    const float (*level)[kLanes] = nullptr;
+    const float (*pan_left)[kLanes] = nullptr;
+    const float (*pan_right)[kLanes] = nullptr;
+    const std::int32_t (*phase)[kLanes] = nullptr;
+    bool level_active = false;
+    bool pan_active = false;
+    bool phase_active = false;
+};
+
+class VoiceQuad {
+public:
+    static constexpr int kMembers = kLaneGroup;
+    // Most ticks one render call takes.
+    static constexpr std::size_t kMaxTicks = 256;
+
+    VoiceQuad() noexcept;
+
+    // True when a voice can join a quad: sounding, one lane, between host samples.
+    static bool can_join(const Stack& s) noexcept;
+
+    // Packs 1..4 members (can_join, one algorithm, one oversampling factor). Lanes without a
+    // member are silent. The members must not be touched, except through refresh_pitch, until
+    // unpack.
+    void pack(std::span<Stack* const> members) noexcept;
+    // Sets member j's ramp increments for the following render calls (zero for kinds that are off).
+    void set_ramps(int j, const MemberRamps& ramps) noexcept;
+    // Re-reads member j's increments and Nyquist gains after its pitch changed.
+    void refresh_pitch(int j) noexcept;
+    // Runs n ticks (n <= kMaxTicks). Per tick t the members' stereo outputs go to
+    // out_l[4 t + j] and out_r[4 t + j] (j = member; lanes without a member give 0).
+    void render(std::size_t n, float* out_l, float* out_r) noexcept;
+    // Hands the advanced state (phases, outputs, history, ramped values) back to the members.
+    void unpack() noexcept;
+
+    int count() const noexcept { return count_; }
+
+private:
+    Stack pack_;
+    QuadRamps ramps_;
+    std::array<Stack*, kMembers> members_{};
+    std::array<std::uint8_t, kMembers> member_write_{};  // each member's write index at pack time
+    int count_ = 0;
+    unsigned ticks_ = 0;  // ticks rendered since pack
+};
+
+using QuadRenderFn = void (*)(Stack& pack, const QuadRamps& ramps, std::size_t n, float* out_l,
+                              float* out_r) noexcept;
+
+// Indexed by algorithm - 1.
+extern const std::array<QuadRenderFn, kAlgorithms> kQuadRender;
+
+}  // namespace ostrel::engine
