@@ -8,6 +8,7 @@
 
 #include "ostrel/engine/voice/cook_op.h"
 #include "ostrel/engine/voice/stack.h"
+#include "ostrel/engine/voice/voice_quad.h"
 
 namespace {
 
@@ -93,6 +94,40 @@ void BM_TickStereo20Voices(benchmark::State& state) {
     set_counters(state, kBlock * 20);
 }
 BENCHMARK(BM_TickStereo20Voices)->ArgNames({"density"})->Arg(1)->Arg(4)->Arg(8);
+
+// Density 1 as the engine renders it: 16 voices of one algorithm in four quads. Per block each
+// quad packs its four voices, runs two 16-sample intervals of the 4-lane kernel (the voices
+// side by side in the lanes), sums the lanes into the mix and hands the state back. Figure per
+// voice and sample, packing included.
+void BM_QuadRender(benchmark::State& state) {
+    constexpr int kVoiceCount = 16;
+    std::vector<std::unique_ptr<Stack>> voices;
+    for (int v = 0; v < kVoiceCount; ++v) voices.push_back(make_voice(1, 1));
+    auto quad = std::make_unique<VoiceQuad>();
+    std::vector<float> lanes_l(4 * kBlock), lanes_r(4 * kBlock), mix_l(kBlock), mix_r(kBlock);
+    for (auto _ : state) {
+        for (int q = 0; q < kVoiceCount; q += VoiceQuad::kMembers) {
+            Stack* members[VoiceQuad::kMembers];
+            for (int j = 0; j < VoiceQuad::kMembers; ++j)
+                members[j] = voices[static_cast<std::size_t>(q + j)].get();
+            quad->pack(members);
+            for (int start = 0; start < kBlock; start += 16) {
+                quad->render(16, lanes_l.data(), lanes_r.data());
+                for (int t = 0; t < 16; ++t) {
+                    const float* l = &lanes_l[static_cast<std::size_t>(4 * t)];
+                    const float* r = &lanes_r[static_cast<std::size_t>(4 * t)];
+                    mix_l[static_cast<std::size_t>(start + t)] += (l[0] + l[1]) + (l[2] + l[3]);
+                    mix_r[static_cast<std::size_t>(start + t)] += (r[0] + r[1]) + (r[2] + r[3]);
+                }
+            }
+            quad->unpack();
+        }
+        benchmark::DoNotOptimize(mix_l.data());
+        benchmark::DoNotOptimize(mix_r.data());
+    }
+    set_counters(state, kBlock * kVoiceCount);
+}
+BENCHMARK(BM_QuadRender);
 
 void BM_TickStereoScalar(benchmark::State& state) {
     auto s = make_voice(static_cast<int>(state.range(0)), 1);
