@@ -292,25 +292,29 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
     VoiceCookState& st = (*cook_)[static_cast<std::size_t>(v)];
     const std::size_t interval =
         EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
+    // Pans only change by their ramps, so while none ramps a silent modulator stays silent.
+    const StackTickFn tick = !(st.ramp.ramping && st.ramp.pan_active) && s.modulator_pans_silent()
+                                 ? s.carrier_pan_tick_fn()
+                                 : s.tick_fn;
     for (std::size_t start = 0; start < ns; start += interval) {
         update_pitch_smoothing(s, st);
         const std::size_t end = std::min(start + interval, ns);
         if (st.ramp.ramping) {
             for (std::size_t l = start; l < end; ++l) {
-                const StereoSample o = s.tick_stereo();
+                const StereoSample o = tick(s);
                 advance_ramps(s, st.ramp);
                 out_l[l] = add ? out_l[l] + o.left : o.left;
                 out_r[l] = add ? out_r[l] + o.right : o.right;
             }
         } else if (add) {
             for (std::size_t l = start; l < end; ++l) {
-                const StereoSample o = s.tick_stereo();
+                const StereoSample o = tick(s);
                 out_l[l] += o.left;
                 out_r[l] += o.right;
             }
         } else {
             for (std::size_t l = start; l < end; ++l) {
-                const StereoSample o = s.tick_stereo();
+                const StereoSample o = tick(s);
                 out_l[l] = o.left;
                 out_r[l] = o.right;
             }

@@ -14,9 +14,9 @@
 namespace ostrel::engine {
 namespace {
 
-template <int Groups, std::size_t... I>
+template <int Groups, bool AllPans, std::size_t... I>
 constexpr std::array<StackTickFn, kAlgorithms> make_tick_table(std::index_sequence<I...>) {
-    return {&kernel_detail::stack_tick<static_cast<int>(I) + 1, Groups>...};
+    return {&kernel_detail::stack_tick<static_cast<int>(I) + 1, Groups, AllPans>...};
 }
 
 template <std::size_t... I>
@@ -32,9 +32,13 @@ void clear(T& array) noexcept {
 }  // namespace
 
 const std::array<StackTickFn, kAlgorithms> kStackTick8 =
-    make_tick_table<2>(std::make_index_sequence<kAlgorithms>{});
+    make_tick_table<2, true>(std::make_index_sequence<kAlgorithms>{});
 const std::array<StackTickFn, kAlgorithms> kStackTick4 =
-    make_tick_table<1>(std::make_index_sequence<kAlgorithms>{});
+    make_tick_table<1, true>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackTickFn, kAlgorithms> kStackTick8Carriers =
+    make_tick_table<2, false>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackTickFn, kAlgorithms> kStackTick4Carriers =
+    make_tick_table<1, false>(std::make_index_sequence<kAlgorithms>{});
 const std::array<StackTickFn, kAlgorithms> kStackTick1 =
     make_single_table(std::make_index_sequence<kAlgorithms>{});
 
@@ -63,6 +67,23 @@ void Stack::set_algorithm(int algorithm_number) noexcept {
     tick_fn = (density > kLaneGroup ? kStackTick8
                : density == 1       ? kStackTick1
                                     : kStackTick4)[algorithm - 1];
+}
+
+StackTickFn Stack::carrier_pan_tick_fn() const noexcept {
+    if (density == 1) return tick_fn;  // the single-lane kernel sums its pans as vectors
+    return (density > kLaneGroup ? kStackTick8Carriers : kStackTick4Carriers)[algorithm - 1];
+}
+
+bool Stack::modulator_pans_silent() const noexcept {
+    const unsigned carriers = algorithm_record(algorithm).carrier_mask;
+    const int lanes = lane_groups > 1 ? kLanes : kLaneGroup;
+    bool silent = true;
+    for (int i = 0; i < kOperators; ++i) {
+        if ((carriers >> i) & 1u) continue;
+        for (int j = 0; j < lanes; ++j)
+            silent = silent && pan_left[i][j] == 0.0f && pan_right[i][j] == 0.0f;
+    }
+    return silent;
 }
 
 void Stack::set_feedback(float feedback) noexcept {

@@ -157,6 +157,12 @@ struct Stack {
 
     // One stack-rate sample through the kernel chosen for algorithm and density.
     StereoSample tick_stereo() noexcept { return tick_fn(*this); }
+    // The kernel for algorithm and density that leaves out the modulators' pan products; it
+    // gives tick_stereo's result only while modulator_pans_silent() holds.
+    StackTickFn carrier_pan_tick_fn() const noexcept;
+    // True when every modulator's pan gains are exactly zero in the lanes the kernel runs (as
+    // pan_targets gives them; not while pans ramp after an algorithm change).
+    bool modulator_pans_silent() const noexcept;
     // Plain scalar twin of the kernels: same arithmetic, one lane at a time.
     StereoSample tick_stereo_scalar() noexcept;
 
@@ -176,6 +182,9 @@ extern const std::array<StackTickFn, kAlgorithms> kStackTick8;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick4;
 // Density 1: the six operators of the single lane share the vectors.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
+// The 8-lane and 4-lane variants without the modulators' pan products.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Carriers;
+extern const std::array<StackTickFn, kAlgorithms> kStackTick4Carriers;
 
 // Feedback parameter (0..7, fractional) to gain: 0 at or below 0, fb / 128 below 1, 2^(fb - 8)
 // above.

@@ -50,8 +50,11 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
 }
 
 // One operator, all lane groups: sine of the modulated phase times the amplitude; the previous
-// output (the latch) goes through the pan gains into the stereo accumulators.
-template <int Alg, int Op, int Groups>
+// output (the latch) goes through the pan gains into the stereo accumulators. With AllPans
+// false, modulators skip the pan products: valid only while their pan gains are exactly zero
+// (they are, except while pans ramp after an algorithm change), and then exact, since the
+// products would add zeros.
+template <int Alg, int Op, int Groups, bool AllPans>
 inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& acc_l,
                           F4& acc_r) noexcept {
     for (int g = 0; g < Groups; ++g) {
@@ -62,8 +65,10 @@ inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& a
                        (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) * poly_sine(x);
         store_u4(&s.phase[Op][o], ph + load_u4(&s.inc[Op][o]));
         const F4 lat = load_f4(&s.latch[Op][o]);
-        acc_l += lat * load_f4(&s.pan_left[Op][o]);
-        acc_r += lat * load_f4(&s.pan_right[Op][o]);
+        if constexpr (AllPans || ((algorithm_record(Alg).carrier_mask >> Op) & 1u) != 0) {
+            acc_l += lat * load_f4(&s.pan_left[Op][o]);
+            acc_r += lat * load_f4(&s.pan_right[Op][o]);
+        }
         store_f4(&s.latch[Op][o], out);
         store_f4(&frame[Op][o], out);
     }
@@ -71,7 +76,7 @@ inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& a
 
 // One tick of every lane group; the stereo output stays per lane in acc_l and acc_r (added to
 // what they hold), so callers that run independent voices in the lanes can keep them apart.
-template <int Alg, int Groups>
+template <int Alg, int Groups, bool AllPans = true>
 [[gnu::always_inline]] inline void stack_tick_lanes(Stack& s, F4& acc_l, F4& acc_r) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
@@ -107,17 +112,18 @@ template <int Alg, int Groups>
     // Operators; the output is the previous tick's frame (the latch) through the pan gains.
     OpFrame& frame = s.history[w];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (operator_tick<Alg, static_cast<int>(I), Groups>(s, m[I], frame, acc_l, acc_r), ...);
+        (operator_tick<Alg, static_cast<int>(I), Groups, AllPans>(s, m[I], frame, acc_l, acc_r),
+         ...);
     }
     (std::make_index_sequence<kOperators>{});
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
 }
 
-template <int Alg, int Groups>
+template <int Alg, int Groups, bool AllPans = true>
 StereoSample stack_tick(Stack& s) noexcept {
     F4 acc_l{}, acc_r{};
-    stack_tick_lanes<Alg, Groups>(s, acc_l, acc_r);
+    stack_tick_lanes<Alg, Groups, AllPans>(s, acc_l, acc_r);
     return {hsum_f4(acc_l), hsum_f4(acc_r)};
 }
 

@@ -16,13 +16,13 @@ unsigned history_span(unsigned ticks_per_sample) noexcept {
     return std::min<unsigned>(3 * ticks_per_sample, kHistoryFrames);
 }
 
-template <int Alg>
+template <int Alg, bool AllPans>
 void quad_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l,
                  float* out_r) noexcept {
     const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
     for (std::size_t t = 0; t < n; ++t) {
         F4 acc_l{}, acc_r{};
-        kernel_detail::stack_tick_lanes<Alg, 1>(s, acc_l, acc_r);
+        kernel_detail::stack_tick_lanes<Alg, 1, AllPans>(s, acc_l, acc_r);
         store_f4(out_l + kLaneGroup * t, acc_l);
         store_f4(out_r + kLaneGroup * t, acc_r);
         // The ramps step after the tick, as for a voice rendered on its own.
@@ -41,9 +41,9 @@ void quad_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l,
     }
 }
 
-template <std::size_t... I>
+template <bool AllPans, std::size_t... I>
 constexpr std::array<QuadRenderFn, kAlgorithms> make_quad_table(std::index_sequence<I...>) {
-    return {&quad_render<static_cast<int>(I) + 1>...};
+    return {&quad_render<static_cast<int>(I) + 1, AllPans>...};
 }
 
 // Copies lane 0 of each operator of src into lane j of dst (0 when src is null).
@@ -65,7 +65,9 @@ void ramp_lane(T (&dst)[kOperators][kLaneGroup], const S (*src)[kLanes], bool on
 }  // namespace
 
 const std::array<QuadRenderFn, kAlgorithms> kQuadRender =
-    make_quad_table(std::make_index_sequence<kAlgorithms>{});
+    make_quad_table<true>(std::make_index_sequence<kAlgorithms>{});
+const std::array<QuadRenderFn, kAlgorithms> kQuadRenderCarriers =
+    make_quad_table<false>(std::make_index_sequence<kAlgorithms>{});
 
 VoiceQuad::VoiceQuad() noexcept = default;
 
@@ -136,7 +138,10 @@ void VoiceQuad::refresh_pitch(int j) noexcept {
 void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
     if (count_ == 0) return;
     n = std::min(n, kMaxTicks);
-    kQuadRender[static_cast<std::size_t>(pack_.algorithm - 1)](pack_, ramps_, n, out_l, out_r);
+    // Pans only change by their ramps, so while none ramps a silent modulator stays silent.
+    const bool all_pans = ramps_.pan_active || !pack_.modulator_pans_silent();
+    (all_pans ? kQuadRender : kQuadRenderCarriers)[static_cast<std::size_t>(pack_.algorithm - 1)](
+        pack_, ramps_, n, out_l, out_r);
     ticks_ += static_cast<unsigned>(n);
 }
 

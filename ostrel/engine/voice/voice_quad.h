@@ -79,7 +79,9 @@ private:
 using QuadRenderFn = void (*)(Stack& pack, const QuadRamps& ramps, std::size_t n, float* out_l,
                               float* out_r) noexcept;
 
-// Indexed by algorithm - 1.
+// Indexed by algorithm - 1; the second table leaves out the modulators' pan products (see
+// Stack::carrier_pan_tick_fn).
 extern const std::array<QuadRenderFn, kAlgorithms> kQuadRender;
+extern const std::array<QuadRenderFn, kAlgorithms> kQuadRenderCarriers;
 
 }  // namespace ostrel::engine

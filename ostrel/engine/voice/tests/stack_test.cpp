@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -364,6 +365,43 @@ TEST(Stack, VectorKernelMatchesScalarTwin) {
                         EXPECT_EQ(a->fb_interp, 1) << "strong feedback engages interpolation";
                     }
                 }
+            }
+        }
+    }
+}
+
+// With the modulators' pans at zero, the kernels that leave out their pan products give exactly
+// the scalar twin's output; any non-zero modulator pan makes modulator_pans_silent false.
+TEST(Stack, CarrierPanKernelsMatchWhileModulatorsAreSilent) {
+    std::mt19937 rng(4);
+    for (int alg = 1; alg <= 32; ++alg) {
+        for (int density : {3, 7}) {
+            SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " + std::to_string(density));
+            auto a = std::make_unique<Stack>();
+            a->state = kVoiceHeld;
+            a->density = static_cast<std::uint8_t>(density);
+            a->set_algorithm(alg);
+            randomise(*a, rng);
+            const unsigned carriers = algorithm_record(alg).carrier_mask;
+            const int modulator = std::countr_one(carriers);  // first operator that is not a carrier
+            if (modulator < 6) {
+                EXPECT_FALSE(a->modulator_pans_silent());
+                for (int i = 0; i < 6; ++i)
+                    if (((carriers >> i) & 1u) == 0)
+                        for (int j = 0; j < 8; ++j) a->pan_left[i][j] = a->pan_right[i][j] = 0.0f;
+                a->pan_right[modulator][density - 1] = 1e-30f;
+                EXPECT_FALSE(a->modulator_pans_silent());
+                a->pan_right[modulator][density - 1] = 0.0f;
+            }
+            ASSERT_TRUE(a->modulator_pans_silent());
+            const StackTickFn fn = a->carrier_pan_tick_fn();
+            if (modulator < 6) EXPECT_NE(fn, a->tick_fn);
+            auto b = std::make_unique<Stack>(*a);
+            for (int t = 0; t < 37; ++t) {
+                const StereoSample x = fn(*a);
+                const StereoSample y = b->tick_stereo_scalar();
+                ASSERT_EQ(x.left, y.left) << "tick " << t;
+                ASSERT_EQ(x.right, y.right) << "tick " << t;
             }
         }
     }

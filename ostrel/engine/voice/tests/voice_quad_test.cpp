@@ -32,6 +32,12 @@ std::unique_ptr<Stack> random_voice(int alg, int factor, std::mt19937& rng) {
         s->pan_left[i][0] = u(rng);
         s->pan_right[i][0] = u(rng);
     }
+    // Even algorithms: modulators silent in the mix, as cooking leaves them once pans settle (the
+    // quad then leaves their pan products out).
+    if (alg % 2 == 0)
+        for (int i = 0; i < kOperators; ++i)
+            if (((algorithm_record(alg).carrier_mask >> i) & 1u) == 0)
+                s->pan_left[i][0] = s->pan_right[i][0] = 0.0f;
     s->set_feedback(7.0f);
     const int c = algorithm_record(alg).fb_from - 1;
     s->eg_level[c][0] = 1.7f + 0.1f * u(rng);
