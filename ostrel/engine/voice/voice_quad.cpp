@@ -78,6 +78,7 @@ bool VoiceQuad::can_join(const Stack& s) noexcept {
 void VoiceQuad::pack(std::span<Stack* const> members) noexcept {
     count_ = static_cast<int>(std::min<std::size_t>(members.size(), kMembers));
     ticks_ = 0;
+    all_pans_ = -1;
     ramps_ = QuadRamps{};
     const Stack* first = count_ > 0 ? members[0] : nullptr;
     const unsigned r = first != nullptr ? first->ticks_per_sample : 1u;
@@ -125,6 +126,7 @@ void VoiceQuad::set_ramps(int j, const MemberRamps& r) noexcept {
     ramp_lane(ramps_.phase, r.phase, r.phase_active, j);
     ramps_.level_active = ramps_.level_active || r.level_active;
     ramps_.pan_active = ramps_.pan_active || r.pan_active;
+    all_pans_ = -1;
     ramps_.phase_active = ramps_.phase_active || r.phase_active;
 }
 
@@ -138,9 +140,10 @@ void VoiceQuad::refresh_pitch(int j) noexcept {
 void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
     if (count_ == 0) return;
     n = std::min(n, kMaxTicks);
-    // Pans only change by their ramps, so while none ramps a silent modulator stays silent.
-    const bool all_pans = ramps_.pan_active || !pack_.modulator_pans_silent();
-    (all_pans ? kQuadRender : kQuadRenderCarriers)[static_cast<std::size_t>(pack_.algorithm - 1)](
+    // Pans only change by their ramps, so while none ramps a silent modulator stays silent and
+    // one look after packing holds until unpack.
+    if (all_pans_ < 0) all_pans_ = ramps_.pan_active || !pack_.modulator_pans_silent() ? 1 : 0;
+    (all_pans_ != 0 ? kQuadRender : kQuadRenderCarriers)[static_cast<std::size_t>(pack_.algorithm - 1)](
         pack_, ramps_, n, out_l, out_r);
     ticks_ += static_cast<unsigned>(n);
 }

@@ -74,6 +74,7 @@ private:
     std::array<std::uint8_t, kMembers> member_write_{};  // each member's write index at pack time
     int count_ = 0;
     unsigned ticks_ = 0;  // ticks rendered since pack
+    int all_pans_ = -1;   // 1: kernel with every pan product, 0: carriers only, -1: not decided
 };
 
 using QuadRenderFn = void (*)(Stack& pack, const QuadRamps& ramps, std::size_t n, float* out_l,
