@@ -1,0 +1,411 @@
+// The whole plug-in through the C ABI, as a host drives it: the built ostrel.clap is loaded
+// with dlopen, an instance is created, given the scenario's parameters by name and value text
+// through "clap.params" (get_info, text_to_value, then flush while inactive, as a host restores a
+// project), activated at 48 kHz with at most 256 frames per call, and `process` is timed on
+// 256-frame stereo 32-bit float blocks with empty event lists. The plug-in sets flush-to-zero
+// itself inside `process`; this host leaves the MXCSR as it finds it.
+//   plain: 16 held notes, Stack Density 1, Quality "Standard", filter and effects off.
+//   rich:  20 notes (16 keep sounding, a 17th note steals), Stack Density 8, Quality "High",
+//          4-pole low-pass at 3 kHz, resonance 0.4, delay, reverb, phaser, dynamics (drive 6 dB)
+//          and limiter on.
+// Both use the initial patch with every operator's EG L3 at 90, so held notes keep all six
+// operators sounding; notes run from key 40 upward in whole tones at velocity 0.8.
+//
+// BM_PluginMemory measures resident memory per active instance. It runs in a fresh child
+// process (this executable started again with --memory-probe) so that pages freed by earlier
+// benchmarks and kept by the allocator cannot hide the instances' own pages.
+//
+// Every instance finds its preset folder under a fresh temporary XDG_DATA_HOME, so the figures
+// do not depend on the user's preset tree and the benchmark writes nothing into the home folder.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/clap_test_host.h"
+#include "tests/support/event_lists.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace quillet::clap;
+
+constexpr char kPluginId[] = "labs.tolvane.ostrel";
+constexpr double kRate = 48000.0;    // Hz
+constexpr uint32_t kBlock = 256;     // frames per process call, also the activation's maximum
+constexpr int kWarmupBlocks = 100;   // attacks, filter and effect fades, 2x crossfades done
+// The allocator keeps at most 16 held or released voices (a 17th note steals), so both
+// scenarios have 16 voices sounding in the steady state. The C ABI does not report the count.
+constexpr int kSoundingVoices = 16;
+constexpr int kMemoryInstances = 8;
+
+// A parameter set the way a user types it into a host: display name and value text.
+struct Setting {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr std::array<Setting, 3> kPlainSettings{{
+    {"Stack Density", "1"},
+    {"Quality", "Standard"},
+    {"Filter Enable", "Off"},
+}};
+
+constexpr std::array<Setting, 12> kRichSettings{{
+    {"Stack Density", "8"},
+    {"Quality", "High"},
+    {"Filter Enable", "On"},
+    {"Filter Slope", "4-Pole"},
+    {"Filter Cutoff", "3000"},
+    {"Filter Reso", "0.4"},
+    {"Delay On", "On"},
+    {"Reverb On", "On"},
+    {"Phaser On", "On"},
+    {"Dyn On", "On"},
+    {"Dyn Drive", "6"},
+    {"Limiter", "On"},
+}};
+
+// A loaded, initialised library shared by every instance of this process.
+clap_test::ClapLibrary* library(std::string& error) {
+    static std::optional<clap_test::ClapLibrary> lib;
+    static std::string open_error;
+    if (!lib && open_error.empty()) {
+        auto opened = clap_test::ClapLibrary::open(OSTREL_CLAP_PATH);
+        if (!opened)
+            open_error = opened.error();
+        else if (!opened->init())
+            open_error = "clap_entry.init failed";
+        else
+            lib.emplace(std::move(*opened));
+    }
+    error = open_error;
+    return lib ? &*lib : nullptr;
+}
+
+// One instance with its host and the fixed buffers of a stereo process call.
+class Rig {
+  public:
+    Rig() {
+        ptrs_[0] = left_.data();
+        ptrs_[1] = right_.data();
+        out_.data32 = ptrs_;
+        out_.channel_count = 2;
+        p_.steady_time = 0;
+        p_.frames_count = kBlock;
+        p_.transport = nullptr;  // free-running: no host transport, default tempo
+        p_.audio_outputs = &out_;
+        p_.audio_outputs_count = 1;
+        p_.in_events = in_.list();
+        p_.out_events = out_events_.list();
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // Creates and initialises the instance, applies `settings` (plus EG L3 at 90 on every
+    // operator) while inactive, then activates and starts processing. Empty on success.
+    std::string start(std::span<const Setting> settings) {
+        std::string error;
+        clap_test::ClapLibrary* lib = library(error);
+        if (lib == nullptr) return error;
+        instance_ = clap_test::PluginInstance::create(*lib, host_, kPluginId);
+        if (!instance_) return "the factory refused the plug-in id";
+        if (!instance_->init()) return "plugin.init failed";
+        if (std::string e = apply(settings); !e.empty()) return e;
+        if (!instance_->activate(kRate, 1, kBlock)) return "plugin.activate failed";
+        if (!instance_->start_processing()) return "plugin.start_processing failed";
+        return {};
+    }
+
+    // Queues a note-on at the start of the next process call.
+    void note_on(int16_t key, double velocity) {
+        in_.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, key, velocity);
+    }
+
+    // One process call; the input events are consumed.
+    clap_process_status process() noexcept {
+        const clap_process_status s = (*instance_)->process(instance_->plugin(), &p_);
+        p_.steady_time += kBlock;
+        if (in_.size() != 0) in_.clear();
+        return s;
+    }
+
+    float peak() const {
+        float m = 0.0f;
+        for (uint32_t i = 0; i < kBlock; ++i)
+            m = std::max({m, std::abs(left_[i]), std::abs(right_[i])});
+        return m;
+    }
+
+  private:
+    std::string apply(std::span<const Setting> settings) {
+        const auto* params = instance_->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        if (params == nullptr) return "no clap.params extension";
+        const clap_plugin_t* plugin = instance_->plugin();
+
+        std::vector<std::pair<std::string, clap_id>> ids;
+        const uint32_t count = params->count(plugin);
+        for (uint32_t i = 0; i < count; ++i) {
+            clap_param_info_t info{};
+            if (!params->get_info(plugin, i, &info)) return "get_info failed";
+            ids.emplace_back(info.name, info.id);
+        }
+        auto find = [&](std::string_view name) -> std::optional<clap_id> {
+            for (const auto& [n, id] : ids)
+                if (n == name) return id;
+            return std::nullopt;
+        };
+
+        std::vector<Setting> all(settings.begin(), settings.end());
+        std::array<std::string, 6> eg_names;
+        for (int k = 0; k < 6; ++k) {
+            eg_names[k] = "Op " + std::to_string(k + 1) + " EG L3";
+            all.push_back({eg_names[k], "90"});
+        }
+
+        clap_test::InputEvents events;
+        std::vector<std::pair<clap_id, double>> wanted;
+        for (const Setting& s : all) {
+            const auto id = find(s.name);
+            if (!id) return "no parameter named \"" + std::string(s.name) + "\"";
+            double v = 0.0;
+            const std::string text(s.text);
+            if (!params->text_to_value(plugin, *id, text.c_str(), &v))
+                return "\"" + std::string(s.name) + "\" does not take \"" + text + "\"";
+            events.param_value(0, *id, v);
+            wanted.emplace_back(*id, v);
+        }
+        clap_test::OutputEvents sink;
+        params->flush(plugin, events.list(), sink.list());
+        for (const auto& [id, v] : wanted) {
+            double got = 0.0;
+            if (!params->get_value(plugin, id, &got) || got != v)
+                return "parameter " + std::to_string(id) + " did not take its value";
+        }
+        return {};
+    }
+
+    clap_test::TestHost host_;
+    std::optional<clap_test::PluginInstance> instance_;
+    std::array<float, kBlock> left_{}, right_{};
+    float* ptrs_[2] = {};
+    clap_audio_buffer_t out_{};
+    clap_test::InputEvents in_;
+    clap_test::OutputEvents out_events_;
+    clap_process_t p_{};
+};
+
+// Starts the scenario and plays its notes from key 40 upward in whole tones, velocity 0.8.
+std::string start_scenario(Rig& rig, bool rich) {
+    const std::string e = rich ? rig.start(kRichSettings) : rig.start(kPlainSettings);
+    if (!e.empty()) return e;
+    const int notes = rich ? 20 : 16;
+    for (int k = 0; k < notes; ++k) rig.note_on(static_cast<int16_t>(40 + 2 * k), 0.8);
+    return {};
+}
+
+void run(benchmark::State& state, bool rich) {
+    Rig rig;
+    if (const std::string e = start_scenario(rig, rich); !e.empty()) {
+        state.SkipWithError(e.c_str());
+        return;
+    }
+    for (int warm = 0; warm < kWarmupBlocks; ++warm) {
+        if (rig.process() != CLAP_PROCESS_CONTINUE) {
+            state.SkipWithError("process failed during warm-up");
+            return;
+        }
+    }
+    if (!(rig.peak() > 0.0f)) {
+        state.SkipWithError("silent after warm-up");
+        return;
+    }
+    int failed = 0;
+    for (auto _ : state) {
+        const clap_process_status s = rig.process();
+        failed += s != CLAP_PROCESS_CONTINUE;
+        benchmark::ClobberMemory();
+    }
+    if (failed != 0) state.SkipWithError("process failed while timed");
+    state.counters["voices"] = kSoundingVoices;
+    // Seconds per sounding voice and host sample (printed with an SI prefix: "40n" is 40 ns).
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(static_cast<double>(kBlock) * kSoundingVoices,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds of audio rendered per second of CPU time on one core.
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_PluginPlain(benchmark::State& state) {
+    run(state, false);
+}
+void BM_PluginRich(benchmark::State& state) {
+    run(state, true);
+}
+
+// ---- Resident memory ------------------------------------------------------------------------
+
+// Resident set size of this process in bytes (second field of /proc/self/statm, in pages).
+long resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The child's side: loads the library, then creates `n` instances one after the other, each
+// active at 48 kHz with the rich scenario's patch and notes and one block processed, so pages
+// that are touched only when rendering count too. Prints one line of byte counts:
+// "<library> <first instance> <all n instances>".
+int memory_probe(int n) {
+    const long start = resident_bytes();
+    std::string error;
+    if (library(error) == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const long loaded = resident_bytes();
+    std::vector<std::unique_ptr<Rig>> rigs;
+    long first = 0;
+    for (int i = 0; i < n; ++i) {
+        auto rig = std::make_unique<Rig>();
+        if (const std::string e = start_scenario(*rig, true); !e.empty()) {
+            std::fprintf(stderr, "%s\n", e.c_str());
+            return 1;
+        }
+        if (rig->process() != CLAP_PROCESS_CONTINUE) {
+            std::fprintf(stderr, "process failed\n");
+            return 1;
+        }
+        rigs.push_back(std::move(rig));
+        if (i == 0) first = resident_bytes() - loaded;
+    }
+    const long all = resident_bytes() - loaded;
+    std::printf("%ld %ld %ld\n", loaded - start, first, all);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs memory_probe in a fresh process and returns its line, or an error text.
+std::optional<std::array<long, 3>> spawn_probe(int n, std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "pipe failed";
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const std::string count = std::to_string(n);
+    char arg0[] = "ostrel_plugin_bench";
+    char arg1[] = "--memory-probe";
+    char* argv[] = {arg0, arg1, const_cast<char*>(count.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    if (rc == 0) {
+        char buf[256];
+        ssize_t got = 0;
+        while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    if (rc != 0) {
+        error = "cannot start the memory probe";
+        return std::nullopt;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::array<long, 3> v{};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%ld %ld %ld", &v[0], &v[1], &v[2]) != 3) {
+        error = "the memory probe failed (details on stderr)";
+        return std::nullopt;
+    }
+    return v;
+}
+
+void BM_PluginMemory(benchmark::State& state) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    std::array<long, 3> v{};
+    for (auto _ : state) {
+        std::string error;
+        const auto got = spawn_probe(kMemoryInstances, error);
+        if (!got) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        v = *got;
+    }
+    const double library_mib = static_cast<double>(v[0]) / kMiB;
+    const double first_mib = static_cast<double>(v[1]) / kMiB;
+    const double per_mib = static_cast<double>(v[2]) / kMemoryInstances / kMiB;
+    const double next_mib = static_cast<double>(v[2] - v[1]) / (kMemoryInstances - 1) / kMiB;
+    state.counters["instances"] = kMemoryInstances;
+    state.counters["MiB_library"] = library_mib;
+    state.counters["MiB_first"] = first_mib;
+    state.counters["MiB_per_instance"] = per_mib;
+    state.counters["MiB_each_after_first"] = next_mib;
+    std::printf("resident memory at 48 kHz: library loaded %.2f MiB; first instance %.2f MiB; "
+                "%d instances %.2f MiB each (%.2f MiB each after the first)\n",
+                library_mib, first_mib, kMemoryInstances, per_mib, next_mib);
+    std::fflush(stdout);
+}
+
+BENCHMARK(BM_PluginPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginRich)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Removes the temporary data home on exit.
+struct TempDataHome {
+    std::filesystem::path path;
+    ~TempDataHome() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The probe child inherits XDG_DATA_HOME from the parent, which owns and removes it.
+    if (argc == 3 && std::string_view(argv[1]) == "--memory-probe")
+        return memory_probe(std::max(1, std::atoi(argv[2])));
+
+    TempDataHome home;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "ostrel_plugin_bench: cannot make a temporary folder\n");
+        return 1;
+    }
+    home.path = pattern;
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
