@@ -120,16 +120,20 @@ class Rig {
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    // Creates and initialises the instance, applies `settings` (plus EG L3 at 90 on every
-    // operator) while inactive, then activates and starts processing. Empty on success.
-    std::string start(std::span<const Setting> settings) {
+    // Creates and initialises the instance and applies `settings` (plus EG L3 at 90 on every
+    // operator) while it is inactive. Empty on success.
+    std::string create(std::span<const Setting> settings) {
         std::string error;
         clap_test::ClapLibrary* lib = library(error);
         if (lib == nullptr) return error;
         instance_ = clap_test::PluginInstance::create(*lib, host_, kPluginId);
         if (!instance_) return "the factory refused the plug-in id";
         if (!instance_->init()) return "plugin.init failed";
-        if (std::string e = apply(settings); !e.empty()) return e;
+        return apply(settings);
+    }
+
+    // Activates at 48 kHz with at most kBlock frames per call and starts processing.
+    std::string activate() {
         if (!instance_->activate(kRate, 1, kBlock)) return "plugin.activate failed";
         if (!instance_->start_processing()) return "plugin.start_processing failed";
         return {};
@@ -215,7 +219,8 @@ class Rig {
 
 // Starts the scenario and plays its notes from key 40 upward in whole tones, velocity 0.8.
 std::string start_scenario(Rig& rig, bool rich) {
-    const std::string e = rich ? rig.start(kRichSettings) : rig.start(kPlainSettings);
+    std::string e = rich ? rig.create(kRichSettings) : rig.create(kPlainSettings);
+    if (e.empty()) e = rig.activate();
     if (!e.empty()) return e;
     const int notes = rich ? 20 : 16;
     for (int k = 0; k < notes; ++k) rig.note_on(static_cast<int16_t>(40 + 2 * k), 0.8);
@@ -275,7 +280,7 @@ long resident_bytes() {
 // The child's side: loads the library, then creates `n` instances one after the other, each
 // active at 48 kHz with the rich scenario's patch and notes and one block processed, so pages
 // that are touched only when rendering count too. Prints one line of byte counts:
-// "<library> <first instance> <all n instances>".
+// "<library> <first instance> <all n instances> <activate and first block, all n instances>".
 int memory_probe(int n) {
     const long start = resident_bytes();
     std::string error;
@@ -286,27 +291,32 @@ int memory_probe(int n) {
     const long loaded = resident_bytes();
     std::vector<std::unique_ptr<Rig>> rigs;
     long first = 0;
+    long active_part = 0;  // growth during activate and the first block, summed
     for (int i = 0; i < n; ++i) {
         auto rig = std::make_unique<Rig>();
-        if (const std::string e = start_scenario(*rig, true); !e.empty()) {
+        std::string e = rig->create(kRichSettings);
+        const long inactive = resident_bytes();
+        if (e.empty()) e = rig->activate();
+        if (e.empty()) {
+            for (int k = 0; k < 20; ++k) rig->note_on(static_cast<int16_t>(40 + 2 * k), 0.8);
+            if (rig->process() != CLAP_PROCESS_CONTINUE) e = "process failed";
+        }
+        if (!e.empty()) {
             std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
-        if (rig->process() != CLAP_PROCESS_CONTINUE) {
-            std::fprintf(stderr, "process failed\n");
-            return 1;
-        }
+        active_part += resident_bytes() - inactive;
         rigs.push_back(std::move(rig));
         if (i == 0) first = resident_bytes() - loaded;
     }
     const long all = resident_bytes() - loaded;
-    std::printf("%ld %ld %ld\n", loaded - start, first, all);
+    std::printf("%ld %ld %ld %ld\n", loaded - start, first, all, active_part);
     std::fflush(stdout);
     return 0;
 }
 
 // Runs memory_probe in a fresh process and returns its line, or an error text.
-std::optional<std::array<long, 3>> spawn_probe(int n, std::string& error) {
+std::optional<std::array<long, 4>> spawn_probe(int n, std::string& error) {
     int fds[2];
     if (pipe(fds) != 0) {
         error = "pipe failed";
@@ -338,9 +348,9 @@ std::optional<std::array<long, 3>> spawn_probe(int n, std::string& error) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::array<long, 3> v{};
+    std::array<long, 4> v{};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%ld %ld %ld", &v[0], &v[1], &v[2]) != 3) {
+        std::sscanf(text.c_str(), "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]) != 4) {
         error = "the memory probe failed (details on stderr)";
         return std::nullopt;
     }
@@ -349,7 +359,7 @@ std::optional<std::array<long, 3>> spawn_probe(int n, std::string& error) {
 
 void BM_PluginMemory(benchmark::State& state) {
     constexpr double kMiB = 1024.0 * 1024.0;
-    std::array<long, 3> v{};
+    std::array<long, 4> v{};
     for (auto _ : state) {
         std::string error;
         const auto got = spawn_probe(kMemoryInstances, error);
@@ -363,14 +373,17 @@ void BM_PluginMemory(benchmark::State& state) {
     const double first_mib = static_cast<double>(v[1]) / kMiB;
     const double per_mib = static_cast<double>(v[2]) / kMemoryInstances / kMiB;
     const double next_mib = static_cast<double>(v[2] - v[1]) / (kMemoryInstances - 1) / kMiB;
+    const double active_mib = static_cast<double>(v[3]) / kMemoryInstances / kMiB;
     state.counters["instances"] = kMemoryInstances;
     state.counters["MiB_library"] = library_mib;
     state.counters["MiB_first"] = first_mib;
     state.counters["MiB_per_instance"] = per_mib;
     state.counters["MiB_each_after_first"] = next_mib;
+    state.counters["MiB_active_part"] = active_mib;
     std::printf("resident memory at 48 kHz: library loaded %.2f MiB; first instance %.2f MiB; "
-                "%d instances %.2f MiB each (%.2f MiB each after the first)\n",
-                library_mib, first_mib, kMemoryInstances, per_mib, next_mib);
+                "%d instances %.2f MiB each (%.2f MiB each after the first; of each, %.2f MiB "
+                "from activate and the first block)\n",
+                library_mib, first_mib, kMemoryInstances, per_mib, next_mib, active_mib);
     std::fflush(stdout);
 }
 
