@@ -49,9 +49,9 @@ namespace {
 using namespace quillet::clap;
 
 constexpr char kPluginId[] = "labs.tolvane.ostrel";
-constexpr double kRate = 48000.0;    // Hz
-constexpr uint32_t kBlock = 256;     // frames per process call, also the activation's maximum
-constexpr int kWarmupBlocks = 100;   // attacks, filter and effect fades, 2x crossfades done
+constexpr double kRate = 48000.0;   // Hz
+constexpr uint32_t kBlock = 256;    // frames per process call, also the activation's maximum
+constexpr int kWarmupBlocks = 100;  // attacks, filter and effect fades, 2x crossfades done
 // The allocator keeps at most 16 held or released voices (a 17th note steals), so both
 // scenarios have 16 voices sounding in the steady state. The C ABI does not report the count.
 constexpr int kSoundingVoices = 16;
@@ -252,9 +252,9 @@ void run(benchmark::State& state, bool rich) {
     if (failed != 0) state.SkipWithError("process failed while timed");
     state.counters["voices"] = kSoundingVoices;
     // Seconds per sounding voice and host sample (printed with an SI prefix: "40n" is 40 ns).
-    state.counters["per_voice_sample"] =
-        benchmark::Counter(static_cast<double>(kBlock) * kSoundingVoices,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] = benchmark::Counter(
+        static_cast<double>(kBlock) * kSoundingVoices,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     // Seconds of audio rendered per second of CPU time on one core.
     state.counters["realtime_factor"] = benchmark::Counter(
         static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
@@ -339,7 +339,8 @@ std::optional<std::array<long, 4>> spawn_probe(int n, std::string& error) {
     if (rc == 0) {
         char buf[256];
         ssize_t got = 0;
-        while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
+        while ((got = read(fds[0], buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<std::size_t>(got));
     }
     close(fds[0]);
     if (rc != 0) {
@@ -380,10 +381,11 @@ void BM_PluginMemory(benchmark::State& state) {
     state.counters["MiB_per_instance"] = per_mib;
     state.counters["MiB_each_after_first"] = next_mib;
     state.counters["MiB_active_part"] = active_mib;
-    std::printf("resident memory at 48 kHz: library loaded %.2f MiB; first instance %.2f MiB; "
-                "%d instances %.2f MiB each (%.2f MiB each after the first; of each, %.2f MiB "
-                "from activate and the first block)\n",
-                library_mib, first_mib, kMemoryInstances, per_mib, next_mib, active_mib);
+    std::printf(
+        "resident memory at 48 kHz: library loaded %.2f MiB; first instance %.2f MiB; "
+        "%d instances %.2f MiB each (%.2f MiB each after the first; of each, %.2f MiB "
+        "from activate and the first block)\n",
+        library_mib, first_mib, kMemoryInstances, per_mib, next_mib, active_mib);
     std::fflush(stdout);
 }
 
