@@ -269,33 +269,41 @@ void BM_PluginRich(benchmark::State& state) {
 
 // ---- Resident memory ------------------------------------------------------------------------
 
-// Resident set size of this process in bytes (second field of /proc/self/statm, in pages).
-long resident_bytes() {
+// Resident pages of this process in bytes: all of them, and the file-backed ones (the loaded
+// libraries' code and data, which other processes mapping the same files share). Second and
+// third fields of /proc/self/statm, in pages.
+struct Resident {
+    long all = 0;
+    long file = 0;
+};
+Resident resident() {
     std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
+    long size = 0, all = 0, file = 0;
+    statm >> size >> all >> file;
+    const long page = sysconf(_SC_PAGESIZE);
+    return {all * page, file * page};
 }
 
 // The child's side: loads the library, then creates `n` instances one after the other, each
 // active at 48 kHz with the rich scenario's patch and notes and one block processed, so pages
 // that are touched only when rendering count too. Prints one line of byte counts:
-// "<library> <first instance> <all n instances> <activate and first block, all n instances>".
+// "<library> <first instance> <all n instances> <activate and first block, all n instances>
+//  <file-backed part of the first instance>".
 int memory_probe(int n) {
-    const long start = resident_bytes();
+    const Resident start = resident();
     std::string error;
     if (library(error) == nullptr) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const long loaded = resident_bytes();
+    const Resident loaded = resident();
     std::vector<std::unique_ptr<Rig>> rigs;
-    long first = 0;
+    Resident first;
     long active_part = 0;  // growth during activate and the first block, summed
     for (int i = 0; i < n; ++i) {
         auto rig = std::make_unique<Rig>();
         std::string e = rig->create(kRichSettings);
-        const long inactive = resident_bytes();
+        const long inactive = resident().all;
         if (e.empty()) e = rig->activate();
         if (e.empty()) {
             for (int k = 0; k < 20; ++k) rig->note_on(static_cast<int16_t>(40 + 2 * k), 0.8);
@@ -305,18 +313,19 @@ int memory_probe(int n) {
             std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
-        active_part += resident_bytes() - inactive;
+        active_part += resident().all - inactive;
         rigs.push_back(std::move(rig));
-        if (i == 0) first = resident_bytes() - loaded;
+        if (i == 0) first = resident();
     }
-    const long all = resident_bytes() - loaded;
-    std::printf("%ld %ld %ld %ld\n", loaded - start, first, all, active_part);
+    const long all = resident().all - loaded.all;
+    std::printf("%ld %ld %ld %ld %ld\n", loaded.all - start.all, first.all - loaded.all, all,
+                active_part, first.file - loaded.file);
     std::fflush(stdout);
     return 0;
 }
 
 // Runs memory_probe in a fresh process and returns its line, or an error text.
-std::optional<std::array<long, 4>> spawn_probe(int n, std::string& error) {
+std::optional<std::array<long, 5>> spawn_probe(int n, std::string& error) {
     int fds[2];
     if (pipe(fds) != 0) {
         error = "pipe failed";
@@ -349,9 +358,9 @@ std::optional<std::array<long, 4>> spawn_probe(int n, std::string& error) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::array<long, 4> v{};
+    std::array<long, 5> v{};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]) != 4) {
+        std::sscanf(text.c_str(), "%ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5) {
         error = "the memory probe failed (details on stderr)";
         return std::nullopt;
     }
@@ -360,7 +369,7 @@ std::optional<std::array<long, 4>> spawn_probe(int n, std::string& error) {
 
 void BM_PluginMemory(benchmark::State& state) {
     constexpr double kMiB = 1024.0 * 1024.0;
-    std::array<long, 4> v{};
+    std::array<long, 5> v{};
     for (auto _ : state) {
         std::string error;
         const auto got = spawn_probe(kMemoryInstances, error);
@@ -375,17 +384,20 @@ void BM_PluginMemory(benchmark::State& state) {
     const double per_mib = static_cast<double>(v[2]) / kMemoryInstances / kMiB;
     const double next_mib = static_cast<double>(v[2] - v[1]) / (kMemoryInstances - 1) / kMiB;
     const double active_mib = static_cast<double>(v[3]) / kMemoryInstances / kMiB;
+    const double first_file_mib = static_cast<double>(v[4]) / kMiB;
     state.counters["instances"] = kMemoryInstances;
     state.counters["MiB_library"] = library_mib;
     state.counters["MiB_first"] = first_mib;
+    state.counters["MiB_first_file_backed"] = first_file_mib;
     state.counters["MiB_per_instance"] = per_mib;
     state.counters["MiB_each_after_first"] = next_mib;
     state.counters["MiB_active_part"] = active_mib;
     std::printf(
-        "resident memory at 48 kHz: library loaded %.2f MiB; first instance %.2f MiB; "
-        "%d instances %.2f MiB each (%.2f MiB each after the first; of each, %.2f MiB "
-        "from activate and the first block)\n",
-        library_mib, first_mib, kMemoryInstances, per_mib, next_mib, active_mib);
+        "resident memory at 48 kHz: library loaded %.2f MiB; first instance %.2f MiB "
+        "(%.2f MiB of it file-backed: the library's code and data pages); %d instances "
+        "%.2f MiB each (%.2f MiB each after the first; of each, %.2f MiB from activate "
+        "and the first block)\n",
+        library_mib, first_mib, first_file_mib, kMemoryInstances, per_mib, next_mib, active_mib);
     std::fflush(stdout);
 }
 
