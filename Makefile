@@ -30,6 +30,7 @@ demo: build
 
 bench: build
 	@$(BUILD)/bench/ostrel_bench
+	@$(BUILD)/bench/ostrel_plugin_bench
 
 audition: build
 	@tools/audition.sh $(BUILD)
