@@ -87,8 +87,26 @@ float smooth_half(float previous, float value, bool new_note) noexcept {
     return new_note ? v : previous + (v - previous) * 0.5f;
 }
 
+// op_pitch and global_pitch from the bank's output stage (Op 1..6 Pitch, Global Pitch rows).
+void copy_bank_pitch(const BankRows& out, Stack& st) noexcept {
+    for (int i = 0; i < kOperators; ++i)
+        std::memcpy(st.op_pitch[i], out.row[static_cast<std::size_t>(i)].data(), sizeof st.op_pitch[i]);
+    std::memcpy(st.global_pitch, out.row[CascadeBank::global_pitch_row].data(), sizeof st.global_pitch);
+}
+
+// Values every voice of a block shares, computed once per block.
+struct BlockConstants {
+    int n_s = 1;             // stack samples of the block
+    float dt = 0.0f;         // block duration, seconds
+    float phase_k = 0.0f;    // operator phase smoothing factor of the block
+    float feedback = 0.0f;   // feedback gain of the parameter alone (used while Feedback is unrouted)
+};
+
 void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
-                int n_s, float dt, float phase_k) noexcept {
+                const BlockConstants& bc) noexcept {
+    const int n_s = bc.n_s;
+    const float dt = bc.dt;
+    const float phase_k = bc.phase_k;
     const EngineParams& p = in.params;
     MatrixRows& m = cs.rows;
 
@@ -126,9 +144,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     if (new_note) cs.bank.reset(m);
     cs.bank_settled = false;
     const BankRows& smoothed = cs.bank.output();
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) st.op_pitch[i][j] = smoothed.row[static_cast<std::size_t>(i)][j];
-    for (int j = 0; j < kLanes; ++j) st.global_pitch[j] = smoothed.row[CascadeBank::global_pitch_row][j];
+    copy_bank_pitch(smoothed, st);
 
     // Lanes the voice's kernel runs (its lane group); the lanes beyond are never ticked or
     // stepped, so their levels, pans and phase offsets are left as they are.
@@ -210,14 +226,13 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
     const int from = algorithm_record(st.algorithm).fb_from - 1;
-    for (float (&op)[kLanes] : st.fb_gain)
-        for (float& g : op) g = 0.0f;
+    std::memset(st.fb_gain, 0, sizeof st.fb_gain);
     if (in.routes.routes_to(Row::feedback)) {
         const LaneValues& fb_row = m.row[Row::feedback];
         for (int j = 0; j < kLanes; ++j) st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
     } else {
-        const float g = feedback_gain(std::clamp(p.feedback, 0.0f, 7.0f));
-        for (float& v : st.fb_gain[from]) v = g;
+        const F4 g = splat_f4(bc.feedback);
+        for (int j = 0; j < kLanes; j += kLaneGroup) store_f4(&st.fb_gain[from][j], g);
     }
 
     // Stack Detune modulation scales the note's latched detune (cents) lane by lane on top of
@@ -228,7 +243,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         for (int j = 0; j < kLanes; ++j) st.lane_detune[j] = st.lane_offset[j] * semis;
     } else {
         cs.detune_mod = 0.0f;
-        for (float& d : st.lane_detune) d = 0.0f;
+        std::memset(st.lane_detune, 0, sizeof st.lane_detune);
     }
 
     apply_pitch_mult(st);
@@ -260,17 +275,24 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
                            const PolyAlloc& alloc, const CookInputs& in) noexcept {
     CookSums sums;
     const RoutedFlags flags = in.routes.flags();
-    const int n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
-    const float dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
-    const float phase_k = 1.0f - std::exp(-dt / kPhaseSmoothingTime);
+    BlockConstants bc;
+    bc.n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
+    bc.dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
+    bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
+    bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));
 
     for (int v = 0; v < kVoices; ++v) {
         Stack& st = voices[static_cast<std::size_t>(v)];
         VoiceCookState& cs = states[static_cast<std::size_t>(v)];
         if (!st.sounding()) {
-            cs.ramp = RampRecord{};
+            // Cleared once; nothing else writes the record of a silent voice.
+            if (!cs.ramp_cleared) {
+                cs.ramp = RampRecord{};
+                cs.ramp_cleared = true;
+            }
             continue;
         }
+        cs.ramp_cleared = false;
         const std::uint64_t generation = alloc.serial(v);
         const bool new_note = generation != cs.generation;
         if (new_note) {
@@ -278,7 +300,7 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
             cs.detune_mod = 0.0f;
             cs.spread_mod = 0.0f;
         }
-        cook_voice(st, cs, new_note, in, flags, n_s, dt, phase_k);
+        cook_voice(st, cs, new_note, in, flags, bc);
 
         sums.lfo1_rate += finite_or_zero(cs.rows.row[Row::lfo1_rate][0]);
         sums.delay_mix += finite_or_zero(cs.rows.row[Row::delay_mix][0]);
@@ -330,10 +352,7 @@ bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
         state.bank_settled = true;
         return false;
     }
-    const BankRows& out = state.bank.output();
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) s.op_pitch[i][j] = out.row[static_cast<std::size_t>(i)][j];
-    for (int j = 0; j < kLanes; ++j) s.global_pitch[j] = out.row[CascadeBank::global_pitch_row][j];
+    copy_bank_pitch(state.bank.output(), s);
     apply_pitch_mult(s);
     return true;
 }

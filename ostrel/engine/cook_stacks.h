@@ -54,6 +54,9 @@ struct VoiceCookState {
     alignas(16) float pan_left_target[kOperators][kLanes] = {};
     alignas(16) float pan_right_target[kOperators][kLanes] = {};
     std::uint8_t pan_algorithm = 0;
+    // True while the ramp record is all zero because the voice is silent (set when cooking
+    // clears it, reset when the voice is cooked again).
+    bool ramp_cleared = false;
 
     // Back to the state after construction (engine reset): rows, ramps, smoothing cleared.
     void reset() noexcept;
