@@ -100,6 +100,7 @@ struct BlockConstants {
     float dt = 0.0f;         // block duration, seconds
     float phase_k = 0.0f;    // operator phase smoothing factor of the block
     float feedback = 0.0f;   // feedback gain of the parameter alone (used while Feedback is unrouted)
+    std::uint32_t source_mask = 0;  // matrix sources the block's routes read
 };
 
 void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
@@ -130,10 +131,18 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     si.stack_spread = st.stack_spread;
     si.spread_mod = cs.spread_mod;
     std::copy(std::begin(st.lane_random), std::end(st.lane_random), si.lane_random.begin());
-    MatrixSources sources;
-    fill_matrix_sources(si, sources);
-    evaluate_routes(in.routes, sources, m);
-    if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
+    // The rows are a function of the routes, the sources they read and the stack-pitch sets
+    // alone: while none of these has changed they stand from the previous evaluation.
+    const bool sources_moved = update_matrix_sources(si, cs.sources, bc.source_mask);
+    const bool rows_stand = cs.rows_valid && !sources_moved && cs.routes.same_routes(in.routes) &&
+                            (!flags.stack_pitch || cs.pitch_sets.members == in.pitch_sets.members);
+    if (!rows_stand) {
+        evaluate_routes(in.routes, cs.sources, m);
+        if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
+        cs.routes = in.routes;
+        cs.pitch_sets = in.pitch_sets;
+        cs.rows_valid = true;
+    }
 
     if (new_note && flags.eg_rate) apply_eg_rate_modulation(st, m);
 
@@ -141,8 +150,9 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     phase_targets(p, in.routes, m, new_note, phase_k, cs, phase_target);
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
+    // A settled bank stays settled while its target rows stand.
     if (new_note) cs.bank.reset(m);
-    cs.bank_settled = false;
+    if (new_note || !rows_stand) cs.bank_settled = false;
     const BankRows& smoothed = cs.bank.output();
     copy_bank_pitch(smoothed, st);
 
@@ -168,13 +178,18 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
     // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
     // never compares equal, so it is always recomputed).
+    // Standing rows on a continuing note leave lane_pan as the previous block wrote it.
     bool pans_moved = new_note || cs.pan_algorithm != st.algorithm;
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) {
-            const float v = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
-            pans_moved |= !(v == st.lane_pan[i][j]);
-            st.lane_pan[i][j] = v;
-        }
+    if (new_note || !rows_stand) {
+        I4 moved{};
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < kLanes; j += kLaneGroup) {
+                const F4 v = load_f4(&m.row[static_cast<std::size_t>(Row::op_pan(i))][j]);
+                moved |= v != load_f4(&st.lane_pan[i][j]);
+                store_f4(&st.lane_pan[i][j], v);
+            }
+        pans_moved |= (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
+    }
     if (pans_moved) {
         st.pan_targets(cs.pan_left_target, cs.pan_right_target);
         cs.pan_algorithm = st.algorithm;
@@ -280,6 +295,7 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
     bc.dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
     bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
     bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));
+    bc.source_mask = in.routes.source_mask();
 
     for (int v = 0; v < kVoices; ++v) {
         Stack& st = voices[static_cast<std::size_t>(v)];

@@ -37,6 +37,13 @@ struct VoiceCookState {
     static constexpr std::uint64_t kNoGeneration = std::numeric_limits<std::uint64_t>::max();
 
     MatrixRows rows{};  // the 51 destination rows of this block (also read by the filter path)
+    // What `rows` were last evaluated from: the route list, the stack-pitch sets and the lanes of
+    // the sources those routes read (the other sources' lanes are stale). While none of them
+    // changes, the rows stand as they are. `rows_valid` is false until the first evaluation.
+    MatrixSources sources{};
+    RouteList routes{};
+    StackPitchSets pitch_sets{};
+    bool rows_valid = false;
     RampRecord ramp{};
     alignas(16) float prev_eg_level[kOperators][kLanes] = {};  // eg_level of the previous block
     CascadeBank bank{};  // pitch smoothing: Op 1..6 Pitch, Global Pitch, LFO 2 Phase

@@ -395,6 +395,43 @@ TEST(CookStacks, StackPitchRowReachesTheConnectedNonFixedOperators) {
     }
 }
 
+TEST(CookStacks, RowsFollowEveryChangeOfSourceRouteAndOperatorSetMidNote) {
+    CookRig rig;
+    rig.params.algorithm = 1;
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::op_level(0)), 0.5f);
+    rig.route(1, kSrcModWheel, dest(MatrixDestRow::op_stack_pitch(2)), 0.5f);  // 3 semitones at full wheel
+    rig.start(69);
+    rig.blocks(2);
+    const auto& rows = rig.state().rows.row;
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], 0.0f);
+    rig.wheel = 1.0f;  // a source moves while the routes stand
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], 0.5f);
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(2)][0], 3.0f);
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(0)][0], 0.0f);
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::op_level(0)), -0.25f);  // a depth changes
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], -0.25f);
+    rig.params.algorithm = 32;  // the operator sets change: operator 3 alone
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(2)][0], 3.0f);
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(3)][0], 0.0f);
+    rig.params.algorithm = 1;
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(3)][0], 3.0f);
+    rig.slots[0] = MatrixSlot{};  // a route goes away
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], 0.0f);
+    // A further note (same sources, same routes) starts at the shifted pitch at once: its pitch
+    // smoothing starts at the rows.
+    rig.start(69);
+    rig.block();
+    int newest = 0;
+    for (int v = 1; v < kVoices; ++v)
+        if (rig.voice(v).sounding() && rig.alloc.serial(v) > rig.alloc.serial(newest)) newest = v;
+    EXPECT_NEAR(cents(rig.voice(newest).inc[3][0] / kTwo32 * rig.stack_rate(), 440.0), 300.0, 0.01);
+}
+
 TEST(CookStacks, CarrierFadesOutNearNyquistAndModulatorsKeepFullGain) {
     struct Case {
         double fraction;  // of the stack rate
