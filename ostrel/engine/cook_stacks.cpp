@@ -53,21 +53,29 @@ void apply_eg_rate_modulation(Stack& s, const MatrixRows& m) noexcept {
     s.mod_env.scale_rates(rate_factor(global[0] + m.row[Row::mod_env_rate][0]));
 }
 
-// Operator phase offsets (targets) from the smoothed phase parameters and the Op N Phase rows.
-void phase_targets(const EngineParams& p, const RouteList& routes, const MatrixRows& m, bool new_note, float s,
-                   VoiceCookState& cs, std::uint32_t (&target)[kOperators][kLanes]) noexcept {
+// Moves each operator's smoothed phase q toward its parameter (already wrapped into 0..1) the
+// short way round the cycle; a new note jumps. Returns whether any q changed.
+bool smooth_phases(const float (&param)[kOperators], bool new_note, float s, VoiceCookState& cs) noexcept {
+    bool changed = false;
     for (int i = 0; i < kOperators; ++i) {
-        const float param = std::isnan(p.ops[static_cast<std::size_t>(i)].phase)
-                                ? 0.0f
-                                : wrap_unit_f(p.ops[static_cast<std::size_t>(i)].phase);
         float& q = cs.phase_smoothed[i];
+        const float before = q;
         if (new_note) {
-            q = param;
-        } else if (param != q) {
-            // Move the short way round the cycle.
-            const float w = static_cast<float>(wrap_unit(static_cast<double>(param) - q + 0.5) - 0.5);
+            q = param[i];
+        } else if (param[i] != q) {
+            const float w = static_cast<float>(wrap_unit(static_cast<double>(param[i]) - q + 0.5) - 0.5);
             if (std::fabs(w) >= 1e-5f) q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
         }
+        changed |= std::memcmp(&q, &before, sizeof q) != 0;
+    }
+    return changed;
+}
+
+// Operator phase offsets (targets) from the smoothed phases and the Op N Phase rows.
+void phase_targets(const RouteList& routes, const MatrixRows& m, const VoiceCookState& cs,
+                   std::uint32_t (&target)[kOperators][kLanes]) noexcept {
+    for (int i = 0; i < kOperators; ++i) {
+        const float q = cs.phase_smoothed[i];
         const int row_index = Row::op_phase(i);
         if (!routes.routes_to(row_index)) {
             // q lies in 0..1 already: one offset for every lane.
@@ -80,6 +88,24 @@ void phase_targets(const EngineParams& p, const RouteList& routes, const MatrixR
             target[i][j] = saturate_u32(wrap_unit(static_cast<double>(q) + row[j]) * 4294967296.0);
     }
 }
+
+// The four eg levels of lane group o of operator i.
+F4 eg_levels(const Stack& st, int i, int o) noexcept {
+    return F4{st.eg[i][o].level, st.eg[i][o + 1].level, st.eg[i][o + 2].level, st.eg[i][o + 3].level};
+}
+
+// Lanes where the increment d is neither NaN nor below the ramp threshold in magnitude (the
+// others jump to their targets).
+I4 worth_ramping(F4 d) noexcept {
+    const F4 magnitude = reinterpret_cast<F4>(reinterpret_cast<I4>(d) & 0x7fffffff);
+    return magnitude >= kMinIncrement;
+}
+
+// Lanes where adding d changes the value. Where it does not, no step of the block would change
+// it either (value and increment stay the same), so such a ramp is armed with increment 0 and
+// the value kept: the sound is the same, and the voice's ramp flags stay off. (The next block
+// computes its increment afresh: over fewer stack samples it may move the value.)
+I4 moves(F4 value, F4 d) noexcept { return value + d != value; }
 
 // Half-way per block toward the new value on a continuing note, a jump on a new note.
 float smooth_half(float previous, float value, bool new_note) noexcept {
@@ -101,6 +127,7 @@ struct BlockConstants {
     float phase_k = 0.0f;    // operator phase smoothing factor of the block
     float feedback = 0.0f;   // feedback gain of the parameter alone (used while Feedback is unrouted)
     std::uint32_t source_mask = 0;  // matrix sources the block's routes read
+    float phase_param[kOperators] = {};  // operator phase parameters wrapped into 0..1 (NaN as 0)
 };
 
 void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
@@ -146,8 +173,13 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     if (new_note && flags.eg_rate) apply_eg_rate_modulation(st, m);
 
-    std::uint32_t phase_target[kOperators][kLanes];
-    phase_targets(p, in.routes, m, new_note, phase_k, cs, phase_target);
+    // Operator phases: the targets move only with a smoothed phase or a routed Op N Phase row.
+    const bool phases_moved = smooth_phases(bc.phase_param, new_note, phase_k, cs);
+    constexpr std::uint64_t phase_rows = std::uint64_t{0x3f} << Row::op_phase(0);
+    const bool phase_rows_moved = !rows_stand && (in.routes.row_mask & phase_rows) != 0;
+    const bool phase_targets_stand =
+        !new_note && !phases_moved && !phase_rows_moved && cs.phase_targets_routed == ((in.routes.row_mask & phase_rows) != 0);
+    cs.phase_targets_routed = (in.routes.row_mask & phase_rows) != 0;
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
     // A settled bank stays settled while its target rows stand.
@@ -156,31 +188,53 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     const BankRows& smoothed = cs.bank.output();
     copy_bank_pitch(smoothed, st);
 
-    // Lanes the voice's kernel runs (its lane group); the lanes beyond are never ticked or
-    // stepped, so their levels, pans and phase offsets are left as they are.
-    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
+    // Lanes the voice's kernel runs (its lane groups), of which the first `density` sound. The
+    // lanes beyond the groups are never ticked or stepped; the silent lanes inside them are run
+    // but never heard (zero pan gains). Ramps move only sounding lanes: the levels, pans and
+    // phase offsets of the others are left as they are, with zero increments.
+    const int groups = std::clamp(static_cast<int>(st.lane_groups), 1, 2);
+    const int density = std::clamp(static_cast<int>(st.density), 1, kLanes);
+    const F4 n4 = splat_f4(static_cast<float>(n_s));
+    RampRecord& r = cs.ramp;
 
     // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
-    // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875.
-    float level_target[kOperators][kLanes];
+    // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875; ramp over the n_s
+    // stack samples of the block (an increment below 1e-9 jumps to the target).
+    I4 level_moving{};
     for (int i = 0; i < kOperators; ++i) {
         const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
-        for (int j = 0; j < group_lanes; ++j) {
-            const float e1 = st.eg[i][j].level;
-            st.level_ramp[i][j] += cs.prev_eg_level[i][j] - e1;
-            cs.prev_eg_level[i][j] = e1;
-            st.eg_level[i][j] = e1;
-            const float amp = std::clamp((1.0f + finite_or_zero(row[j])) * e1, 0.0f, kMaxAmplitude);
-            level_target[i][j] = amp - e1;
+        for (int g = 0; g < groups; ++g) {
+            const int o = g * kLaneGroup;
+            const I4 sounding = I4{o, o + 1, o + 2, o + 3} < density;
+            const F4 e1 = eg_levels(st, i, o);
+            const F4 prev = load_f4(&cs.prev_eg_level[i][o]);
+            const F4 old_ramp = load_f4(&st.level_ramp[i][o]);
+            const F4 ramp = old_ramp + (prev - e1);
+            F4 rv = load_f4(&row[o]);
+            rv = rv == rv ? rv : F4{};  // a NaN row acts as 0
+            F4 amp = (1.0f + rv) * e1;
+            amp = amp < 0.0f ? F4{} : amp;
+            amp = kMaxAmplitude < amp ? splat_f4(kMaxAmplitude) : amp;
+            const F4 target = amp - e1;
+            const F4 d = (target - ramp) / n4;
+            const I4 worth = worth_ramping(d);
+            const I4 moving = worth & moves(ramp, d) & sounding;
+            store_f4(&st.level_ramp[i][o], sounding ? (worth ? ramp : target) : old_ramp);
+            store_f4(&cs.prev_eg_level[i][o], sounding ? e1 : prev);
+            store_f4(&st.eg_level[i][o], sounding ? e1 : load_f4(&st.eg_level[i][o]));
+            store_f4(&r.level[i][o], moving ? d : F4{});
+            level_moving |= moving;
         }
     }
+    const bool level_active = (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
 
     // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
     // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
-    // never compares equal, so it is always recomputed).
-    // Standing rows on a continuing note leave lane_pan as the previous block wrote it.
+    // never compares equal, so it is always recomputed). Silent lanes have zero targets and
+    // hold zero gains from note start, so they never ramp.
     bool pans_moved = new_note || cs.pan_algorithm != st.algorithm;
     if (new_note || !rows_stand) {
+        // Standing rows on a continuing note leave lane_pan as the previous block wrote it.
         I4 moved{};
         for (int i = 0; i < kOperators; ++i)
             for (int j = 0; j < kLanes; j += kLaneGroup) {
@@ -194,50 +248,68 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         st.pan_targets(cs.pan_left_target, cs.pan_right_target);
         cs.pan_algorithm = st.algorithm;
     }
-    const Stack::OpLanes& pan_l = cs.pan_left_target;
-    const Stack::OpLanes& pan_r = cs.pan_right_target;
-
-    // Ramps toward the targets over the n_s stack samples of the block, in the lane group.
-    RampRecord& r = cs.ramp;
-    const float n = static_cast<float>(n_s);
-    auto ramp_to = [n](float& current, float target, float& inc) noexcept {
-        const float d = (target - current) / n;
-        if (!(std::fabs(d) >= kMinIncrement)) {
-            current = target;
-            inc = 0.0f;
-            return false;
-        }
-        inc = d;
-        return true;
-    };
-    auto jump_to = [](float& current, float target, float& inc) noexcept {
-        current = target;
-        inc = 0.0f;
-    };
-    bool level_active = false, pan_active = false, phase_active = false;
-    for (int i = 0; i < kOperators; ++i) {
-        for (int j = 0; j < group_lanes; ++j) {
-            level_active |= ramp_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j]);
-            if (new_note) {
-                jump_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
-                jump_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
-                st.phase_offset[i][j] = phase_target[i][j];
-                r.phase[i][j] = 0;
-                continue;
+    bool pan_active = false;
+    if (new_note) {
+        // Pans and phase offsets are written directly at note start.
+        std::uint32_t phase_target[kOperators][kLanes];
+        phase_targets(in.routes, m, cs, phase_target);
+        for (int i = 0; i < kOperators; ++i)
+            for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+                store_f4(&st.pan_left[i][o], load_f4(&cs.pan_left_target[i][o]));
+                store_f4(&st.pan_right[i][o], load_f4(&cs.pan_right_target[i][o]));
+                store_f4(&r.pan_left[i][o], F4{});
+                store_f4(&r.pan_right[i][o], F4{});
+                std::memcpy(&st.phase_offset[i][o], &phase_target[i][o], sizeof(U4));
+                std::memset(&r.phase[i][o], 0, sizeof(U4));
             }
-            pan_active |= ramp_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
-            pan_active |= ramp_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
-            const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
-            const std::int32_t step = diff == 0 ? 0 : diff / n_s;
-            if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
-            r.phase[i][j] = step;
-            phase_active |= step != 0;
+        cs.pans_settled = true;
+        cs.phases_settled = true;
+    } else {
+        // Settled pans (last increments all zero, values on target) with unmoved targets stay.
+        if (pans_moved || !cs.pans_settled) {
+            I4 pan_moving{}, pan_off_target{};
+            auto ramp_group = [&](float* current, const float* target, float* inc) noexcept {
+                const F4 c = load_f4(current);
+                const F4 t = load_f4(target);
+                const F4 d = (t - c) / n4;
+                const I4 worth = worth_ramping(d);
+                const I4 moving = worth & moves(c, d);
+                store_f4(current, worth ? c : t);
+                store_f4(inc, moving ? d : F4{});
+                pan_moving |= moving;
+                pan_off_target |= worth;
+            };
+            for (int i = 0; i < kOperators; ++i)
+                for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+                    ramp_group(&st.pan_left[i][o], &cs.pan_left_target[i][o], &r.pan_left[i][o]);
+                    ramp_group(&st.pan_right[i][o], &cs.pan_right_target[i][o], &r.pan_right[i][o]);
+                }
+            pan_active = (pan_moving[0] | pan_moving[1] | pan_moving[2] | pan_moving[3]) != 0;
+            // A value its increment cannot move stays off target; a block with fewer stack
+            // samples (a larger increment) may move it, so it is not settled.
+            cs.pans_settled = (pan_off_target[0] | pan_off_target[1] | pan_off_target[2] | pan_off_target[3]) == 0;
+        }
+        // Phase offsets: the wrapped difference over n_s in signed 32-bit division; a step of 0
+        // jumps to the target. Settled offsets with standing targets stay.
+        if (!phase_targets_stand || !cs.phases_settled) {
+            std::uint32_t phase_target[kOperators][kLanes];
+            phase_targets(in.routes, m, cs, phase_target);
+            bool phase_active = false;
+            for (int i = 0; i < kOperators; ++i)
+                for (int j = 0; j < density; ++j) {
+                    const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
+                    const std::int32_t step = diff == 0 ? 0 : diff / n_s;
+                    if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
+                    r.phase[i][j] = step;
+                    phase_active |= step != 0;
+                }
+            cs.phases_settled = !phase_active;
         }
     }
     r.level_active = level_active;
     r.pan_active = pan_active;
-    r.phase_active = phase_active;
-    r.ramping = level_active || pan_active || phase_active;
+    r.phase_active = !cs.phases_settled;
+    r.ramping = level_active || pan_active || r.phase_active;
 
     // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
     const int from = algorithm_record(st.algorithm).fb_from - 1;
@@ -296,6 +368,10 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
     bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
     bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));
     bc.source_mask = in.routes.source_mask();
+    for (int i = 0; i < kOperators; ++i) {
+        const float phase = in.params.ops[static_cast<std::size_t>(i)].phase;
+        bc.phase_param[i] = std::isnan(phase) ? 0.0f : wrap_unit_f(phase);
+    }
 
     for (int v = 0; v < kVoices; ++v) {
         Stack& st = voices[static_cast<std::size_t>(v)];

@@ -61,6 +61,11 @@ struct VoiceCookState {
     alignas(16) float pan_left_target[kOperators][kLanes] = {};
     alignas(16) float pan_right_target[kOperators][kLanes] = {};
     std::uint8_t pan_algorithm = 0;
+    // Pan gains and phase offsets on their targets with zero increments (the last block armed
+    // no ramp for them); while their targets stand, cooking leaves them alone.
+    bool pans_settled = false;
+    bool phases_settled = false;
+    bool phase_targets_routed = false;  // an Op N Phase row was routed when the targets were made
     // True while the ramp record is all zero because the voice is silent (set when cooking
     // clears it, reset when the voice is cooked again).
     bool ramp_cleared = false;

@@ -461,6 +461,58 @@ TEST(CookStacks, CarrierFadesOutNearNyquistAndModulatorsKeepFullGain) {
     }
 }
 
+TEST(CookStacks, SettledPansAndPhasesRampAgainWhenTheirTargetsMove) {
+    CookRig rig;
+    rig.params.stack_density = 2;
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::op_pan(0)), 0.5f);
+    rig.start(60);
+    rig.blocks(3);
+    const RampRecord& r = rig.state().ramp;
+    EXPECT_FALSE(r.pan_active);
+    EXPECT_FALSE(r.phase_active);
+    const float left_centre = rig.voice().pan_left[0][0];
+
+    rig.wheel = 1.0f;  // the Op 1 Pan row moves to +0.5
+    rig.block(32, false);
+    EXPECT_TRUE(r.pan_active);
+    EXPECT_LT(r.pan_left[0][0], 0.0f);
+    // The ramp lands within rounding of the target; the residue ramps out over a few blocks.
+    for (int b = 0; b < 20 && r.pan_active; ++b) rig.block();
+    EXPECT_FALSE(r.pan_active);
+    EXPECT_LT(rig.voice().pan_left[0][0], left_centre);
+    EXPECT_EQ(rig.voice().pan_left[0][1], rig.voice().pan_left[0][0]);
+
+    rig.params.ops[0].phase = 0.25f;  // settled phases move again with the parameter
+    rig.block(32, false);
+    EXPECT_TRUE(r.phase_active);
+    EXPECT_GT(r.phase[0][0], 0);
+    EXPECT_EQ(r.phase[0][1], r.phase[0][0]);
+}
+
+TEST(CookStacks, SilentLanesInsideTheLaneGroupNeverRamp) {
+    CookRig rig;
+    rig.params.stack_density = 2;  // lanes 2 and 3 run in the kernel's group but are silent
+    rig.params.lfo2.shape = 0;  // "Sine", moving every block (the silent lanes' rows move too)
+    rig.params.lfo2.rate = 100.0f;
+    rig.route(0, kSrcLfo2, dest(MatrixDestRow::op_level(0)), 0.5f);
+    rig.route(1, kSrcLfo2, dest(MatrixDestRow::op_phase(0)), 0.5f);
+    rig.start(60);
+    rig.blocks(2);
+    const RampRecord& r = rig.state().ramp;
+    for (int b = 0; b < 4; ++b) {
+        rig.block(32, false);
+        EXPECT_TRUE(r.level_active);
+        EXPECT_NE(r.level[0][0], 0.0f);
+        EXPECT_NE(r.phase[0][0], 0);
+        for (int j = 2; j < kLaneGroup; ++j) {
+            EXPECT_EQ(r.level[0][j], 0.0f) << j;
+            EXPECT_EQ(r.pan_left[0][j], 0.0f) << j;
+            EXPECT_EQ(r.phase[0][j], 0) << j;
+        }
+        for (int t = 0; t < 32; ++t) advance_ramps(rig.voice(), r);
+    }
+}
+
 TEST(CookStacks, NewNoteWritesPhaseOffsetsAtOnceAndContinuingNotesRamp) {
     CookRig rig;
     rig.params.stack_density = 2;
