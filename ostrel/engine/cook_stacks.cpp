@@ -120,6 +120,55 @@ void copy_bank_pitch(const BankRows& out, Stack& st) noexcept {
     std::memcpy(st.global_pitch, out.row[CascadeBank::global_pitch_row].data(), sizeof st.global_pitch);
 }
 
+// Bit patterns of four floats, for exact comparisons (NaN equals itself, -0 differs from +0).
+I4 float_bits(F4 v) noexcept { return reinterpret_cast<I4>(v); }
+
+// The pitch-envelope values of lane group o.
+F4 pitch_eg_values(const Stack& st, int o) noexcept {
+    return F4{st.pitch_eg[o].value, st.pitch_eg[o + 1].value, st.pitch_eg[o + 2].value, st.pitch_eg[o + 3].value};
+}
+
+// apply_pitch_mult, unless every value it reads and writes in the voice's lane groups is what it
+// was after the last call made here: then it would write the same increments and gains again.
+void update_increments(Stack& st, VoiceCookState& cs) noexcept {
+    const int groups = std::clamp(static_cast<int>(st.lane_groups), 1, 2);
+    const std::uint8_t carriers = algorithm_record(st.algorithm).carrier_mask;
+    I4 changed{};
+    for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+        changed |= float_bits(pitch_eg_values(st, o)) != float_bits(load_f4(&cs.pitch_eg[o]));
+        changed |= float_bits(load_f4(&st.global_pitch[o])) != float_bits(load_f4(&cs.pitch_global[o]));
+        changed |= float_bits(load_f4(&st.lane_detune[o])) != float_bits(load_f4(&cs.pitch_detune[o]));
+        for (int i = 0; i < kOperators; ++i) {
+            changed |= float_bits(load_f4(&st.op_pitch[i][o])) != float_bits(load_f4(&cs.pitch_op[i][o]));
+            changed |= float_bits(load_f4(&st.nyquist_gain[i][o])) != float_bits(load_f4(&cs.pitch_gain[i][o]));
+            changed |= reinterpret_cast<I4>(load_u4(&st.base_inc[i][o]) != load_u4(&cs.pitch_base[i][o]));
+            changed |= reinterpret_cast<I4>(load_u4(&st.inc[i][o]) != load_u4(&cs.pitch_inc[i][o]));
+        }
+    }
+    const bool same = cs.pitch_valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
+                      std::memcmp(&st.bend_offset, &cs.pitch_bend, sizeof(float)) == 0 &&
+                      std::memcmp(&st.glide_offset, &cs.pitch_glide, sizeof(float)) == 0 &&
+                      carriers == cs.pitch_carriers && st.density == cs.pitch_density;
+    if (same) return;
+    apply_pitch_mult(st);
+    for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+        store_f4(&cs.pitch_eg[o], pitch_eg_values(st, o));
+        store_f4(&cs.pitch_global[o], load_f4(&st.global_pitch[o]));
+        store_f4(&cs.pitch_detune[o], load_f4(&st.lane_detune[o]));
+        for (int i = 0; i < kOperators; ++i) {
+            store_f4(&cs.pitch_op[i][o], load_f4(&st.op_pitch[i][o]));
+            store_f4(&cs.pitch_gain[i][o], load_f4(&st.nyquist_gain[i][o]));
+            store_u4(&cs.pitch_base[i][o], load_u4(&st.base_inc[i][o]));
+            store_u4(&cs.pitch_inc[i][o], load_u4(&st.inc[i][o]));
+        }
+    }
+    cs.pitch_bend = st.bend_offset;
+    cs.pitch_glide = st.glide_offset;
+    cs.pitch_carriers = carriers;
+    cs.pitch_density = st.density;
+    cs.pitch_valid = true;
+}
+
 // Values every voice of a block shares, computed once per block.
 struct BlockConstants {
     int n_s = 1;             // stack samples of the block
@@ -333,7 +382,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         std::memset(st.lane_detune, 0, sizeof st.lane_detune);
     }
 
-    apply_pitch_mult(st);
+    update_increments(st, cs);
 
     // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];

@@ -66,6 +66,21 @@ struct VoiceCookState {
     bool pans_settled = false;
     bool phases_settled = false;
     bool phase_targets_routed = false;  // an Op N Phase row was routed when the targets were made
+    // The inputs and outputs of the last increment update made by cooking, per operator and
+    // lane of the voice's lane groups: while every one of them still holds, apply_pitch_mult
+    // would write the same values again and is skipped. `pitch_valid` is false before the first.
+    alignas(16) float pitch_op[kOperators][kLanes] = {};           // op_pitch
+    alignas(16) std::uint32_t pitch_base[kOperators][kLanes] = {};  // base_inc
+    alignas(16) std::uint32_t pitch_inc[kOperators][kLanes] = {};   // inc
+    alignas(16) float pitch_gain[kOperators][kLanes] = {};         // nyquist_gain
+    alignas(16) float pitch_eg[kLanes] = {};                       // pitch-envelope values
+    alignas(16) float pitch_global[kLanes] = {};                   // global_pitch
+    alignas(16) float pitch_detune[kLanes] = {};                   // lane_detune
+    float pitch_bend = 0.0f;
+    float pitch_glide = 0.0f;
+    std::uint8_t pitch_carriers = 0;
+    std::uint8_t pitch_density = 0;
+    bool pitch_valid = false;
     // True while the ramp record is all zero because the voice is silent (set when cooking
     // clears it, reset when the voice is cooked again).
     bool ramp_cleared = false;

@@ -34,6 +34,7 @@ struct CookRig {
     EngineParams params;
     std::array<MatrixSlot, MatrixConfig::slots> slots{};
     float wheel = 0.0f;
+    bool refresh_increments = true;  // apply_pitch_mult before cooking (the engine leaves it to cooking)
 
     explicit CookRig(double rate = 48000.0, int oversampling = 1) : host_rate(rate), factor(oversampling) {
         alloc.clear(PolyAlloc::Voices(*voices), factor);
@@ -60,7 +61,7 @@ struct CookRig {
         for (Stack& s : *voices) {
             if (!s.sounding()) continue;
             s.tick_envelopes(dt);
-            apply_pitch_mult(s);
+            if (refresh_increments) apply_pitch_mult(s);
         }
         const RouteList routes = RouteList::from_slots(slots);
         std::uint8_t fixed = 0;
@@ -430,6 +431,41 @@ TEST(CookStacks, RowsFollowEveryChangeOfSourceRouteAndOperatorSetMidNote) {
     for (int v = 1; v < kVoices; ++v)
         if (rig.voice(v).sounding() && rig.alloc.serial(v) > rig.alloc.serial(newest)) newest = v;
     EXPECT_NEAR(cents(rig.voice(newest).inc[3][0] / kTwo32 * rig.stack_rate(), 440.0), 300.0, 0.01);
+}
+
+TEST(CookStacks, IncrementsFollowEveryPitchInputChangedBetweenBlocks) {
+    // Cooking skips the increment update while nothing it reads or writes has changed; each
+    // case changes one of them behind its back and expects the increments of a fresh update.
+    struct Case {
+        const char* name;
+        void (*change)(Stack&);
+    };
+    const Case cases[] = {
+        {"bend", [](Stack& s) { s.bend_offset = 12.0f; }},
+        {"glide", [](Stack& s) { s.glide_offset = -7.0f; }},
+        {"base increment", [](Stack& s) { s.base_inc[2][1] /= 2; }},
+        {"increment written elsewhere", [](Stack& s) { s.inc[0][0] = 12345u; }},
+        {"nyquist gain written elsewhere", [](Stack& s) { s.nyquist_gain[0][2] = 0.5f; }},
+        {"algorithm (carriers)", [](Stack& s) { s.set_algorithm(32); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CookRig rig;
+        rig.refresh_increments = false;
+        rig.params.stack_density = 3;
+        for (OperatorParams& op : rig.params.ops) op.ratio_numerator = 32;  // carriers near the fade
+        rig.start(100);
+        rig.blocks(2);
+        c.change(rig.voice());
+        rig.block();
+        auto fresh = std::make_unique<Stack>(rig.voice());
+        apply_pitch_mult(*fresh);
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EQ(rig.voice().inc[i][j], fresh->inc[i][j]) << i << "," << j;
+                EXPECT_EQ(rig.voice().nyquist_gain[i][j], fresh->nyquist_gain[i][j]) << i << "," << j;
+            }
+    }
 }
 
 TEST(CookStacks, CarrierFadesOutNearNyquistAndModulatorsKeepFullGain) {
