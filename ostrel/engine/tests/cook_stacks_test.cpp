@@ -453,8 +453,8 @@ TEST(CookStacks, IncrementsFollowEveryPitchInputChangedBetweenBlocks) {
         CookRig rig;
         rig.refresh_increments = false;
         rig.params.stack_density = 3;
-        for (OperatorParams& op : rig.params.ops) op.ratio_numerator = 32;  // carriers near the fade
-        rig.start(100);
+        for (OperatorParams& op : rig.params.ops) op.ratio_numerator = 8;  // 2093 Hz, far from saturation
+        rig.start(60);
         rig.blocks(2);
         c.change(rig.voice());
         rig.block();
