@@ -177,6 +177,7 @@ struct BlockConstants {
     float feedback = 0.0f;   // feedback gain of the parameter alone (used while Feedback is unrouted)
     std::uint32_t source_mask = 0;  // matrix sources the block's routes read
     float phase_param[kOperators] = {};  // operator phase parameters wrapped into 0..1 (NaN as 0)
+    std::uint32_t lfo2_inc = 0;          // LFO 2 phase increment of a voice without rate modulation
 };
 
 void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
@@ -188,8 +189,15 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     MatrixRows& m = cs.rows;
 
     // LFO 2: all lanes advance by dt; lane values are shape x fade-in gain.
-    float lfo2[kLanes];
-    st.lfo2.tick(p.lfo2, dt, in.tempo_bpm, lfo2);
+    // LFO 2: the sounding lanes advance by dt (the others are never heard during this note);
+    // their values (shape x fade-in gain) are needed only when a route reads LFO 2.
+    float lfo2[kLanes] = {};
+    const std::uint32_t lfo2_inc =
+        st.lfo2.rate_multiplier == 1.0f
+            ? bc.lfo2_inc
+            : lfo_phase_increment(dt, lfo_rate(p.lfo2, in.tempo_bpm, st.lfo2.rate_multiplier));
+    const bool lfo2_read = ((bc.source_mask >> MatrixSourceIndex::lfo2) & 1u) != 0;
+    st.lfo2.advance(p.lfo2, dt, lfo2_inc, st.density, lfo2_read ? lfo2 : nullptr);
 
     // Matrix sources and routes.
     MatrixSourceInputs si;
@@ -417,6 +425,7 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
     bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
     bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));
     bc.source_mask = in.routes.source_mask();
+    bc.lfo2_inc = lfo_phase_increment(bc.dt, lfo_rate(in.params.lfo2, in.tempo_bpm, 1.0f));
     for (int i = 0; i < kOperators; ++i) {
         const float phase = in.params.ops[static_cast<std::size_t>(i)].phase;
         bc.phase_param[i] = std::isnan(phase) ? 0.0f : wrap_unit_f(phase);
