@@ -1,6 +1,7 @@
 #include "ostrel/engine/cook_stacks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -66,7 +67,7 @@ bool smooth_phases(const float (&param)[kOperators], bool new_note, float s, Voi
             const float w = static_cast<float>(wrap_unit(static_cast<double>(param[i]) - q + 0.5) - 0.5);
             if (std::fabs(w) >= 1e-5f) q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
         }
-        changed |= std::memcmp(&q, &before, sizeof q) != 0;
+        changed |= std::bit_cast<std::uint32_t>(q) != std::bit_cast<std::uint32_t>(before);
     }
     return changed;
 }
@@ -146,8 +147,8 @@ void update_increments(Stack& st, VoiceCookState& cs) noexcept {
         }
     }
     const bool same = cs.pitch_valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
-                      std::memcmp(&st.bend_offset, &cs.pitch_bend, sizeof(float)) == 0 &&
-                      std::memcmp(&st.glide_offset, &cs.pitch_glide, sizeof(float)) == 0 &&
+                      std::bit_cast<std::uint32_t>(st.bend_offset) == std::bit_cast<std::uint32_t>(cs.pitch_bend) &&
+                      std::bit_cast<std::uint32_t>(st.glide_offset) == std::bit_cast<std::uint32_t>(cs.pitch_glide) &&
                       carriers == cs.pitch_carriers && st.density == cs.pitch_density;
     if (same) return;
     apply_pitch_mult(st);
@@ -394,7 +395,11 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
-    for (int j = 0; j < kLanes; ++j) {
+    const I4 row_moved = (float_bits(load_f4(&lfo2_phase[0])) != float_bits(load_f4(&cs.prev_lfo2_phase[0]))) |
+                         (float_bits(load_f4(&lfo2_phase[4])) != float_bits(load_f4(&cs.prev_lfo2_phase[4])));
+    // A row bitwise equal to the previous one shifts nothing and leaves the copy as it is.
+    const bool lfo2_phase_stands = !new_note && (row_moved[0] | row_moved[1] | row_moved[2] | row_moved[3]) == 0;
+    for (int j = 0; j < (lfo2_phase_stands ? 0 : kLanes); ++j) {
         const float previous = new_note ? 0.0f : cs.prev_lfo2_phase[j];
         // An unchanged row shifts by exactly 0 (the usual case: LFO 2 Phase unrouted).
         if (lfo2_phase[j] != previous) {

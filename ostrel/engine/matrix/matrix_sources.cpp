@@ -1,8 +1,10 @@
 #include "ostrel/engine/matrix/matrix_sources.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+
+#include "ostrel/engine/matrix/lane_vec.h"
 
 namespace ostrel::engine {
 
@@ -30,9 +32,14 @@ namespace {
 
 // Stores v into dst; true when a lane changed bitwise.
 bool store_lanes(LaneValues& dst, const LaneValues& v) noexcept {
-    const bool changed = std::memcmp(dst.data(), v.data(), sizeof v) != 0;
-    dst = v;
-    return changed;
+    namespace lv = lane_vec;
+    i32x4 changed{};
+    for (int g = 0; g < MatrixConfig::lanes; g += 4) {
+        const f32x4 a = lv::load(v.data() + g);
+        changed |= std::bit_cast<i32x4>(a) != std::bit_cast<i32x4>(lv::load(dst.data() + g));
+        lv::store(dst.data() + g, a);
+    }
+    return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }
 
 bool store_all(LaneValues& dst, float x) noexcept {
