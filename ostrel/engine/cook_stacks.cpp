@@ -258,17 +258,18 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
     // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875; ramp over the n_s
     // stack samples of the block (an increment below 1e-9 jumps to the target).
+    // Whole sounding groups in vectors, the sounding lanes of a partial group one by one (the
+    // same arithmetic); silent lanes keep their values and the zero increments of note start.
+    if (new_note) std::memset(r.level, 0, sizeof r.level);
     I4 level_moving{};
+    bool lane_moving = false;
     for (int i = 0; i < kOperators; ++i) {
         const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
-        for (int g = 0; g < groups; ++g) {
-            const int o = g * kLaneGroup;
-            const I4 sounding = I4{o, o + 1, o + 2, o + 3} < density;
-            const F4 e1 = eg_levels(st, i, o);
-            const F4 prev = load_f4(&cs.prev_eg_level[i][o]);
-            const F4 old_ramp = load_f4(&st.level_ramp[i][o]);
-            const F4 ramp = old_ramp + (prev - e1);
-            F4 rv = load_f4(&row[o]);
+        int j = 0;
+        for (; j + kLaneGroup <= density; j += kLaneGroup) {
+            const F4 e1 = eg_levels(st, i, j);
+            const F4 ramp = load_f4(&st.level_ramp[i][j]) + (load_f4(&cs.prev_eg_level[i][j]) - e1);
+            F4 rv = load_f4(&row[j]);
             rv = rv == rv ? rv : F4{};  // a NaN row acts as 0
             F4 amp = (1.0f + rv) * e1;
             amp = amp < 0.0f ? F4{} : amp;
@@ -276,15 +277,32 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
             const F4 target = amp - e1;
             const F4 d = (target - ramp) / n4;
             const I4 worth = worth_ramping(d);
-            const I4 moving = worth & moves(ramp, d) & sounding;
-            store_f4(&st.level_ramp[i][o], sounding ? (worth ? ramp : target) : old_ramp);
-            store_f4(&cs.prev_eg_level[i][o], sounding ? e1 : prev);
-            store_f4(&st.eg_level[i][o], sounding ? e1 : load_f4(&st.eg_level[i][o]));
-            store_f4(&r.level[i][o], moving ? d : F4{});
+            const I4 moving = worth & moves(ramp, d);
+            store_f4(&st.level_ramp[i][j], worth ? ramp : target);
+            store_f4(&cs.prev_eg_level[i][j], e1);
+            store_f4(&st.eg_level[i][j], e1);
+            store_f4(&r.level[i][j], moving ? d : F4{});
             level_moving |= moving;
         }
+        for (; j < density; ++j) {
+            const float e1 = st.eg[i][j].level;
+            const float ramp = st.level_ramp[i][j] + (cs.prev_eg_level[i][j] - e1);
+            const float rv = finite_or_zero(row[j]);
+            float amp = (1.0f + rv) * e1;
+            amp = amp < 0.0f ? 0.0f : amp;
+            amp = kMaxAmplitude < amp ? kMaxAmplitude : amp;
+            const float target = amp - e1;
+            const float d = (target - ramp) / n4[0];
+            const bool worth = std::fabs(d) >= kMinIncrement;
+            const bool moving = worth && ramp + d != ramp;
+            st.level_ramp[i][j] = worth ? ramp : target;
+            cs.prev_eg_level[i][j] = e1;
+            st.eg_level[i][j] = e1;
+            r.level[i][j] = moving ? d : 0.0f;
+            lane_moving |= moving;
+        }
     }
-    const bool level_active = (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
+    const bool level_active = lane_moving || (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
 
     // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
     // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
