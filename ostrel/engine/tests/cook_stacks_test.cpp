@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -546,6 +547,49 @@ TEST(CookStacks, SilentLanesInsideTheLaneGroupNeverRamp) {
             EXPECT_EQ(r.phase[0][j], 0) << j;
         }
         for (int t = 0; t < 32; ++t) advance_ramps(rig.voice(), r);
+    }
+}
+
+TEST(CookStacks, VoiceReusedAtALowerDensityGetsItsValuesAndRampsOnlyItsLanes) {
+    CookRig rig;
+    rig.params.stack_density = 8;
+    rig.params.lfo2.rate = 100.0f;  // "Sine", moving every block
+    rig.route(0, kSrcLfo2, dest(MatrixDestRow::op_level(0)), 0.5f);
+    rig.route(1, kSrcLfo2, dest(MatrixDestRow::op_phase(0)), 0.5f);
+    for (int k = 0; k < kVoices; ++k) rig.start(40 + k);
+    rig.blocks(3);
+    for (int k = 0; k < kVoices; ++k)
+        rig.alloc.note_off(PolyAlloc::Voices(*rig.voices), mode_settings(rig.params), stack_params(rig.params),
+                           note_start_params(rig.params), 40 + k, rig.stack_rate());
+    for (int b = 0; b < 400; ++b) {
+        rig.block();
+        for (int k = 0; k < kVoices; ++k) rig.voice(k).update_end_of_voice();
+    }
+    for (int k = 0; k < kVoices; ++k) ASSERT_FALSE(rig.voice(k).sounding()) << k;
+
+    // Every voice played 8 lanes; the next note sounds one.
+    rig.params.stack_density = 1;
+    rig.start(69);
+    int v = 0;
+    for (int k = 1; k < kVoices; ++k)
+        if (rig.alloc.serial(k) > rig.alloc.serial(v)) v = k;
+    for (int b = 0; b < 6; ++b) {
+        rig.block(32, false);
+        const RampRecord& r = rig.state(v).ramp;
+        const Stack& s = rig.voice(v);
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 1; j < kLanes; ++j) {
+                EXPECT_EQ(r.level[i][j], 0.0f) << i << "," << j;
+                EXPECT_EQ(r.phase[i][j], 0) << i << "," << j;
+                EXPECT_EQ(r.pan_left[i][j], 0.0f) << i << "," << j;
+                EXPECT_EQ(s.pan_left[i][j], 0.0f) << i << "," << j;
+            }
+        EXPECT_NEAR(cents(s.inc[0][0] / kTwo32 * rig.stack_rate(), 440.0), 0.0, 0.01);
+        // Through the block the amplitude reaches the row-scaled envelope.
+        for (int t = 0; t < 32; ++t) advance_ramps(rig.voice(v), r);
+        const float row = rig.state(v).rows.row[MatrixDestRow::op_level(0)][0];
+        EXPECT_NEAR(s.eg_level[0][0] + s.level_ramp[0][0], std::clamp((1.0f + row) * s.eg[0][0].level, 0.0f, 1.834f),
+                    1e-5f);
     }
 }
 
