@@ -488,7 +488,7 @@ namespace {
 // One sample's ramp steps over the first Groups lane groups; each kind of ramp in its own
 // loop so that the loops carry no flag tests.
 template <int Groups>
-void step_ramps(Stack& s, const RampRecord& r) noexcept {
+[[gnu::always_inline]] inline void step_ramps(Stack& s, const RampRecord& r) noexcept {
     if (r.level_active)
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup)
@@ -509,12 +509,27 @@ void step_ramps(Stack& s, const RampRecord& r) noexcept {
             }
 }
 
+// Density 1: only lane 0 sounds (the others' increments are zero), so only lane 0 steps.
+[[gnu::noinline]] void step_ramps_single(Stack& s, const RampRecord& r) noexcept {
+    if (r.level_active)
+        for (int i = 0; i < kOperators; ++i) s.level_ramp[i][0] += r.level[i][0];
+    if (r.pan_active)
+        for (int i = 0; i < kOperators; ++i) {
+            s.pan_left[i][0] += r.pan_left[i][0];
+            s.pan_right[i][0] += r.pan_right[i][0];
+        }
+    if (r.phase_active)
+        for (int i = 0; i < kOperators; ++i) s.phase_offset[i][0] += static_cast<std::uint32_t>(r.phase[i][0]);
+}
+
 }  // namespace
 
 void advance_ramps(Stack& s, const RampRecord& r) noexcept {
     if (!r.ramping) return;
     if (s.lane_groups >= 2)
         step_ramps<2>(s, r);
+    else if (s.density <= 1)
+        step_ramps_single(s, r);
     else
         step_ramps<1>(s, r);
 }
