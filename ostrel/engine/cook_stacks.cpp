@@ -28,10 +28,14 @@ constexpr float kPhaseSmoothingTime = 0.02f;
 constexpr float kMinIncrement = 1e-9f;
 
 // A row value for arithmetic that must stay finite: NaN (a NaN depth spoils its row) acts as 0.
-float finite_or_zero(float x) noexcept { return std::isnan(x) ? 0.0f : x; }
+float finite_or_zero(float x) noexcept {
+    return std::isnan(x) ? 0.0f : x;
+}
 
 // Fractional part in 0..1 (below 1 also after rounding to float); NaN stays NaN.
-double wrap_unit(double x) noexcept { return x - std::floor(x); }
+double wrap_unit(double x) noexcept {
+    return x - std::floor(x);
+}
 
 float wrap_unit_f(double x) noexcept {
     const float f = static_cast<float>(wrap_unit(x));
@@ -39,7 +43,9 @@ float wrap_unit_f(double x) noexcept {
 }
 
 // Envelope-rate factor 2^clamp(x, -4, 4) for the summed rate rows, in octaves.
-float rate_factor(float x) noexcept { return std::exp2(std::clamp(finite_or_zero(x), -4.0f, 4.0f)); }
+float rate_factor(float x) noexcept {
+    return std::exp2(std::clamp(finite_or_zero(x), -4.0f, 4.0f));
+}
 
 // Envelope-rate modulation at note start: every operator lane envelope, every pitch envelope
 // and the mod envelope get their rates scaled by the rows sampled in this first block.
@@ -56,7 +62,8 @@ void apply_eg_rate_modulation(Stack& s, const MatrixRows& m) noexcept {
 
 // Moves each operator's smoothed phase q toward its parameter (already wrapped into 0..1) the
 // short way round the cycle; a new note jumps. Returns whether any q changed.
-bool smooth_phases(const float (&param)[kOperators], bool new_note, float s, VoiceCookState& cs) noexcept {
+bool smooth_phases(const float (&param)[kOperators], bool new_note, float s,
+                   VoiceCookState& cs) noexcept {
     bool changed = false;
     for (int i = 0; i < kOperators; ++i) {
         float& q = cs.phase_smoothed[i];
@@ -64,8 +71,10 @@ bool smooth_phases(const float (&param)[kOperators], bool new_note, float s, Voi
         if (new_note) {
             q = param[i];
         } else if (param[i] != q) {
-            const float w = static_cast<float>(wrap_unit(static_cast<double>(param[i]) - q + 0.5) - 0.5);
-            if (std::fabs(w) >= 1e-5f) q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
+            const float w =
+                static_cast<float>(wrap_unit(static_cast<double>(param[i]) - q + 0.5) - 0.5);
+            if (std::fabs(w) >= 1e-5f)
+                q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
         }
         changed |= std::bit_cast<std::uint32_t>(q) != std::bit_cast<std::uint32_t>(before);
     }
@@ -92,7 +101,8 @@ void phase_targets(const RouteList& routes, const MatrixRows& m, const VoiceCook
 
 // The four eg levels of lane group o of operator i.
 F4 eg_levels(const Stack& st, int i, int o) noexcept {
-    return F4{st.eg[i][o].level, st.eg[i][o + 1].level, st.eg[i][o + 2].level, st.eg[i][o + 3].level};
+    return F4{st.eg[i][o].level, st.eg[i][o + 1].level, st.eg[i][o + 2].level,
+              st.eg[i][o + 3].level};
 }
 
 // Lanes where the increment d is neither NaN nor below the ramp threshold in magnitude (the
@@ -106,7 +116,9 @@ I4 worth_ramping(F4 d) noexcept {
 // it either (value and increment stay the same), so such a ramp is armed with increment 0 and
 // the value kept: the sound is the same, and the voice's ramp flags stay off. (The next block
 // computes its increment afresh: over fewer stack samples it may move the value.)
-I4 moves(F4 value, F4 d) noexcept { return value + d != value; }
+I4 moves(F4 value, F4 d) noexcept {
+    return value + d != value;
+}
 
 // Half-way per block toward the new value on a continuing note, a jump on a new note.
 float smooth_half(float previous, float value, bool new_note) noexcept {
@@ -117,16 +129,21 @@ float smooth_half(float previous, float value, bool new_note) noexcept {
 // op_pitch and global_pitch from the bank's output stage (Op 1..6 Pitch, Global Pitch rows).
 void copy_bank_pitch(const BankRows& out, Stack& st) noexcept {
     for (int i = 0; i < kOperators; ++i)
-        std::memcpy(st.op_pitch[i], out.row[static_cast<std::size_t>(i)].data(), sizeof st.op_pitch[i]);
-    std::memcpy(st.global_pitch, out.row[CascadeBank::global_pitch_row].data(), sizeof st.global_pitch);
+        std::memcpy(st.op_pitch[i], out.row[static_cast<std::size_t>(i)].data(),
+                    sizeof st.op_pitch[i]);
+    std::memcpy(st.global_pitch, out.row[CascadeBank::global_pitch_row].data(),
+                sizeof st.global_pitch);
 }
 
 // Bit patterns of four floats, for exact comparisons (NaN equals itself, -0 differs from +0).
-I4 float_bits(F4 v) noexcept { return reinterpret_cast<I4>(v); }
+I4 float_bits(F4 v) noexcept {
+    return reinterpret_cast<I4>(v);
+}
 
 // The pitch-envelope values of lane group o.
 F4 pitch_eg_values(const Stack& st, int o) noexcept {
-    return F4{st.pitch_eg[o].value, st.pitch_eg[o + 1].value, st.pitch_eg[o + 2].value, st.pitch_eg[o + 3].value};
+    return F4{st.pitch_eg[o].value, st.pitch_eg[o + 1].value, st.pitch_eg[o + 2].value,
+              st.pitch_eg[o + 3].value};
 }
 
 // apply_pitch_mult, unless every value it reads and writes in the voice's lane groups is what it
@@ -137,18 +154,25 @@ void update_increments(Stack& st, VoiceCookState& cs) noexcept {
     I4 changed{};
     for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
         changed |= float_bits(pitch_eg_values(st, o)) != float_bits(load_f4(&cs.pitch_eg[o]));
-        changed |= float_bits(load_f4(&st.global_pitch[o])) != float_bits(load_f4(&cs.pitch_global[o]));
-        changed |= float_bits(load_f4(&st.lane_detune[o])) != float_bits(load_f4(&cs.pitch_detune[o]));
+        changed |=
+            float_bits(load_f4(&st.global_pitch[o])) != float_bits(load_f4(&cs.pitch_global[o]));
+        changed |=
+            float_bits(load_f4(&st.lane_detune[o])) != float_bits(load_f4(&cs.pitch_detune[o]));
         for (int i = 0; i < kOperators; ++i) {
-            changed |= float_bits(load_f4(&st.op_pitch[i][o])) != float_bits(load_f4(&cs.pitch_op[i][o]));
-            changed |= float_bits(load_f4(&st.nyquist_gain[i][o])) != float_bits(load_f4(&cs.pitch_gain[i][o]));
-            changed |= reinterpret_cast<I4>(load_u4(&st.base_inc[i][o]) != load_u4(&cs.pitch_base[i][o]));
+            changed |=
+                float_bits(load_f4(&st.op_pitch[i][o])) != float_bits(load_f4(&cs.pitch_op[i][o]));
+            changed |= float_bits(load_f4(&st.nyquist_gain[i][o])) !=
+                       float_bits(load_f4(&cs.pitch_gain[i][o]));
+            changed |=
+                reinterpret_cast<I4>(load_u4(&st.base_inc[i][o]) != load_u4(&cs.pitch_base[i][o]));
             changed |= reinterpret_cast<I4>(load_u4(&st.inc[i][o]) != load_u4(&cs.pitch_inc[i][o]));
         }
     }
     const bool same = cs.pitch_valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
-                      std::bit_cast<std::uint32_t>(st.bend_offset) == std::bit_cast<std::uint32_t>(cs.pitch_bend) &&
-                      std::bit_cast<std::uint32_t>(st.glide_offset) == std::bit_cast<std::uint32_t>(cs.pitch_glide) &&
+                      std::bit_cast<std::uint32_t>(st.bend_offset) ==
+                          std::bit_cast<std::uint32_t>(cs.pitch_bend) &&
+                      std::bit_cast<std::uint32_t>(st.glide_offset) ==
+                          std::bit_cast<std::uint32_t>(cs.pitch_glide) &&
                       carriers == cs.pitch_carriers && st.density == cs.pitch_density;
     if (same) return;
     apply_pitch_mult(st);
@@ -172,17 +196,18 @@ void update_increments(Stack& st, VoiceCookState& cs) noexcept {
 
 // Values every voice of a block shares, computed once per block.
 struct BlockConstants {
-    int n_s = 1;             // stack samples of the block
-    float dt = 0.0f;         // block duration, seconds
-    float phase_k = 0.0f;    // operator phase smoothing factor of the block
-    float feedback = 0.0f;   // feedback gain of the parameter alone (used while Feedback is unrouted)
-    std::uint32_t source_mask = 0;  // matrix sources the block's routes read
+    int n_s = 1;           // stack samples of the block
+    float dt = 0.0f;       // block duration, seconds
+    float phase_k = 0.0f;  // operator phase smoothing factor of the block
+    float feedback =
+        0.0f;  // feedback gain of the parameter alone (used while Feedback is unrouted)
+    std::uint32_t source_mask = 0;       // matrix sources the block's routes read
     float phase_param[kOperators] = {};  // operator phase parameters wrapped into 0..1 (NaN as 0)
     std::uint32_t lfo2_inc = 0;          // LFO 2 phase increment of a voice without rate modulation
 };
 
-void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
-                const BlockConstants& bc) noexcept {
+void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in,
+                const RoutedFlags& flags, const BlockConstants& bc) noexcept {
     const int n_s = bc.n_s;
     const float dt = bc.dt;
     const float phase_k = bc.phase_k;
@@ -236,7 +261,8 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     constexpr std::uint64_t phase_rows = std::uint64_t{0x3f} << Row::op_phase(0);
     const bool phase_rows_moved = !rows_stand && (in.routes.row_mask & phase_rows) != 0;
     const bool phase_targets_stand =
-        !new_note && !phases_moved && !phase_rows_moved && cs.phase_targets_routed == ((in.routes.row_mask & phase_rows) != 0);
+        !new_note && !phases_moved && !phase_rows_moved &&
+        cs.phase_targets_routed == ((in.routes.row_mask & phase_rows) != 0);
     cs.phase_targets_routed = (in.routes.row_mask & phase_rows) != 0;
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
@@ -302,7 +328,8 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
             lane_moving |= moving;
         }
     }
-    const bool level_active = lane_moving || (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
+    const bool level_active =
+        lane_moving || (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
 
     // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
     // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
@@ -363,7 +390,8 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
             pan_active = (pan_moving[0] | pan_moving[1] | pan_moving[2] | pan_moving[3]) != 0;
             // A value its increment cannot move stays off target; a block with fewer stack
             // samples (a larger increment) may move it, so it is not settled.
-            cs.pans_settled = (pan_off_target[0] | pan_off_target[1] | pan_off_target[2] | pan_off_target[3]) == 0;
+            cs.pans_settled = (pan_off_target[0] | pan_off_target[1] | pan_off_target[2] |
+                               pan_off_target[3]) == 0;
         }
         // Phase offsets: the wrapped difference over n_s in signed 32-bit division; a step of 0
         // jumps to the target. Settled offsets with standing targets stay.
@@ -373,7 +401,8 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
             bool phase_active = false;
             for (int i = 0; i < kOperators; ++i)
                 for (int j = 0; j < density; ++j) {
-                    const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
+                    const std::int32_t diff =
+                        static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
                     const std::int32_t step = diff == 0 ? 0 : diff / n_s;
                     if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
                     r.phase[i][j] = step;
@@ -392,7 +421,8 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     std::memset(st.fb_gain, 0, sizeof st.fb_gain);
     if (in.routes.routes_to(Row::feedback)) {
         const LaneValues& fb_row = m.row[Row::feedback];
-        for (int j = 0; j < kLanes; ++j) st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
+        for (int j = 0; j < kLanes; ++j)
+            st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
     } else {
         const F4 g = splat_f4(bc.feedback);
         for (int j = 0; j < kLanes; j += kLaneGroup) store_f4(&st.fb_gain[from][j], g);
@@ -413,10 +443,12 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
-    const I4 row_moved = (float_bits(load_f4(&lfo2_phase[0])) != float_bits(load_f4(&cs.prev_lfo2_phase[0]))) |
-                         (float_bits(load_f4(&lfo2_phase[4])) != float_bits(load_f4(&cs.prev_lfo2_phase[4])));
+    const I4 row_moved =
+        (float_bits(load_f4(&lfo2_phase[0])) != float_bits(load_f4(&cs.prev_lfo2_phase[0]))) |
+        (float_bits(load_f4(&lfo2_phase[4])) != float_bits(load_f4(&cs.prev_lfo2_phase[4])));
     // A row bitwise equal to the previous one shifts nothing and leaves the copy as it is.
-    const bool lfo2_phase_stands = !new_note && (row_moved[0] | row_moved[1] | row_moved[2] | row_moved[3]) == 0;
+    const bool lfo2_phase_stands =
+        !new_note && (row_moved[0] | row_moved[1] | row_moved[2] | row_moved[3]) == 0;
     for (int j = 0; j < (lfo2_phase_stands ? 0 : kLanes); ++j) {
         const float previous = new_note ? 0.0f : cs.prev_lfo2_phase[j];
         // An unchanged row shifts by exactly 0 (the usual case: LFO 2 Phase unrouted).
@@ -428,18 +460,24 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     }
 
     // LFO 2 Rate acts on the next block.
-    st.lfo2.rate_multiplier = flags.lfo2_rate ? std::exp2(finite_or_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
+    st.lfo2.rate_multiplier =
+        flags.lfo2_rate ? std::exp2(finite_or_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
 
     // Stack Spread feeds the Voice Spread source of the next block.
-    cs.spread_mod = flags.stack_spread ? smooth_half(cs.spread_mod, m.row[Row::stack_spread][0], new_note) : 0.0f;
+    cs.spread_mod = flags.stack_spread
+                        ? smooth_half(cs.spread_mod, m.row[Row::stack_spread][0], new_note)
+                        : 0.0f;
 }
 
 }  // namespace
 
-void VoiceCookState::reset() noexcept { *this = VoiceCookState{}; }
+void VoiceCookState::reset() noexcept {
+    *this = VoiceCookState{};
+}
 
-CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCookState, kVoices> states,
-                           const PolyAlloc& alloc, const CookInputs& in) noexcept {
+CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
+                           std::span<VoiceCookState, kVoices> states, const PolyAlloc& alloc,
+                           const CookInputs& in) noexcept {
     CookSums sums;
     const RoutedFlags flags = in.routes.flags();
     BlockConstants bc;
@@ -492,12 +530,15 @@ template <int Groups>
     if (r.level_active)
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup)
-                store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
+                store_f4(&s.level_ramp[i][g],
+                         load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
     if (r.pan_active) {
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
-                store_f4(&s.pan_left[i][g], load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
-                store_f4(&s.pan_right[i][g], load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
+                store_f4(&s.pan_left[i][g],
+                         load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
+                store_f4(&s.pan_right[i][g],
+                         load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
             }
     }
     if (r.phase_active)
@@ -519,7 +560,8 @@ template <int Groups>
             s.pan_right[i][0] += r.pan_right[i][0];
         }
     if (r.phase_active)
-        for (int i = 0; i < kOperators; ++i) s.phase_offset[i][0] += static_cast<std::uint32_t>(r.phase[i][0]);
+        for (int i = 0; i < kOperators; ++i)
+            s.phase_offset[i][0] += static_cast<std::uint32_t>(r.phase[i][0]);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void fill_matrix_sources(const MatrixSourceInputs& in, MatrixSources& out) noexc
 // Writes only the sources whose bit (1 << source index) is set in `mask`, leaving the other
 // lanes of `out` as they are, and returns true when any written lane value differs (bitwise)
 // from what `out` held. Cooking keeps `out` per voice to notice when the rows can stand.
-bool update_matrix_sources(const MatrixSourceInputs& in, MatrixSources& out, std::uint32_t mask) noexcept;
+bool update_matrix_sources(const MatrixSourceInputs& in, MatrixSources& out,
+                           std::uint32_t mask) noexcept;
 
 }  // namespace ostrel::engine

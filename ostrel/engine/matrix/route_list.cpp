@@ -59,7 +59,8 @@ bool RouteList::same_routes(const RouteList& other) const noexcept {
     // The fields up to scale_source, without the padding after it.
     constexpr std::size_t field_bytes = offsetof(Route, scale_source) + sizeof(Route::scale_source);
     for (int i = 0; i < count; ++i)
-        if (std::memcmp(&routes[static_cast<std::size_t>(i)], &other.routes[static_cast<std::size_t>(i)], field_bytes) != 0)
+        if (std::memcmp(&routes[static_cast<std::size_t>(i)],
+                        &other.routes[static_cast<std::size_t>(i)], field_bytes) != 0)
             return false;
     return true;
 }

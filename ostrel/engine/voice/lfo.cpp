@@ -104,10 +104,12 @@ float Lfo2State::fade_gain(float delay_ms, float fade_ms) const noexcept {
 
 void Lfo2State::tick(const LfoParams& params, float dt, float tempo_bpm,
                      float (&out)[kLanes]) noexcept {
-    advance(params, dt, lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier)), kLanes, out);
+    advance(params, dt, lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier)),
+            kLanes, out);
 }
 
-void Lfo2State::advance(const LfoParams& params, float dt, std::uint32_t inc, int lanes, float* out) noexcept {
+void Lfo2State::advance(const LfoParams& params, float dt, std::uint32_t inc, int lanes,
+                        float* out) noexcept {
     const int n = std::clamp(lanes, 1, kLanes);
     elapsed += dt;
     for (int j = 0; j < n; ++j) lfo_advance(phase[j], held[j], rng[j], inc);

@@ -89,8 +89,10 @@ TEST(MatrixSources, UpdateWritesOnlyTheMaskedSourcesAndReportsChanges) {
     EXPECT_TRUE(update_matrix_sources(in, kept, mask));
     for (int s = 0; s < MatrixConfig::sources; ++s)
         for (int j = 0; j < 8; ++j) {
-            const float want = ((mask >> s) & 1u) != 0 ? full.lane[static_cast<std::size_t>(s)][j] : 9.0f;
-            EXPECT_EQ(kept.lane[static_cast<std::size_t>(s)][j], want) << "source " << s << " lane " << j;
+            const float want =
+                ((mask >> s) & 1u) != 0 ? full.lane[static_cast<std::size_t>(s)][j] : 9.0f;
+            EXPECT_EQ(kept.lane[static_cast<std::size_t>(s)][j], want)
+                << "source " << s << " lane " << j;
         }
     // Same inputs: nothing changes; a change outside the mask is not seen; inside it is.
     EXPECT_FALSE(update_matrix_sources(in, kept, mask));

@@ -41,7 +41,8 @@ TEST(RouteList, SourceMaskNamesTheSourcesAndScaleSourcesRoutesRead) {
     EXPECT_EQ(compile({}).source_mask(), 0u);
     const RouteList list = compile({slot(src::mod_wheel, dst::op1_level, 0, 1.0f),
                                     slot(src::key, dst::cutoff, 0, 0.5f, src::lfo2, 0)});
-    EXPECT_EQ(list.source_mask(), (1u << (src::mod_wheel - 1)) | (1u << (src::key - 1)) | (1u << (src::lfo2 - 1)));
+    EXPECT_EQ(list.source_mask(),
+              (1u << (src::mod_wheel - 1)) | (1u << (src::key - 1)) | (1u << (src::lfo2 - 1)));
 }
 
 TEST(RouteList, SameRoutesComparesEveryFieldAndTheOrder) {
@@ -54,7 +55,8 @@ TEST(RouteList, SameRoutesComparesEveryFieldAndTheOrder) {
     EXPECT_FALSE(base.same_routes(compile({a})));
     EXPECT_FALSE(base.same_routes(compile({a, slot(src::key, dst::cutoff, 0, 0.25f)})));
     EXPECT_FALSE(base.same_routes(compile({a, slot(src::key, dst::cutoff, 1, 0.5f)})));
-    EXPECT_FALSE(base.same_routes(compile({a, slot(src::key, dst::cutoff, 0, 0.5f, src::lfo1, 0)})));
+    EXPECT_FALSE(
+        base.same_routes(compile({a, slot(src::key, dst::cutoff, 0, 0.5f, src::lfo1, 0)})));
     EXPECT_FALSE(base.same_routes(compile({a, slot(src::velocity, dst::cutoff, 0, 0.5f)})));
     // A NaN depth equals itself bitwise: the same list stays the same.
     const MatrixSlot nan = slot(src::key, dst::cutoff, 0, std::nanf(""));

@@ -138,7 +138,8 @@ TEST(Lfo, Lfo2AdvanceOfTheFirstLanesMatchesTheFullTick) {
     Lfo2State full, part, state_only;
     for (Lfo2State* l : {&full, &part, &state_only}) {
         l->start(params.shape);
-        for (int j = 0; j < kLanes; ++j) l->rng[j] = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(j + 1);
+        for (int j = 0; j < kLanes; ++j)
+            l->rng[j] = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(j + 1);
     }
     const float dt = 32.0f / 48000.0f;
     const std::uint32_t inc = lfo_phase_increment(dt, lfo_rate(params, 120.0f, 1.0f));
@@ -153,8 +154,8 @@ TEST(Lfo, Lfo2AdvanceOfTheFirstLanesMatchesTheFullTick) {
             EXPECT_EQ(state_only.held[j], full.held[j]);
         }
         for (int j = 3; j < kLanes; ++j) {
-            EXPECT_EQ(got[j], 9.0f);                           // not written
-            EXPECT_EQ(part.phase[j], lfo_start_phase(5));      // not advanced
+            EXPECT_EQ(got[j], 9.0f);                       // not written
+            EXPECT_EQ(part.phase[j], lfo_start_phase(5));  // not advanced
         }
         EXPECT_EQ(part.elapsed, full.elapsed);
     }
