@@ -1,6 +1,7 @@
 #include "ostrel/engine/cook_stacks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -27,10 +28,14 @@ constexpr float kPhaseSmoothingTime = 0.02f;
 constexpr float kMinIncrement = 1e-9f;
 
 // A row value for arithmetic that must stay finite: NaN (a NaN depth spoils its row) acts as 0.
-float finite_or_zero(float x) noexcept { return std::isnan(x) ? 0.0f : x; }
+float finite_or_zero(float x) noexcept {
+    return std::isnan(x) ? 0.0f : x;
+}
 
 // Fractional part in 0..1 (below 1 also after rounding to float); NaN stays NaN.
-double wrap_unit(double x) noexcept { return x - std::floor(x); }
+double wrap_unit(double x) noexcept {
+    return x - std::floor(x);
+}
 
 float wrap_unit_f(double x) noexcept {
     const float f = static_cast<float>(wrap_unit(x));
@@ -38,7 +43,9 @@ float wrap_unit_f(double x) noexcept {
 }
 
 // Envelope-rate factor 2^clamp(x, -4, 4) for the summed rate rows, in octaves.
-float rate_factor(float x) noexcept { return std::exp2(std::clamp(finite_or_zero(x), -4.0f, 4.0f)); }
+float rate_factor(float x) noexcept {
+    return std::exp2(std::clamp(finite_or_zero(x), -4.0f, 4.0f));
+}
 
 // Envelope-rate modulation at note start: every operator lane envelope, every pitch envelope
 // and the mod envelope get their rates scaled by the rows sampled in this first block.
@@ -53,21 +60,32 @@ void apply_eg_rate_modulation(Stack& s, const MatrixRows& m) noexcept {
     s.mod_env.scale_rates(rate_factor(global[0] + m.row[Row::mod_env_rate][0]));
 }
 
-// Operator phase offsets (targets) from the smoothed phase parameters and the Op N Phase rows.
-void phase_targets(const EngineParams& p, const RouteList& routes, const MatrixRows& m, bool new_note, float s,
-                   VoiceCookState& cs, std::uint32_t (&target)[kOperators][kLanes]) noexcept {
+// Moves each operator's smoothed phase q toward its parameter (already wrapped into 0..1) the
+// short way round the cycle; a new note jumps. Returns whether any q changed.
+bool smooth_phases(const float (&param)[kOperators], bool new_note, float s,
+                   VoiceCookState& cs) noexcept {
+    bool changed = false;
     for (int i = 0; i < kOperators; ++i) {
-        const float param = std::isnan(p.ops[static_cast<std::size_t>(i)].phase)
-                                ? 0.0f
-                                : wrap_unit_f(p.ops[static_cast<std::size_t>(i)].phase);
         float& q = cs.phase_smoothed[i];
+        const float before = q;
         if (new_note) {
-            q = param;
-        } else if (param != q) {
-            // Move the short way round the cycle.
-            const float w = static_cast<float>(wrap_unit(static_cast<double>(param) - q + 0.5) - 0.5);
-            if (std::fabs(w) >= 1e-5f) q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
+            q = param[i];
+        } else if (param[i] != q) {
+            const float w =
+                static_cast<float>(wrap_unit(static_cast<double>(param[i]) - q + 0.5) - 0.5);
+            if (std::fabs(w) >= 1e-5f)
+                q = wrap_unit_f(static_cast<double>(q) + static_cast<double>(w) * s);
         }
+        changed |= std::bit_cast<std::uint32_t>(q) != std::bit_cast<std::uint32_t>(before);
+    }
+    return changed;
+}
+
+// Operator phase offsets (targets) from the smoothed phases and the Op N Phase rows.
+void phase_targets(const RouteList& routes, const MatrixRows& m, const VoiceCookState& cs,
+                   std::uint32_t (&target)[kOperators][kLanes]) noexcept {
+    for (int i = 0; i < kOperators; ++i) {
+        const float q = cs.phase_smoothed[i];
         const int row_index = Row::op_phase(i);
         if (!routes.routes_to(row_index)) {
             // q lies in 0..1 already: one offset for every lane.
@@ -81,20 +99,131 @@ void phase_targets(const EngineParams& p, const RouteList& routes, const MatrixR
     }
 }
 
+// The four eg levels of lane group o of operator i.
+F4 eg_levels(const Stack& st, int i, int o) noexcept {
+    return F4{st.eg[i][o].level, st.eg[i][o + 1].level, st.eg[i][o + 2].level,
+              st.eg[i][o + 3].level};
+}
+
+// Lanes where the increment d is neither NaN nor below the ramp threshold in magnitude (the
+// others jump to their targets).
+I4 worth_ramping(F4 d) noexcept {
+    const F4 magnitude = reinterpret_cast<F4>(reinterpret_cast<I4>(d) & 0x7fffffff);
+    return magnitude >= kMinIncrement;
+}
+
+// Lanes where adding d changes the value. Where it does not, no step of the block would change
+// it either (value and increment stay the same), so such a ramp is armed with increment 0 and
+// the value kept: the sound is the same, and the voice's ramp flags stay off. (The next block
+// computes its increment afresh: over fewer stack samples it may move the value.)
+I4 moves(F4 value, F4 d) noexcept {
+    return value + d != value;
+}
+
 // Half-way per block toward the new value on a continuing note, a jump on a new note.
 float smooth_half(float previous, float value, bool new_note) noexcept {
     const float v = finite_or_zero(value);
     return new_note ? v : previous + (v - previous) * 0.5f;
 }
 
-void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in, const RoutedFlags& flags,
-                int n_s, float dt, float phase_k) noexcept {
+// op_pitch and global_pitch from the bank's output stage (Op 1..6 Pitch, Global Pitch rows).
+void copy_bank_pitch(const BankRows& out, Stack& st) noexcept {
+    for (int i = 0; i < kOperators; ++i)
+        std::memcpy(st.op_pitch[i], out.row[static_cast<std::size_t>(i)].data(),
+                    sizeof st.op_pitch[i]);
+    std::memcpy(st.global_pitch, out.row[CascadeBank::global_pitch_row].data(),
+                sizeof st.global_pitch);
+}
+
+// Bit patterns of four floats, for exact comparisons (NaN equals itself, -0 differs from +0).
+I4 float_bits(F4 v) noexcept {
+    return reinterpret_cast<I4>(v);
+}
+
+// The pitch-envelope values of lane group o.
+F4 pitch_eg_values(const Stack& st, int o) noexcept {
+    return F4{st.pitch_eg[o].value, st.pitch_eg[o + 1].value, st.pitch_eg[o + 2].value,
+              st.pitch_eg[o + 3].value};
+}
+
+// apply_pitch_mult, unless every value it reads and writes in the voice's lane groups is what it
+// was after the last call made here: then it would write the same increments and gains again.
+void update_increments(Stack& st, VoiceCookState& cs) noexcept {
+    const int groups = std::clamp(static_cast<int>(st.lane_groups), 1, 2);
+    const std::uint8_t carriers = algorithm_record(st.algorithm).carrier_mask;
+    I4 changed{};
+    for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+        changed |= float_bits(pitch_eg_values(st, o)) != float_bits(load_f4(&cs.pitch_eg[o]));
+        changed |=
+            float_bits(load_f4(&st.global_pitch[o])) != float_bits(load_f4(&cs.pitch_global[o]));
+        changed |=
+            float_bits(load_f4(&st.lane_detune[o])) != float_bits(load_f4(&cs.pitch_detune[o]));
+        for (int i = 0; i < kOperators; ++i) {
+            changed |=
+                float_bits(load_f4(&st.op_pitch[i][o])) != float_bits(load_f4(&cs.pitch_op[i][o]));
+            changed |= float_bits(load_f4(&st.nyquist_gain[i][o])) !=
+                       float_bits(load_f4(&cs.pitch_gain[i][o]));
+            changed |=
+                reinterpret_cast<I4>(load_u4(&st.base_inc[i][o]) != load_u4(&cs.pitch_base[i][o]));
+            changed |= reinterpret_cast<I4>(load_u4(&st.inc[i][o]) != load_u4(&cs.pitch_inc[i][o]));
+        }
+    }
+    const bool same = cs.pitch_valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
+                      std::bit_cast<std::uint32_t>(st.bend_offset) ==
+                          std::bit_cast<std::uint32_t>(cs.pitch_bend) &&
+                      std::bit_cast<std::uint32_t>(st.glide_offset) ==
+                          std::bit_cast<std::uint32_t>(cs.pitch_glide) &&
+                      carriers == cs.pitch_carriers && st.density == cs.pitch_density;
+    if (same) return;
+    apply_pitch_mult(st);
+    for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+        store_f4(&cs.pitch_eg[o], pitch_eg_values(st, o));
+        store_f4(&cs.pitch_global[o], load_f4(&st.global_pitch[o]));
+        store_f4(&cs.pitch_detune[o], load_f4(&st.lane_detune[o]));
+        for (int i = 0; i < kOperators; ++i) {
+            store_f4(&cs.pitch_op[i][o], load_f4(&st.op_pitch[i][o]));
+            store_f4(&cs.pitch_gain[i][o], load_f4(&st.nyquist_gain[i][o]));
+            store_u4(&cs.pitch_base[i][o], load_u4(&st.base_inc[i][o]));
+            store_u4(&cs.pitch_inc[i][o], load_u4(&st.inc[i][o]));
+        }
+    }
+    cs.pitch_bend = st.bend_offset;
+    cs.pitch_glide = st.glide_offset;
+    cs.pitch_carriers = carriers;
+    cs.pitch_density = st.density;
+    cs.pitch_valid = true;
+}
+
+// Values every voice of a block shares, computed once per block.
+struct BlockConstants {
+    int n_s = 1;           // stack samples of the block
+    float dt = 0.0f;       // block duration, seconds
+    float phase_k = 0.0f;  // operator phase smoothing factor of the block
+    float feedback =
+        0.0f;  // feedback gain of the parameter alone (used while Feedback is unrouted)
+    std::uint32_t source_mask = 0;       // matrix sources the block's routes read
+    float phase_param[kOperators] = {};  // operator phase parameters wrapped into 0..1 (NaN as 0)
+    std::uint32_t lfo2_inc = 0;          // LFO 2 phase increment of a voice without rate modulation
+};
+
+void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in,
+                const RoutedFlags& flags, const BlockConstants& bc) noexcept {
+    const int n_s = bc.n_s;
+    const float dt = bc.dt;
+    const float phase_k = bc.phase_k;
     const EngineParams& p = in.params;
     MatrixRows& m = cs.rows;
 
     // LFO 2: all lanes advance by dt; lane values are shape x fade-in gain.
-    float lfo2[kLanes];
-    st.lfo2.tick(p.lfo2, dt, in.tempo_bpm, lfo2);
+    // LFO 2: the sounding lanes advance by dt (the others are never heard during this note);
+    // their values (shape x fade-in gain) are needed only when a route reads LFO 2.
+    float lfo2[kLanes] = {};
+    const std::uint32_t lfo2_inc =
+        st.lfo2.rate_multiplier == 1.0f
+            ? bc.lfo2_inc
+            : lfo_phase_increment(dt, lfo_rate(p.lfo2, in.tempo_bpm, st.lfo2.rate_multiplier));
+    const bool lfo2_read = ((bc.source_mask >> MatrixSourceIndex::lfo2) & 1u) != 0;
+    st.lfo2.advance(p.lfo2, dt, lfo2_inc, st.density, lfo2_read ? lfo2 : nullptr);
 
     // Matrix sources and routes.
     MatrixSourceInputs si;
@@ -112,112 +241,191 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     si.stack_spread = st.stack_spread;
     si.spread_mod = cs.spread_mod;
     std::copy(std::begin(st.lane_random), std::end(st.lane_random), si.lane_random.begin());
-    MatrixSources sources;
-    fill_matrix_sources(si, sources);
-    evaluate_routes(in.routes, sources, m);
-    if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
+    // The rows are a function of the routes, the sources they read and the stack-pitch sets
+    // alone: while none of these has changed they stand from the previous evaluation.
+    const bool sources_moved = update_matrix_sources(si, cs.sources, bc.source_mask);
+    const bool rows_stand = cs.rows_valid && !sources_moved && cs.routes.same_routes(in.routes) &&
+                            (!flags.stack_pitch || cs.pitch_sets.members == in.pitch_sets.members);
+    if (!rows_stand) {
+        evaluate_routes(in.routes, cs.sources, m);
+        if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
+        cs.routes = in.routes;
+        cs.pitch_sets = in.pitch_sets;
+        cs.rows_valid = true;
+    }
 
     if (new_note && flags.eg_rate) apply_eg_rate_modulation(st, m);
 
-    std::uint32_t phase_target[kOperators][kLanes];
-    phase_targets(p, in.routes, m, new_note, phase_k, cs, phase_target);
+    // Operator phases: the targets move only with a smoothed phase or a routed Op N Phase row.
+    const bool phases_moved = smooth_phases(bc.phase_param, new_note, phase_k, cs);
+    constexpr std::uint64_t phase_rows = std::uint64_t{0x3f} << Row::op_phase(0);
+    const bool phase_rows_moved = !rows_stand && (in.routes.row_mask & phase_rows) != 0;
+    const bool phase_targets_stand =
+        !new_note && !phases_moved && !phase_rows_moved &&
+        cs.phase_targets_routed == ((in.routes.row_mask & phase_rows) != 0);
+    cs.phase_targets_routed = (in.routes.row_mask & phase_rows) != 0;
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
+    // A settled bank stays settled while its target rows stand.
     if (new_note) cs.bank.reset(m);
-    cs.bank_settled = false;
+    if (new_note || !rows_stand) cs.bank_settled = false;
     const BankRows& smoothed = cs.bank.output();
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) st.op_pitch[i][j] = smoothed.row[static_cast<std::size_t>(i)][j];
-    for (int j = 0; j < kLanes; ++j) st.global_pitch[j] = smoothed.row[CascadeBank::global_pitch_row][j];
+    copy_bank_pitch(smoothed, st);
 
-    // Lanes the voice's kernel runs (its lane group); the lanes beyond are never ticked or
-    // stepped, so their levels, pans and phase offsets are left as they are.
-    const int group_lanes = std::clamp(static_cast<int>(st.lane_groups), 1, 2) * kLaneGroup;
+    // Lanes the voice's kernel runs (its lane groups), of which the first `density` sound. The
+    // lanes beyond the groups are never ticked or stepped; the silent lanes inside them are run
+    // but never heard (zero pan gains). Ramps move only sounding lanes: the levels, pans and
+    // phase offsets of the others are left as they are, with zero increments.
+    const int groups = std::clamp(static_cast<int>(st.lane_groups), 1, 2);
+    const int density = std::clamp(static_cast<int>(st.density), 1, kLanes);
+    const F4 n4 = splat_f4(static_cast<float>(n_s));
+    RampRecord& r = cs.ramp;
 
     // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
-    // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875.
-    float level_target[kOperators][kLanes];
+    // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875; ramp over the n_s
+    // stack samples of the block (an increment below 1e-9 jumps to the target).
+    // Whole sounding groups in vectors, the sounding lanes of a partial group one by one (the
+    // same arithmetic); silent lanes keep their values and the zero increments of note start.
+    if (new_note) std::memset(r.level, 0, sizeof r.level);
+    I4 level_moving{};
+    bool lane_moving = false;
     for (int i = 0; i < kOperators; ++i) {
         const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
-        for (int j = 0; j < group_lanes; ++j) {
+        int j = 0;
+        for (; j + kLaneGroup <= density; j += kLaneGroup) {
+            const F4 e1 = eg_levels(st, i, j);
+            const F4 ramp = load_f4(&st.level_ramp[i][j]) + (load_f4(&cs.prev_eg_level[i][j]) - e1);
+            F4 rv = load_f4(&row[j]);
+            rv = rv == rv ? rv : F4{};  // a NaN row acts as 0
+            F4 amp = (1.0f + rv) * e1;
+            amp = amp < 0.0f ? F4{} : amp;
+            amp = kMaxAmplitude < amp ? splat_f4(kMaxAmplitude) : amp;
+            const F4 target = amp - e1;
+            const F4 d = (target - ramp) / n4;
+            const I4 worth = worth_ramping(d);
+            const I4 moving = worth & moves(ramp, d);
+            store_f4(&st.level_ramp[i][j], worth ? ramp : target);
+            store_f4(&cs.prev_eg_level[i][j], e1);
+            store_f4(&st.eg_level[i][j], e1);
+            store_f4(&r.level[i][j], moving ? d : F4{});
+            level_moving |= moving;
+        }
+        for (; j < density; ++j) {
             const float e1 = st.eg[i][j].level;
-            st.level_ramp[i][j] += cs.prev_eg_level[i][j] - e1;
+            const float ramp = st.level_ramp[i][j] + (cs.prev_eg_level[i][j] - e1);
+            const float rv = finite_or_zero(row[j]);
+            float amp = (1.0f + rv) * e1;
+            amp = amp < 0.0f ? 0.0f : amp;
+            amp = kMaxAmplitude < amp ? kMaxAmplitude : amp;
+            const float target = amp - e1;
+            const float d = (target - ramp) / n4[0];
+            const bool worth = std::fabs(d) >= kMinIncrement;
+            const bool moving = worth && ramp + d != ramp;
+            st.level_ramp[i][j] = worth ? ramp : target;
             cs.prev_eg_level[i][j] = e1;
             st.eg_level[i][j] = e1;
-            const float amp = std::clamp((1.0f + finite_or_zero(row[j])) * e1, 0.0f, kMaxAmplitude);
-            level_target[i][j] = amp - e1;
+            r.level[i][j] = moving ? d : 0.0f;
+            lane_moving |= moving;
         }
     }
+    const bool level_active =
+        lane_moving || (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
 
     // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
     // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
-    // never compares equal, so it is always recomputed).
+    // never compares equal, so it is always recomputed). Silent lanes have zero targets and
+    // hold zero gains from note start, so they never ramp.
     bool pans_moved = new_note || cs.pan_algorithm != st.algorithm;
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) {
-            const float v = m.row[static_cast<std::size_t>(Row::op_pan(i))][j];
-            pans_moved |= !(v == st.lane_pan[i][j]);
-            st.lane_pan[i][j] = v;
-        }
+    if (new_note || !rows_stand) {
+        // Standing rows on a continuing note leave lane_pan as the previous block wrote it.
+        I4 moved{};
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < kLanes; j += kLaneGroup) {
+                const F4 v = load_f4(&m.row[static_cast<std::size_t>(Row::op_pan(i))][j]);
+                moved |= v != load_f4(&st.lane_pan[i][j]);
+                store_f4(&st.lane_pan[i][j], v);
+            }
+        pans_moved |= (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
+    }
     if (pans_moved) {
         st.pan_targets(cs.pan_left_target, cs.pan_right_target);
         cs.pan_algorithm = st.algorithm;
     }
-    const Stack::OpLanes& pan_l = cs.pan_left_target;
-    const Stack::OpLanes& pan_r = cs.pan_right_target;
-
-    // Ramps toward the targets over the n_s stack samples of the block, in the lane group.
-    RampRecord& r = cs.ramp;
-    const float n = static_cast<float>(n_s);
-    auto ramp_to = [n](float& current, float target, float& inc) noexcept {
-        const float d = (target - current) / n;
-        if (!(std::fabs(d) >= kMinIncrement)) {
-            current = target;
-            inc = 0.0f;
-            return false;
-        }
-        inc = d;
-        return true;
-    };
-    auto jump_to = [](float& current, float target, float& inc) noexcept {
-        current = target;
-        inc = 0.0f;
-    };
-    bool level_active = false, pan_active = false, phase_active = false;
-    for (int i = 0; i < kOperators; ++i) {
-        for (int j = 0; j < group_lanes; ++j) {
-            level_active |= ramp_to(st.level_ramp[i][j], level_target[i][j], r.level[i][j]);
-            if (new_note) {
-                jump_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
-                jump_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
-                st.phase_offset[i][j] = phase_target[i][j];
-                r.phase[i][j] = 0;
-                continue;
+    bool pan_active = false;
+    if (new_note) {
+        // Pans and phase offsets are written directly at note start.
+        std::uint32_t phase_target[kOperators][kLanes];
+        phase_targets(in.routes, m, cs, phase_target);
+        for (int i = 0; i < kOperators; ++i)
+            for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+                store_f4(&st.pan_left[i][o], load_f4(&cs.pan_left_target[i][o]));
+                store_f4(&st.pan_right[i][o], load_f4(&cs.pan_right_target[i][o]));
+                store_f4(&r.pan_left[i][o], F4{});
+                store_f4(&r.pan_right[i][o], F4{});
+                std::memcpy(&st.phase_offset[i][o], &phase_target[i][o], sizeof(U4));
+                std::memset(&r.phase[i][o], 0, sizeof(U4));
             }
-            pan_active |= ramp_to(st.pan_left[i][j], pan_l[i][j], r.pan_left[i][j]);
-            pan_active |= ramp_to(st.pan_right[i][j], pan_r[i][j], r.pan_right[i][j]);
-            const std::int32_t diff = static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
-            const std::int32_t step = diff == 0 ? 0 : diff / n_s;
-            if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
-            r.phase[i][j] = step;
-            phase_active |= step != 0;
+        cs.pans_settled = true;
+        cs.phases_settled = true;
+    } else {
+        // Settled pans (last increments all zero, values on target) with unmoved targets stay.
+        if (pans_moved || !cs.pans_settled) {
+            I4 pan_moving{}, pan_off_target{};
+            auto ramp_group = [&](float* current, const float* target, float* inc) noexcept {
+                const F4 c = load_f4(current);
+                const F4 t = load_f4(target);
+                const F4 d = (t - c) / n4;
+                const I4 worth = worth_ramping(d);
+                const I4 moving = worth & moves(c, d);
+                store_f4(current, worth ? c : t);
+                store_f4(inc, moving ? d : F4{});
+                pan_moving |= moving;
+                pan_off_target |= worth;
+            };
+            for (int i = 0; i < kOperators; ++i)
+                for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+                    ramp_group(&st.pan_left[i][o], &cs.pan_left_target[i][o], &r.pan_left[i][o]);
+                    ramp_group(&st.pan_right[i][o], &cs.pan_right_target[i][o], &r.pan_right[i][o]);
+                }
+            pan_active = (pan_moving[0] | pan_moving[1] | pan_moving[2] | pan_moving[3]) != 0;
+            // A value its increment cannot move stays off target; a block with fewer stack
+            // samples (a larger increment) may move it, so it is not settled.
+            cs.pans_settled = (pan_off_target[0] | pan_off_target[1] | pan_off_target[2] |
+                               pan_off_target[3]) == 0;
+        }
+        // Phase offsets: the wrapped difference over n_s in signed 32-bit division; a step of 0
+        // jumps to the target. Settled offsets with standing targets stay.
+        if (!phase_targets_stand || !cs.phases_settled) {
+            std::uint32_t phase_target[kOperators][kLanes];
+            phase_targets(in.routes, m, cs, phase_target);
+            bool phase_active = false;
+            for (int i = 0; i < kOperators; ++i)
+                for (int j = 0; j < density; ++j) {
+                    const std::int32_t diff =
+                        static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
+                    const std::int32_t step = diff == 0 ? 0 : diff / n_s;
+                    if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
+                    r.phase[i][j] = step;
+                    phase_active |= step != 0;
+                }
+            cs.phases_settled = !phase_active;
         }
     }
     r.level_active = level_active;
     r.pan_active = pan_active;
-    r.phase_active = phase_active;
-    r.ramping = level_active || pan_active || phase_active;
+    r.phase_active = !cs.phases_settled;
+    r.ramping = level_active || pan_active || r.phase_active;
 
     // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
     const int from = algorithm_record(st.algorithm).fb_from - 1;
-    for (float (&op)[kLanes] : st.fb_gain)
-        for (float& g : op) g = 0.0f;
+    std::memset(st.fb_gain, 0, sizeof st.fb_gain);
     if (in.routes.routes_to(Row::feedback)) {
         const LaneValues& fb_row = m.row[Row::feedback];
-        for (int j = 0; j < kLanes; ++j) st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
+        for (int j = 0; j < kLanes; ++j)
+            st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
     } else {
-        const float g = feedback_gain(std::clamp(p.feedback, 0.0f, 7.0f));
-        for (float& v : st.fb_gain[from]) v = g;
+        const F4 g = splat_f4(bc.feedback);
+        for (int j = 0; j < kLanes; j += kLaneGroup) store_f4(&st.fb_gain[from][j], g);
     }
 
     // Stack Detune modulation scales the note's latched detune (cents) lane by lane on top of
@@ -228,14 +436,20 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         for (int j = 0; j < kLanes; ++j) st.lane_detune[j] = st.lane_offset[j] * semis;
     } else {
         cs.detune_mod = 0.0f;
-        for (float& d : st.lane_detune) d = 0.0f;
+        std::memset(st.lane_detune, 0, sizeof st.lane_detune);
     }
 
-    apply_pitch_mult(st);
+    update_increments(st, cs);
 
     // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
-    for (int j = 0; j < kLanes; ++j) {
+    const I4 row_moved =
+        (float_bits(load_f4(&lfo2_phase[0])) != float_bits(load_f4(&cs.prev_lfo2_phase[0]))) |
+        (float_bits(load_f4(&lfo2_phase[4])) != float_bits(load_f4(&cs.prev_lfo2_phase[4])));
+    // A row bitwise equal to the previous one shifts nothing and leaves the copy as it is.
+    const bool lfo2_phase_stands =
+        !new_note && (row_moved[0] | row_moved[1] | row_moved[2] | row_moved[3]) == 0;
+    for (int j = 0; j < (lfo2_phase_stands ? 0 : kLanes); ++j) {
         const float previous = new_note ? 0.0f : cs.prev_lfo2_phase[j];
         // An unchanged row shifts by exactly 0 (the usual case: LFO 2 Phase unrouted).
         if (lfo2_phase[j] != previous) {
@@ -246,31 +460,50 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     }
 
     // LFO 2 Rate acts on the next block.
-    st.lfo2.rate_multiplier = flags.lfo2_rate ? std::exp2(finite_or_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
+    st.lfo2.rate_multiplier =
+        flags.lfo2_rate ? std::exp2(finite_or_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
 
     // Stack Spread feeds the Voice Spread source of the next block.
-    cs.spread_mod = flags.stack_spread ? smooth_half(cs.spread_mod, m.row[Row::stack_spread][0], new_note) : 0.0f;
+    cs.spread_mod = flags.stack_spread
+                        ? smooth_half(cs.spread_mod, m.row[Row::stack_spread][0], new_note)
+                        : 0.0f;
 }
 
 }  // namespace
 
-void VoiceCookState::reset() noexcept { *this = VoiceCookState{}; }
+void VoiceCookState::reset() noexcept {
+    *this = VoiceCookState{};
+}
 
-CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCookState, kVoices> states,
-                           const PolyAlloc& alloc, const CookInputs& in) noexcept {
+CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
+                           std::span<VoiceCookState, kVoices> states, const PolyAlloc& alloc,
+                           const CookInputs& in) noexcept {
     CookSums sums;
     const RoutedFlags flags = in.routes.flags();
-    const int n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
-    const float dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
-    const float phase_k = 1.0f - std::exp(-dt / kPhaseSmoothingTime);
+    BlockConstants bc;
+    bc.n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
+    bc.dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
+    bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
+    bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));
+    bc.source_mask = in.routes.source_mask();
+    bc.lfo2_inc = lfo_phase_increment(bc.dt, lfo_rate(in.params.lfo2, in.tempo_bpm, 1.0f));
+    for (int i = 0; i < kOperators; ++i) {
+        const float phase = in.params.ops[static_cast<std::size_t>(i)].phase;
+        bc.phase_param[i] = std::isnan(phase) ? 0.0f : wrap_unit_f(phase);
+    }
 
     for (int v = 0; v < kVoices; ++v) {
         Stack& st = voices[static_cast<std::size_t>(v)];
         VoiceCookState& cs = states[static_cast<std::size_t>(v)];
         if (!st.sounding()) {
-            cs.ramp = RampRecord{};
+            // Cleared once; nothing else writes the record of a silent voice.
+            if (!cs.ramp_cleared) {
+                cs.ramp = RampRecord{};
+                cs.ramp_cleared = true;
+            }
             continue;
         }
+        cs.ramp_cleared = false;
         const std::uint64_t generation = alloc.serial(v);
         const bool new_note = generation != cs.generation;
         if (new_note) {
@@ -278,7 +511,7 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCook
             cs.detune_mod = 0.0f;
             cs.spread_mod = 0.0f;
         }
-        cook_voice(st, cs, new_note, in, flags, n_s, dt, phase_k);
+        cook_voice(st, cs, new_note, in, flags, bc);
 
         sums.lfo1_rate += finite_or_zero(cs.rows.row[Row::lfo1_rate][0]);
         sums.delay_mix += finite_or_zero(cs.rows.row[Row::delay_mix][0]);
@@ -293,16 +526,19 @@ namespace {
 // One sample's ramp steps over the first Groups lane groups; each kind of ramp in its own
 // loop so that the loops carry no flag tests.
 template <int Groups>
-void step_ramps(Stack& s, const RampRecord& r) noexcept {
+[[gnu::always_inline]] inline void step_ramps(Stack& s, const RampRecord& r) noexcept {
     if (r.level_active)
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup)
-                store_f4(&s.level_ramp[i][g], load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
+                store_f4(&s.level_ramp[i][g],
+                         load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
     if (r.pan_active) {
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
-                store_f4(&s.pan_left[i][g], load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
-                store_f4(&s.pan_right[i][g], load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
+                store_f4(&s.pan_left[i][g],
+                         load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
+                store_f4(&s.pan_right[i][g],
+                         load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
             }
     }
     if (r.phase_active)
@@ -314,12 +550,28 @@ void step_ramps(Stack& s, const RampRecord& r) noexcept {
             }
 }
 
+// Density 1: only lane 0 sounds (the others' increments are zero), so only lane 0 steps.
+[[gnu::noinline]] void step_ramps_single(Stack& s, const RampRecord& r) noexcept {
+    if (r.level_active)
+        for (int i = 0; i < kOperators; ++i) s.level_ramp[i][0] += r.level[i][0];
+    if (r.pan_active)
+        for (int i = 0; i < kOperators; ++i) {
+            s.pan_left[i][0] += r.pan_left[i][0];
+            s.pan_right[i][0] += r.pan_right[i][0];
+        }
+    if (r.phase_active)
+        for (int i = 0; i < kOperators; ++i)
+            s.phase_offset[i][0] += static_cast<std::uint32_t>(r.phase[i][0]);
+}
+
 }  // namespace
 
 void advance_ramps(Stack& s, const RampRecord& r) noexcept {
     if (!r.ramping) return;
     if (s.lane_groups >= 2)
         step_ramps<2>(s, r);
+    else if (s.density <= 1)
+        step_ramps_single(s, r);
     else
         step_ramps<1>(s, r);
 }
@@ -330,10 +582,7 @@ bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
         state.bank_settled = true;
         return false;
     }
-    const BankRows& out = state.bank.output();
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) s.op_pitch[i][j] = out.row[static_cast<std::size_t>(i)][j];
-    for (int j = 0; j < kLanes; ++j) s.global_pitch[j] = out.row[CascadeBank::global_pitch_row][j];
+    copy_bank_pitch(state.bank.output(), s);
     apply_pitch_mult(s);
     return true;
 }

@@ -22,9 +22,9 @@ namespace ostrel::engine {
 // Per-sample increments armed by cooking for one block, at the stack rate. The flags let the
 // sample loop skip groups that do not move.
 struct RampRecord {
-    alignas(16) float level[kOperators][kLanes] = {};      // level_ramp per sample
-    alignas(16) float pan_left[kOperators][kLanes] = {};   // pan_left per sample
-    alignas(16) float pan_right[kOperators][kLanes] = {};  // pan_right per sample
+    alignas(16) float level[kOperators][kLanes] = {};         // level_ramp per sample
+    alignas(16) float pan_left[kOperators][kLanes] = {};      // pan_left per sample
+    alignas(16) float pan_right[kOperators][kLanes] = {};     // pan_right per sample
     alignas(16) std::int32_t phase[kOperators][kLanes] = {};  // phase_offset per sample (wrapping)
     bool level_active = false;
     bool pan_active = false;
@@ -37,13 +37,20 @@ struct VoiceCookState {
     static constexpr std::uint64_t kNoGeneration = std::numeric_limits<std::uint64_t>::max();
 
     MatrixRows rows{};  // the 51 destination rows of this block (also read by the filter path)
+    // What `rows` were last evaluated from: the route list, the stack-pitch sets and the lanes of
+    // the sources those routes read (the other sources' lanes are stale). While none of them
+    // changes, the rows stand as they are. `rows_valid` is false until the first evaluation.
+    MatrixSources sources{};
+    RouteList routes{};
+    StackPitchSets pitch_sets{};
+    bool rows_valid = false;
     RampRecord ramp{};
     alignas(16) float prev_eg_level[kOperators][kLanes] = {};  // eg_level of the previous block
     CascadeBank bank{};  // pitch smoothing: Op 1..6 Pitch, Global Pitch, LFO 2 Phase
     float phase_smoothed[kOperators] = {};  // smoothed operator phase parameter, 0..1 cycles
     float detune_mod = 0.0f;                // smoothed Stack Detune modulation (lane 0)
     float spread_mod = 0.0f;                // smoothed Stack Spread modulation (lane 0)
-    float prev_lfo2_phase[kLanes] = {};     // smoothed LFO 2 Phase row of the previous block, cycles
+    float prev_lfo2_phase[kLanes] = {};  // smoothed LFO 2 Phase row of the previous block, cycles
     std::uint64_t generation = kNoGeneration;  // copy of the allocator's serial for this voice
     // Set when the bank found nothing to smooth toward this block's rows; cooking clears it.
     // The bank and the rows change only by cooking and by a smoothing tick, so until then every
@@ -54,6 +61,29 @@ struct VoiceCookState {
     alignas(16) float pan_left_target[kOperators][kLanes] = {};
     alignas(16) float pan_right_target[kOperators][kLanes] = {};
     std::uint8_t pan_algorithm = 0;
+    // Pan gains and phase offsets on their targets with zero increments (the last block armed
+    // no ramp for them); while their targets stand, cooking leaves them alone.
+    bool pans_settled = false;
+    bool phases_settled = false;
+    bool phase_targets_routed = false;  // an Op N Phase row was routed when the targets were made
+    // The inputs and outputs of the last increment update made by cooking, per operator and
+    // lane of the voice's lane groups: while every one of them still holds, apply_pitch_mult
+    // would write the same values again and is skipped. `pitch_valid` is false before the first.
+    alignas(16) float pitch_op[kOperators][kLanes] = {};            // op_pitch
+    alignas(16) std::uint32_t pitch_base[kOperators][kLanes] = {};  // base_inc
+    alignas(16) std::uint32_t pitch_inc[kOperators][kLanes] = {};   // inc
+    alignas(16) float pitch_gain[kOperators][kLanes] = {};          // nyquist_gain
+    alignas(16) float pitch_eg[kLanes] = {};                        // pitch-envelope values
+    alignas(16) float pitch_global[kLanes] = {};                    // global_pitch
+    alignas(16) float pitch_detune[kLanes] = {};                    // lane_detune
+    float pitch_bend = 0.0f;
+    float pitch_glide = 0.0f;
+    std::uint8_t pitch_carriers = 0;
+    std::uint8_t pitch_density = 0;
+    bool pitch_valid = false;
+    // True while the ramp record is all zero because the voice is silent (set when cooking
+    // clears it, reset when the voice is cooked again).
+    bool ramp_cleared = false;
 
     // Back to the state after construction (engine reset): rows, ramps, smoothing cleared.
     void reset() noexcept;
@@ -64,29 +94,30 @@ struct CookInputs {
     const EngineParams& params;        // the block's snapshot
     const RouteList& routes;           // the snapshot's matrix slots compiled for this block
     const StackPitchSets& pitch_sets;  // operator sets of the Op N Stack Pitch destinations
-    float lfo1 = 0.0f;        // global LFO 1 value of this block, -1..1
-    float mod_wheel = 0.0f;   // 0..1
-    float aftertouch = 0.0f;  // channel pressure, 0..1
-    float tempo_bpm = 120.0f; // host tempo, for a synced LFO 2
-    float dt = 0.0f;          // block duration in seconds (host samples / host rate)
-    int stack_samples = 1;    // n_s: host samples x oversampling factor, 1..128
+    float lfo1 = 0.0f;                 // global LFO 1 value of this block, -1..1
+    float mod_wheel = 0.0f;            // 0..1
+    float aftertouch = 0.0f;           // channel pressure, 0..1
+    float tempo_bpm = 120.0f;          // host tempo, for a synced LFO 2
+    float dt = 0.0f;                   // block duration in seconds (host samples / host rate)
+    int stack_samples = 1;             // n_s: host samples x oversampling factor, 1..128
 };
 
 // Sums over the cooked voices of the lane-0 values of the global rows; the caller divides by
 // `voices` (when non-zero) to get the voice-averaged modulation.
 struct CookSums {
-    float lfo1_rate = 0.0f;   // octaves
+    float lfo1_rate = 0.0f;  // octaves
     float delay_mix = 0.0f;
     float reverb_mix = 0.0f;
-    int voices = 0;           // number of voices cooked (sounding)
+    int voices = 0;  // number of voices cooked (sounding)
 };
 
 // Cooks every sounding voice for one block, in index order. Call after the envelope, pitch
 // envelope and mod envelope ticks of all voices. `alloc` supplies each voice's generation
 // (its note serial): a voice whose serial differs from the copy in its cook state is cooked as
 // a new note. Voices that are not sounding only get their ramp record cleared.
-CookSums cook_stacks_block(std::span<Stack, kVoices> voices, std::span<VoiceCookState, kVoices> states,
-                           const PolyAlloc& alloc, const CookInputs& in) noexcept;
+CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
+                           std::span<VoiceCookState, kVoices> states, const PolyAlloc& alloc,
+                           const CookInputs& in) noexcept;
 
 // One stack-rate step of the ramps cooking armed for this block: adds the increments to
 // level_ramp, pan_left, pan_right and phase_offset of the voice's active lane groups.

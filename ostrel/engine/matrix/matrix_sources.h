@@ -2,6 +2,8 @@
 // Filled by cooking once per voice and engine block, audio thread.
 #pragma once
 
+#include <cstdint>
+
 #include "ostrel/engine/matrix/route_eval.h"
 
 namespace ostrel::engine {
@@ -32,5 +34,11 @@ struct MatrixSourceInputs {
 //   Voice Idx: lane / 7 for sounding lanes, 0 for silent lanes (density clamped to 1..8);
 //   Voice Spread: lane offset x stack spread x (1 + spread modulation).
 void fill_matrix_sources(const MatrixSourceInputs& in, MatrixSources& out) noexcept;
+
+// Writes only the sources whose bit (1 << source index) is set in `mask`, leaving the other
+// lanes of `out` as they are, and returns true when any written lane value differs (bitwise)
+// from what `out` held. Cooking keeps `out` per voice to notice when the rows can stand.
+bool update_matrix_sources(const MatrixSourceInputs& in, MatrixSources& out,
+                           std::uint32_t mask) noexcept;
 
 }  // namespace ostrel::engine

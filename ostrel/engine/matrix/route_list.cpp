@@ -1,5 +1,8 @@
 #include "ostrel/engine/matrix/route_list.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "ostrel/engine/matrix/matrix_tables.h"
 
 namespace ostrel::engine {
@@ -40,6 +43,26 @@ RoutedFlags RouteList::flags() const noexcept {
     f.stack_pitch = (row_mask & stack_pitch_rows) != 0;
     f.eg_rate = (row_mask >> MatrixDestRow::global_eg_rate) != 0;
     return f;
+}
+
+std::uint32_t RouteList::source_mask() const noexcept {
+    std::uint32_t mask = 0;
+    for (const Route& r : active()) {
+        mask |= std::uint32_t{1} << r.source;
+        if (r.has_scale) mask |= std::uint32_t{1} << r.scale_source;
+    }
+    return mask;
+}
+
+bool RouteList::same_routes(const RouteList& other) const noexcept {
+    if (count != other.count || row_mask != other.row_mask) return false;
+    // The fields up to scale_source, without the padding after it.
+    constexpr std::size_t field_bytes = offsetof(Route, scale_source) + sizeof(Route::scale_source);
+    for (int i = 0; i < count; ++i)
+        if (std::memcmp(&routes[static_cast<std::size_t>(i)],
+                        &other.routes[static_cast<std::size_t>(i)], field_bytes) != 0)
+            return false;
+    return true;
 }
 
 }  // namespace ostrel::engine

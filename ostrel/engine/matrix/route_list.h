@@ -51,6 +51,10 @@ struct RouteList {
         return row >= 0 && row < MatrixConfig::dest_rows && ((row_mask >> row) & 1u) != 0;
     }
     RoutedFlags flags() const noexcept;
+    // Bit s set when an active route reads source index s (as its source or scale source).
+    std::uint32_t source_mask() const noexcept;
+    // True when both lists hold the same routes in the same order (depths compared bitwise).
+    bool same_routes(const RouteList& other) const noexcept;
 };
 
 }  // namespace ostrel::engine

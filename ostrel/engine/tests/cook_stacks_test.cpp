@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -20,22 +21,28 @@ constexpr double kTwo32 = 4294967296.0;
 constexpr int kSrcLfo2 = 2, kSrcModWheel = 5, kSrcKey = 8, kSrcVoiceSpread = 10;
 
 // Destination list value of a destination row.
-constexpr int dest(int row) { return row + 1; }
+constexpr int dest(int row) {
+    return row + 1;
+}
 
 // Twenty voices, their cook states and an allocator, driven the way the block processor does:
 // envelope ticks, apply_pitch_mult, cooking, then one ramp step per stack sample.
 struct CookRig {
     double host_rate;
     int factor;
-    std::unique_ptr<std::array<Stack, kVoices>> voices = std::make_unique<std::array<Stack, kVoices>>();
+    std::unique_ptr<std::array<Stack, kVoices>> voices =
+        std::make_unique<std::array<Stack, kVoices>>();
     std::unique_ptr<std::array<VoiceCookState, kVoices>> states =
         std::make_unique<std::array<VoiceCookState, kVoices>>();
     PolyAlloc alloc;
     EngineParams params;
     std::array<MatrixSlot, MatrixConfig::slots> slots{};
     float wheel = 0.0f;
+    bool refresh_increments =
+        true;  // apply_pitch_mult before cooking (the engine leaves it to cooking)
 
-    explicit CookRig(double rate = 48000.0, int oversampling = 1) : host_rate(rate), factor(oversampling) {
+    explicit CookRig(double rate = 48000.0, int oversampling = 1)
+        : host_rate(rate), factor(oversampling) {
         alloc.clear(PolyAlloc::Voices(*voices), factor);
         for (OperatorParams& op : params.ops) {
             op.eg_rates = {99, 99, 99, 99};
@@ -47,7 +54,8 @@ struct CookRig {
     Stack& voice(int i = 0) { return (*voices)[static_cast<std::size_t>(i)]; }
     VoiceCookState& state(int i = 0) { return (*states)[static_cast<std::size_t>(i)]; }
     void route(int slot, int source, int destination, float depth) {
-        slots[static_cast<std::size_t>(slot)] = make_matrix_slot(true, source, destination, 0, 0, 0, depth);
+        slots[static_cast<std::size_t>(slot)] =
+            make_matrix_slot(true, source, destination, 0, 0, 0, depth);
     }
     void start(int note, int velocity = 127) {
         alloc.note_on(PolyAlloc::Voices(*voices), mode_settings(params), stack_params(params),
@@ -60,12 +68,13 @@ struct CookRig {
         for (Stack& s : *voices) {
             if (!s.sounding()) continue;
             s.tick_envelopes(dt);
-            apply_pitch_mult(s);
+            if (refresh_increments) apply_pitch_mult(s);
         }
         const RouteList routes = RouteList::from_slots(slots);
         std::uint8_t fixed = 0;
         for (int k = 0; k < kOperators; ++k)
-            if (params.ops[static_cast<std::size_t>(k)].fixed_mode) fixed |= static_cast<std::uint8_t>(1u << k);
+            if (params.ops[static_cast<std::size_t>(k)].fixed_mode)
+                fixed |= static_cast<std::uint8_t>(1u << k);
         const StackPitchSets sets = stack_pitch_sets_for_algorithm(params.algorithm, fixed);
         const CookInputs in{.params = params,
                             .routes = routes,
@@ -77,7 +86,8 @@ struct CookRig {
                             .dt = dt,
                             .stack_samples = n * factor};
         const CookSums sums =
-            cook_stacks_block(std::span<Stack, kVoices>(*voices), std::span<VoiceCookState, kVoices>(*states), alloc, in);
+            cook_stacks_block(std::span<Stack, kVoices>(*voices),
+                              std::span<VoiceCookState, kVoices>(*states), alloc, in);
         if (advance) {
             for (int v = 0; v < kVoices; ++v)
                 for (int t = 0; t < n * factor; ++t) advance_ramps(voice(v), state(v).ramp);
@@ -91,10 +101,14 @@ struct CookRig {
     // Frequency in Hz of operator op, lane j, from its current increment.
     double freq(int op, int lane = 0) { return voice().inc[op][lane] / kTwo32 * stack_rate(); }
     // The amplitude the sample loop uses for operator op, lane j.
-    float amplitude(int op, int lane = 0) { return voice().eg_level[op][lane] + voice().level_ramp[op][lane]; }
+    float amplitude(int op, int lane = 0) {
+        return voice().eg_level[op][lane] + voice().level_ramp[op][lane];
+    }
 };
 
-double cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
+double cents(double f, double ref) {
+    return 1200.0 * std::log2(f / ref);
+}
 
 TEST(CookStacks, CarrierAtNote69Plays440HzAtEveryStackRate) {
     struct Case {
@@ -107,7 +121,8 @@ TEST(CookStacks, CarrierAtNote69Plays440HzAtEveryStackRate) {
         rig.params.stack_density = 4;
         rig.start(69);
         rig.block();
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(cents(rig.freq(0, j), 440.0), 0.0, 0.1) << "lane " << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(cents(rig.freq(0, j), 440.0), 0.0, 0.1) << "lane " << j;
         EXPECT_NEAR(cents(rig.freq(1), 440.0), 0.0, 0.1);
     }
 }
@@ -118,7 +133,8 @@ TEST(CookStacks, MasterTuneAndBendMoveByExactCents) {
         float bend;         // semitones
         double expected;    // cents from 440 Hz
     };
-    for (const Case c : {Case{0, 0, 0}, Case{50, 0, 50}, Case{-100, 0, -100}, Case{0, 2, 200}, Case{25, -1, -75}}) {
+    for (const Case c : {Case{0, 0, 0}, Case{50, 0, 50}, Case{-100, 0, -100}, Case{0, 2, 200},
+                         Case{25, -1, -75}}) {
         SCOPED_TRACE(c.expected);
         CookRig rig;
         rig.params.master_tune = c.master_tune;
@@ -194,12 +210,13 @@ TEST(CookStacks, LevelRowScalesTheEnvelopeUpToTheCeiling) {
         int slots;    // identical slots adding up
         float expected;
     };
-    for (const Case c : {Case{-1.0f, 1, 0.0f}, Case{-0.5f, 1, 0.5f}, Case{0.5f, 1, 1.5f}, Case{1.0f, 1, std::exp2(0.875f)},
-                         Case{1.0f, 3, std::exp2(0.875f)}}) {
+    for (const Case c : {Case{-1.0f, 1, 0.0f}, Case{-0.5f, 1, 0.5f}, Case{0.5f, 1, 1.5f},
+                         Case{1.0f, 1, std::exp2(0.875f)}, Case{1.0f, 3, std::exp2(0.875f)}}) {
         SCOPED_TRACE(c.depth * c.slots);
         CookRig rig;
         rig.wheel = 1.0f;
-        for (int s = 0; s < c.slots; ++s) rig.route(s, kSrcModWheel, dest(MatrixDestRow::op_level(0)), c.depth);
+        for (int s = 0; s < c.slots; ++s)
+            rig.route(s, kSrcModWheel, dest(MatrixDestRow::op_level(0)), c.depth);
         rig.start(60);
         rig.blocks(40);
         EXPECT_NEAR(rig.amplitude(0), c.expected, 1e-5);
@@ -222,7 +239,8 @@ TEST(CookStacks, LevelIsContinuousAcrossBlockBoundariesWhileTheEnvelopeMoves) {
         EXPECT_NEAR(rig.amplitude(0), end_of_block, 1e-6f) << "block " << b;
         const float e1 = rig.voice().eg_level[0][0];
         for (int t = 0; t < 32; ++t) advance_ramps(rig.voice(), rig.state().ramp);
-        EXPECT_NEAR(rig.amplitude(0), std::min((1.0f + 0.5f * rig.wheel) * e1, std::exp2(0.875f)), 1e-5f);
+        EXPECT_NEAR(rig.amplitude(0), std::min((1.0f + 0.5f * rig.wheel) * e1, std::exp2(0.875f)),
+                    1e-5f);
         moved += std::fabs(rig.amplitude(0) - end_of_block) > 1e-4f;
     }
     EXPECT_GT(moved, 30);  // the envelope and the row really moved the level
@@ -238,7 +256,8 @@ TEST(CookStacks, StackDetuneSpreadsLanesSymmetricallyAndItsRowScalesTheSpread) {
     const double offsets[5] = {-1.0, -0.5, 0.0, 0.5, 1.0};
     auto expect_spread = [&](double detune_cents) {
         for (int j = 0; j < 5; ++j)
-            EXPECT_NEAR(cents(rig.freq(0, j), rig.freq(0, 2)), offsets[j] * detune_cents, 0.01) << "lane " << j;
+            EXPECT_NEAR(cents(rig.freq(0, j), rig.freq(0, 2)), offsets[j] * detune_cents, 0.01)
+                << "lane " << j;
         EXPECT_NEAR(cents(rig.freq(0, 2), 440.0), 0.0, 0.01);
     };
     rig.block();
@@ -263,8 +282,12 @@ TEST(CookStacks, StackSpreadPansLanesThroughTheVoiceSpreadSource) {
     rig.wheel = 1.0f;
     rig.start(60);
     const float e = 1.0f / std::sqrt(3.0f) / std::sqrt(6.0f);
-    auto left = [&](float pan) { return std::cos((pan + 1.0f) * std::numbers::pi_v<float> / 4.0f) * e; };
-    auto right = [&](float pan) { return std::sin((pan + 1.0f) * std::numbers::pi_v<float> / 4.0f) * e; };
+    auto left = [&](float pan) {
+        return std::cos((pan + 1.0f) * std::numbers::pi_v<float> / 4.0f) * e;
+    };
+    auto right = [&](float pan) {
+        return std::sin((pan + 1.0f) * std::numbers::pi_v<float> / 4.0f) * e;
+    };
 
     // First block of the note: the spread modulation has not acted yet; pans are written at once.
     rig.block(32, false);
@@ -275,9 +298,10 @@ TEST(CookStacks, StackSpreadPansLanesThroughTheVoiceSpreadSource) {
     EXPECT_NEAR(s.pan_left[0][1], left(0.0f), 1e-6f);
     EXPECT_NEAR(s.pan_right[0][2], right(0.25f), 1e-6f);
     EXPECT_NEAR(s.pan_left[0][2], s.pan_right[0][0], 1e-6f);  // mirror images
-    EXPECT_NEAR(s.pan_left[1][0], left(0.0f), 1e-6f);           // operator 2 has no pan route
+    EXPECT_NEAR(s.pan_left[1][0], left(0.0f), 1e-6f);         // operator 2 has no pan route
 
-    // Next block: Stack Spread at +1 doubles the spread; a continuing note ramps there in equal steps.
+    // Next block: Stack Spread at +1 doubles the spread; a continuing note ramps there in equal
+    // steps.
     rig.block(32, false);
     const RampRecord& r = rig.state().ramp;
     EXPECT_TRUE(r.pan_active);
@@ -313,7 +337,8 @@ TEST(CookStacks, Lfo2ToGlobalPitchMovesIncrementsByTheDepthInSemitones) {
         float depth;
         double semitones;  // depth^3 x 24 at LFO 2 = +1
     };
-    for (const Case c : {Case{0.5f, 3.0}, Case{-0.5f, -3.0}, Case{0.25f, 0.375}, Case{1.0f, 24.0}}) {
+    for (const Case c :
+         {Case{0.5f, 3.0}, Case{-0.5f, -3.0}, Case{0.25f, 0.375}, Case{1.0f, 24.0}}) {
         SCOPED_TRACE(c.depth);
         CookRig rig;
         rig.params.lfo2.shape = 4;  // "Pulse": +1 for the first half cycle
@@ -323,7 +348,8 @@ TEST(CookStacks, Lfo2ToGlobalPitchMovesIncrementsByTheDepthInSemitones) {
         rig.start(69);
         rig.block();
         for (int op : {0, 3})
-            for (int j : {0, 1}) EXPECT_NEAR(cents(rig.freq(op, j), 440.0), 100.0 * c.semitones, 0.01);
+            for (int j : {0, 1})
+                EXPECT_NEAR(cents(rig.freq(op, j), 440.0), 100.0 * c.semitones, 0.01);
     }
 }
 
@@ -390,8 +416,84 @@ TEST(CookStacks, StackPitchRowReachesTheConnectedNonFixedOperators) {
         rig.start(69);
         rig.block();
         for (int op = 0; op < kOperators; ++op)
-            EXPECT_NEAR(cents(rig.freq(op), 440.0), c.shifted[static_cast<std::size_t>(op)] ? 300.0 : 0.0, 0.01)
+            EXPECT_NEAR(cents(rig.freq(op), 440.0),
+                        c.shifted[static_cast<std::size_t>(op)] ? 300.0 : 0.0, 0.01)
                 << "operator " << op + 1;
+    }
+}
+
+TEST(CookStacks, RowsFollowEveryChangeOfSourceRouteAndOperatorSetMidNote) {
+    CookRig rig;
+    rig.params.algorithm = 1;
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::op_level(0)), 0.5f);
+    rig.route(1, kSrcModWheel, dest(MatrixDestRow::op_stack_pitch(2)),
+              0.5f);  // 3 semitones at full wheel
+    rig.start(69);
+    rig.blocks(2);
+    const auto& rows = rig.state().rows.row;
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], 0.0f);
+    rig.wheel = 1.0f;  // a source moves while the routes stand
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], 0.5f);
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(2)][0], 3.0f);
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(0)][0], 0.0f);
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::op_level(0)), -0.25f);  // a depth changes
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], -0.25f);
+    rig.params.algorithm = 32;  // the operator sets change: operator 3 alone
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(2)][0], 3.0f);
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(3)][0], 0.0f);
+    rig.params.algorithm = 1;
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_pitch(3)][0], 3.0f);
+    rig.slots[0] = MatrixSlot{};  // a route goes away
+    rig.block();
+    EXPECT_EQ(rows[MatrixDestRow::op_level(0)][0], 0.0f);
+    // A further note (same sources, same routes) starts at the shifted pitch at once: its pitch
+    // smoothing starts at the rows.
+    rig.start(69);
+    rig.block();
+    int newest = 0;
+    for (int v = 1; v < kVoices; ++v)
+        if (rig.voice(v).sounding() && rig.alloc.serial(v) > rig.alloc.serial(newest)) newest = v;
+    EXPECT_NEAR(cents(rig.voice(newest).inc[3][0] / kTwo32 * rig.stack_rate(), 440.0), 300.0, 0.01);
+}
+
+TEST(CookStacks, IncrementsFollowEveryPitchInputChangedBetweenBlocks) {
+    // Cooking skips the increment update while nothing it reads or writes has changed; each
+    // case changes one of them behind its back and expects the increments of a fresh update.
+    struct Case {
+        const char* name;
+        void (*change)(Stack&);
+    };
+    const Case cases[] = {
+        {"bend", [](Stack& s) { s.bend_offset = 12.0f; }},
+        {"glide", [](Stack& s) { s.glide_offset = -7.0f; }},
+        {"base increment", [](Stack& s) { s.base_inc[2][1] /= 2; }},
+        {"increment written elsewhere", [](Stack& s) { s.inc[0][0] = 12345u; }},
+        {"nyquist gain written elsewhere", [](Stack& s) { s.nyquist_gain[0][2] = 0.5f; }},
+        {"algorithm (carriers)", [](Stack& s) { s.set_algorithm(32); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CookRig rig;
+        rig.refresh_increments = false;
+        rig.params.stack_density = 3;
+        for (OperatorParams& op : rig.params.ops)
+            op.ratio_numerator = 8;  // 2093 Hz, far from saturation
+        rig.start(60);
+        rig.blocks(2);
+        c.change(rig.voice());
+        rig.block();
+        auto fresh = std::make_unique<Stack>(rig.voice());
+        apply_pitch_mult(*fresh);
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EQ(rig.voice().inc[i][j], fresh->inc[i][j]) << i << "," << j;
+                EXPECT_EQ(rig.voice().nyquist_gain[i][j], fresh->nyquist_gain[i][j])
+                    << i << "," << j;
+            }
     }
 }
 
@@ -400,7 +502,8 @@ TEST(CookStacks, CarrierFadesOutNearNyquistAndModulatorsKeepFullGain) {
         double fraction;  // of the stack rate
         float gain;
     };
-    for (const Case c : {Case{0.40, 1.0f}, Case{0.45, 1.0f}, Case{0.47, 0.5f}, Case{0.49, 0.0f}, Case{0.495, 0.0f}}) {
+    for (const Case c : {Case{0.40, 1.0f}, Case{0.45, 1.0f}, Case{0.47, 0.5f}, Case{0.49, 0.0f},
+                         Case{0.495, 0.0f}}) {
         SCOPED_TRACE(c.fraction);
         CookRig rig(48000.0, 2);
         rig.params.algorithm = 1;  // operator 1 carrier, operator 2 its modulator
@@ -409,18 +512,116 @@ TEST(CookStacks, CarrierFadesOutNearNyquistAndModulatorsKeepFullGain) {
             rig.params.ops[static_cast<std::size_t>(op)].fixed_frequency =
                 static_cast<float>(c.fraction * rig.stack_rate());
         }
-        for (int op = 1; op < kOperators; ++op) rig.params.ops[static_cast<std::size_t>(op)].output_level = 0;
+        for (int op = 1; op < kOperators; ++op)
+            rig.params.ops[static_cast<std::size_t>(op)].output_level = 0;
         rig.start(60);
         rig.blocks(4);
         EXPECT_NEAR(rig.voice().nyquist_gain[0][0], c.gain, 2e-3f);
         EXPECT_EQ(rig.voice().nyquist_gain[1][0], 1.0f);
         float peak = 0.0f;
-        for (int t = 0; t < 256; ++t) peak = std::max(peak, std::fabs(rig.voice().tick_stereo().left));
+        for (int t = 0; t < 256; ++t)
+            peak = std::max(peak, std::fabs(rig.voice().tick_stereo().left));
         if (c.fraction > 0.49) {
             EXPECT_EQ(peak, 0.0f);
         } else if (c.gain > 0.0f) {
             EXPECT_GT(peak, 0.1f);
         }
+    }
+}
+
+TEST(CookStacks, SettledPansAndPhasesRampAgainWhenTheirTargetsMove) {
+    CookRig rig;
+    rig.params.stack_density = 2;
+    rig.route(0, kSrcModWheel, dest(MatrixDestRow::op_pan(0)), 0.5f);
+    rig.start(60);
+    rig.blocks(3);
+    const RampRecord& r = rig.state().ramp;
+    EXPECT_FALSE(r.pan_active);
+    EXPECT_FALSE(r.phase_active);
+    const float left_centre = rig.voice().pan_left[0][0];
+
+    rig.wheel = 1.0f;  // the Op 1 Pan row moves to +0.5
+    rig.block(32, false);
+    EXPECT_TRUE(r.pan_active);
+    EXPECT_LT(r.pan_left[0][0], 0.0f);
+    // The ramp lands within rounding of the target; the residue ramps out over a few blocks.
+    for (int b = 0; b < 20 && r.pan_active; ++b) rig.block();
+    EXPECT_FALSE(r.pan_active);
+    EXPECT_LT(rig.voice().pan_left[0][0], left_centre);
+    EXPECT_EQ(rig.voice().pan_left[0][1], rig.voice().pan_left[0][0]);
+
+    rig.params.ops[0].phase = 0.25f;  // settled phases move again with the parameter
+    rig.block(32, false);
+    EXPECT_TRUE(r.phase_active);
+    EXPECT_GT(r.phase[0][0], 0);
+    EXPECT_EQ(r.phase[0][1], r.phase[0][0]);
+}
+
+TEST(CookStacks, SilentLanesInsideTheLaneGroupNeverRamp) {
+    CookRig rig;
+    rig.params.stack_density = 2;  // lanes 2 and 3 run in the kernel's group but are silent
+    rig.params.lfo2.shape = 0;     // "Sine", moving every block (the silent lanes' rows move too)
+    rig.params.lfo2.rate = 100.0f;
+    rig.route(0, kSrcLfo2, dest(MatrixDestRow::op_level(0)), 0.5f);
+    rig.route(1, kSrcLfo2, dest(MatrixDestRow::op_phase(0)), 0.5f);
+    rig.start(60);
+    rig.blocks(2);
+    const RampRecord& r = rig.state().ramp;
+    for (int b = 0; b < 4; ++b) {
+        rig.block(32, false);
+        EXPECT_TRUE(r.level_active);
+        EXPECT_NE(r.level[0][0], 0.0f);
+        EXPECT_NE(r.phase[0][0], 0);
+        for (int j = 2; j < kLaneGroup; ++j) {
+            EXPECT_EQ(r.level[0][j], 0.0f) << j;
+            EXPECT_EQ(r.pan_left[0][j], 0.0f) << j;
+            EXPECT_EQ(r.phase[0][j], 0) << j;
+        }
+        for (int t = 0; t < 32; ++t) advance_ramps(rig.voice(), r);
+    }
+}
+
+TEST(CookStacks, VoiceReusedAtALowerDensityGetsItsValuesAndRampsOnlyItsLanes) {
+    CookRig rig;
+    rig.params.stack_density = 8;
+    rig.params.lfo2.rate = 100.0f;  // "Sine", moving every block
+    rig.route(0, kSrcLfo2, dest(MatrixDestRow::op_level(0)), 0.5f);
+    rig.route(1, kSrcLfo2, dest(MatrixDestRow::op_phase(0)), 0.5f);
+    for (int k = 0; k < kVoices; ++k) rig.start(40 + k);
+    rig.blocks(3);
+    for (int k = 0; k < kVoices; ++k)
+        rig.alloc.note_off(PolyAlloc::Voices(*rig.voices), mode_settings(rig.params),
+                           stack_params(rig.params), note_start_params(rig.params), 40 + k,
+                           rig.stack_rate());
+    for (int b = 0; b < 400; ++b) {
+        rig.block();
+        for (int k = 0; k < kVoices; ++k) rig.voice(k).update_end_of_voice();
+    }
+    for (int k = 0; k < kVoices; ++k) ASSERT_FALSE(rig.voice(k).sounding()) << k;
+
+    // Every voice played 8 lanes; the next note sounds one.
+    rig.params.stack_density = 1;
+    rig.start(69);
+    int v = 0;
+    for (int k = 1; k < kVoices; ++k)
+        if (rig.alloc.serial(k) > rig.alloc.serial(v)) v = k;
+    for (int b = 0; b < 6; ++b) {
+        rig.block(32, false);
+        const RampRecord& r = rig.state(v).ramp;
+        const Stack& s = rig.voice(v);
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 1; j < kLanes; ++j) {
+                EXPECT_EQ(r.level[i][j], 0.0f) << i << "," << j;
+                EXPECT_EQ(r.phase[i][j], 0) << i << "," << j;
+                EXPECT_EQ(r.pan_left[i][j], 0.0f) << i << "," << j;
+                EXPECT_EQ(s.pan_left[i][j], 0.0f) << i << "," << j;
+            }
+        EXPECT_NEAR(cents(s.inc[0][0] / kTwo32 * rig.stack_rate(), 440.0), 0.0, 0.01);
+        // Through the block the amplitude reaches the row-scaled envelope.
+        for (int t = 0; t < 32; ++t) advance_ramps(rig.voice(v), r);
+        const float row = rig.state(v).rows.row[MatrixDestRow::op_level(0)][0];
+        EXPECT_NEAR(s.eg_level[0][0] + s.level_ramp[0][0],
+                    std::clamp((1.0f + row) * s.eg[0][0].level, 0.0f, 1.834f), 1e-5f);
     }
 }
 
@@ -473,8 +674,9 @@ TEST(CookStacks, FeedbackGainFollowsParameterAndRowOnTheSourceOperator) {
         float row_depth;  // Mod Wheel at 1 to "Feedback" adds 7 x depth
         float gain;
     };
-    const Case cases[] = {{1, 0.5f, 0.0f, 1.0f / 256.0f}, {1, 1.0f, 0.0f, 1.0f / 128.0f}, {4, 7.0f, 0.0f, 0.5f},
-                          {1, 0.0f, 1.0f / 7.0f, 1.0f / 128.0f}, {1, 7.0f, 1.0f, 0.5f}, {1, 3.0f, -1.0f, 0.0f}};
+    const Case cases[] = {{1, 0.5f, 0.0f, 1.0f / 256.0f}, {1, 1.0f, 0.0f, 1.0f / 128.0f},
+                          {4, 7.0f, 0.0f, 0.5f},          {1, 0.0f, 1.0f / 7.0f, 1.0f / 128.0f},
+                          {1, 7.0f, 1.0f, 0.5f},          {1, 3.0f, -1.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feedback + 7.0f * c.row_depth);
         CookRig rig;
@@ -488,7 +690,8 @@ TEST(CookStacks, FeedbackGainFollowsParameterAndRowOnTheSourceOperator) {
         const int from = algorithm_record(c.algorithm).fb_from - 1;
         for (int op = 0; op < kOperators; ++op)
             for (int j : {0, 1})
-                EXPECT_NEAR(rig.voice().fb_gain[op][j], op == from ? c.gain : 0.0f, 1e-6f) << "operator " << op + 1;
+                EXPECT_NEAR(rig.voice().fb_gain[op][j], op == from ? c.gain : 0.0f, 1e-6f)
+                    << "operator " << op + 1;
     }
 }
 
@@ -497,7 +700,8 @@ TEST(CookStacks, EnvelopeRateRowsScaleRatesOnceAtNoteStart) {
         float global, op1;  // depths (x 4 octaves) with the wheel at 1
         float op1_factor, op2_factor;
     };
-    for (const Case c : {Case{0.5f, 0.25f, 8.0f, 4.0f}, Case{1.0f, 1.0f, 16.0f, 16.0f}, Case{-1.0f, -0.5f, 1.0f / 16.0f, 1.0f / 16.0f}}) {
+    for (const Case c : {Case{0.5f, 0.25f, 8.0f, 4.0f}, Case{1.0f, 1.0f, 16.0f, 16.0f},
+                         Case{-1.0f, -0.5f, 1.0f / 16.0f, 1.0f / 16.0f}}) {
         SCOPED_TRACE(c.op1_factor);
         CookRig plain, rig;
         for (CookRig* r : {&plain, &rig}) {
@@ -514,13 +718,18 @@ TEST(CookStacks, EnvelopeRateRowsScaleRatesOnceAtNoteStart) {
                 if (b == 0) r->start(60);
                 r->block();
             }
-            EXPECT_FLOAT_EQ(rig.voice().eg[0][0].lin_rate[1] / plain.voice().eg[0][0].lin_rate[1], c.op1_factor);
-            EXPECT_FLOAT_EQ(rig.voice().eg[0][0].log_rate[2] / plain.voice().eg[0][0].log_rate[2], c.op1_factor);
-            EXPECT_FLOAT_EQ(rig.voice().eg[1][0].lin_rate[3] / plain.voice().eg[1][0].lin_rate[3], c.op2_factor);
+            EXPECT_FLOAT_EQ(rig.voice().eg[0][0].lin_rate[1] / plain.voice().eg[0][0].lin_rate[1],
+                            c.op1_factor);
+            EXPECT_FLOAT_EQ(rig.voice().eg[0][0].log_rate[2] / plain.voice().eg[0][0].log_rate[2],
+                            c.op1_factor);
+            EXPECT_FLOAT_EQ(rig.voice().eg[1][0].lin_rate[3] / plain.voice().eg[1][0].lin_rate[3],
+                            c.op2_factor);
             const float peg = std::exp2(std::clamp(4.0f * c.global + 1.0f, -4.0f, 4.0f));
-            EXPECT_FLOAT_EQ(rig.voice().pitch_eg[0].rates[1] / plain.voice().pitch_eg[0].rates[1], peg);
+            EXPECT_FLOAT_EQ(rig.voice().pitch_eg[0].rates[1] / plain.voice().pitch_eg[0].rates[1],
+                            peg);
             const float menv = std::exp2(std::clamp(4.0f * c.global - 1.0f, -4.0f, 4.0f));
-            EXPECT_FLOAT_EQ(rig.voice().mod_env.decay / plain.voice().mod_env.decay, menv);  // "Lin": a rate
+            EXPECT_FLOAT_EQ(rig.voice().mod_env.decay / plain.voice().mod_env.decay,
+                            menv);  // "Lin": a rate
         }
     }
 }
@@ -540,12 +749,14 @@ TEST(CookStacks, Lfo2RateAndPhaseRowsActOnTheVoiceLfo) {
     }
     EXPECT_FLOAT_EQ(rig.voice().lfo2.rate_multiplier, 2.0f);
     EXPECT_FLOAT_EQ(plain.voice().lfo2.rate_multiplier, 1.0f);
-    for (int j : {0, 1}) EXPECT_EQ(rig.voice().lfo2.phase[j] - plain.voice().lfo2.phase[j], 0x40000000u);
+    for (int j : {0, 1})
+        EXPECT_EQ(rig.voice().lfo2.phase[j] - plain.voice().lfo2.phase[j], 0x40000000u);
     // Next block: the doubled rate advances twice as far; the unchanged row shifts nothing more.
     const std::uint32_t p0 = rig.voice().lfo2.phase[0], q0 = plain.voice().lfo2.phase[0];
     rig.block();
     plain.block();
-    EXPECT_NEAR(static_cast<double>(rig.voice().lfo2.phase[0] - p0), 2.0 * (plain.voice().lfo2.phase[0] - q0), 2.0);
+    EXPECT_NEAR(static_cast<double>(rig.voice().lfo2.phase[0] - p0),
+                2.0 * (plain.voice().lfo2.phase[0] - q0), 2.0);
 }
 
 TEST(CookStacks, GlobalRowSumsCountOnlySoundingVoices) {
@@ -569,24 +780,28 @@ TEST(CookStacks, NanDepthRoutesLeaveEveryCookedValueFinite) {
     CookRig rig;
     rig.params.stack_density = 6;
     rig.params.stack_detune = 10.0f;
-    const int rows[] = {MatrixDestRow::op_pitch(0),  MatrixDestRow::op_level(0),      MatrixDestRow::op_pan(0),
-                        MatrixDestRow::global_pitch, MatrixDestRow::lfo1_rate,        MatrixDestRow::lfo2_rate,
-                        MatrixDestRow::lfo2_phase,   MatrixDestRow::stack_detune,     MatrixDestRow::stack_spread,
-                        MatrixDestRow::delay_mix,    MatrixDestRow::feedback,         MatrixDestRow::op_stack_pitch(1),
-                        MatrixDestRow::op_phase(0),  MatrixDestRow::global_eg_rate,   MatrixDestRow::pitch_eg_rate,
-                        MatrixDestRow::mod_env_rate};
+    const int rows[] = {MatrixDestRow::op_pitch(0),   MatrixDestRow::op_level(0),
+                        MatrixDestRow::op_pan(0),     MatrixDestRow::global_pitch,
+                        MatrixDestRow::lfo1_rate,     MatrixDestRow::lfo2_rate,
+                        MatrixDestRow::lfo2_phase,    MatrixDestRow::stack_detune,
+                        MatrixDestRow::stack_spread,  MatrixDestRow::delay_mix,
+                        MatrixDestRow::feedback,      MatrixDestRow::op_stack_pitch(1),
+                        MatrixDestRow::op_phase(0),   MatrixDestRow::global_eg_rate,
+                        MatrixDestRow::pitch_eg_rate, MatrixDestRow::mod_env_rate};
     for (int s = 0; s < 16; ++s) rig.route(s, kSrcModWheel, dest(rows[s]), std::nanf(""));
     rig.wheel = 1.0f;
     rig.start(60);
     for (int b = 0; b < 8; ++b) {
         const CookSums sums = rig.block(32, false);
-        EXPECT_TRUE(std::isfinite(sums.lfo1_rate) && std::isfinite(sums.delay_mix) && std::isfinite(sums.reverb_mix));
+        EXPECT_TRUE(std::isfinite(sums.lfo1_rate) && std::isfinite(sums.delay_mix) &&
+                    std::isfinite(sums.reverb_mix));
         EXPECT_TRUE(std::isfinite(rig.voice().lfo2.rate_multiplier));
         for (int t = 0; t < 32; ++t) {
             update_pitch_smoothing(rig.voice(), rig.state());
             const StereoSample o = rig.voice().tick_stereo();
             advance_ramps(rig.voice(), rig.state().ramp);
-            ASSERT_TRUE(std::isfinite(o.left) && std::isfinite(o.right)) << "block " << b << " sample " << t;
+            ASSERT_TRUE(std::isfinite(o.left) && std::isfinite(o.right))
+                << "block " << b << " sample " << t;
         }
         for (int i = 0; i < kOperators; ++i)
             for (int j = 0; j < kLanes; ++j) {

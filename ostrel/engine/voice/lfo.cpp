@@ -104,13 +104,18 @@ float Lfo2State::fade_gain(float delay_ms, float fade_ms) const noexcept {
 
 void Lfo2State::tick(const LfoParams& params, float dt, float tempo_bpm,
                      float (&out)[kLanes]) noexcept {
-    const std::uint32_t inc = lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier));
+    advance(params, dt, lfo_phase_increment(dt, lfo_rate(params, tempo_bpm, rate_multiplier)),
+            kLanes, out);
+}
+
+void Lfo2State::advance(const LfoParams& params, float dt, std::uint32_t inc, int lanes,
+                        float* out) noexcept {
+    const int n = std::clamp(lanes, 1, kLanes);
     elapsed += dt;
+    for (int j = 0; j < n; ++j) lfo_advance(phase[j], held[j], rng[j], inc);
+    if (out == nullptr) return;
     const float gain = fade_gain(params.delay_ms, params.fade_ms);
-    for (int j = 0; j < kLanes; ++j) {
-        lfo_advance(phase[j], held[j], rng[j], inc);
-        out[j] = lfo_shape_value(phase[j], params.shape, held[j]) * gain;
-    }
+    for (int j = 0; j < n; ++j) out[j] = lfo_shape_value(phase[j], params.shape, held[j]) * gain;
 }
 
 }  // namespace ostrel::engine

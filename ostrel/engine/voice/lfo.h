@@ -64,6 +64,11 @@ struct Lfo2State {
     // Advances all lanes by dt and writes each lane's value (shape x fade-in gain, using the
     // params' delay and fade) to out.
     void tick(const LfoParams& params, float dt, float tempo_bpm, float (&out)[kLanes]) noexcept;
+    // The same step with the phase increment given (lfo_phase_increment of dt and the rate),
+    // over the first `lanes` lanes only (1..8; the others keep their state). With `out` given,
+    // writes those lanes' values to out[0..lanes); without it, only the state advances.
+    void advance(const LfoParams& params, float dt, std::uint32_t inc, int lanes,
+                 float* out) noexcept;
     // Fade-in gain for the current elapsed time.
     float fade_gain(float delay_ms, float fade_ms) const noexcept;
 };

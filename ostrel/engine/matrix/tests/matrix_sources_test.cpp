@@ -78,5 +78,33 @@ TEST(MatrixSources, GuardsAndClamps) {
     }
 }
 
+TEST(MatrixSources, UpdateWritesOnlyTheMaskedSourcesAndReportsChanges) {
+    MatrixSourceInputs in = sample_inputs();
+    MatrixSources full;
+    fill_matrix_sources(in, full);
+
+    const std::uint32_t mask = (1u << S::mod_wheel) | (1u << S::voice_spread) | (1u << S::lfo2);
+    MatrixSources kept;
+    for (auto& l : kept.lane) l.fill(9.0f);
+    EXPECT_TRUE(update_matrix_sources(in, kept, mask));
+    for (int s = 0; s < MatrixConfig::sources; ++s)
+        for (int j = 0; j < 8; ++j) {
+            const float want =
+                ((mask >> s) & 1u) != 0 ? full.lane[static_cast<std::size_t>(s)][j] : 9.0f;
+            EXPECT_EQ(kept.lane[static_cast<std::size_t>(s)][j], want)
+                << "source " << s << " lane " << j;
+        }
+    // Same inputs: nothing changes; a change outside the mask is not seen; inside it is.
+    EXPECT_FALSE(update_matrix_sources(in, kept, mask));
+    in.velocity = 3;
+    EXPECT_FALSE(update_matrix_sources(in, kept, mask));
+    in.lfo2[7] = 0.9f;
+    EXPECT_TRUE(update_matrix_sources(in, kept, mask));
+    EXPECT_EQ(kept.lane[S::lfo2][7], 0.9f);
+    in.spread_mod = 0.5f;
+    EXPECT_TRUE(update_matrix_sources(in, kept, mask));
+    EXPECT_FALSE(update_matrix_sources(in, kept, mask));
+}
+
 }  // namespace
 }  // namespace ostrel::engine

@@ -37,6 +37,32 @@ TEST(RouteList, NanDepthStillMakesARoute) {
     EXPECT_TRUE(list.routes_to(MatrixDestRow::cutoff));
 }
 
+TEST(RouteList, SourceMaskNamesTheSourcesAndScaleSourcesRoutesRead) {
+    EXPECT_EQ(compile({}).source_mask(), 0u);
+    const RouteList list = compile({slot(src::mod_wheel, dst::op1_level, 0, 1.0f),
+                                    slot(src::key, dst::cutoff, 0, 0.5f, src::lfo2, 0)});
+    EXPECT_EQ(list.source_mask(),
+              (1u << (src::mod_wheel - 1)) | (1u << (src::key - 1)) | (1u << (src::lfo2 - 1)));
+}
+
+TEST(RouteList, SameRoutesComparesEveryFieldAndTheOrder) {
+    const MatrixSlot a = slot(src::mod_wheel, dst::op1_level, 0, 0.5f);
+    const MatrixSlot b = slot(src::key, dst::cutoff, 0, 0.5f);
+    const RouteList base = compile({a, b});
+    EXPECT_TRUE(base.same_routes(compile({a, b})));
+    EXPECT_TRUE(compile({}).same_routes(compile({})));
+    EXPECT_FALSE(base.same_routes(compile({b, a})));
+    EXPECT_FALSE(base.same_routes(compile({a})));
+    EXPECT_FALSE(base.same_routes(compile({a, slot(src::key, dst::cutoff, 0, 0.25f)})));
+    EXPECT_FALSE(base.same_routes(compile({a, slot(src::key, dst::cutoff, 1, 0.5f)})));
+    EXPECT_FALSE(
+        base.same_routes(compile({a, slot(src::key, dst::cutoff, 0, 0.5f, src::lfo1, 0)})));
+    EXPECT_FALSE(base.same_routes(compile({a, slot(src::velocity, dst::cutoff, 0, 0.5f)})));
+    // A NaN depth equals itself bitwise: the same list stays the same.
+    const MatrixSlot nan = slot(src::key, dst::cutoff, 0, std::nanf(""));
+    EXPECT_TRUE(compile({nan}).same_routes(compile({nan})));
+}
+
 TEST(RouteList, RawOutOfRangeFieldsAreSafe) {
     // Records that did not come through make_matrix_slot: out-of-list sources and destinations
     // make no route, an out-of-list scale source means no scaling, odd curves act as "Lin".

@@ -129,5 +129,37 @@ TEST(Lfo, Lfo2LanesHaveTheirOwnSampleAndHold) {
     for (int j = 1; j < kLanes; ++j) EXPECT_NE(out[j], out[0]);
 }
 
+TEST(Lfo, Lfo2AdvanceOfTheFirstLanesMatchesTheFullTick) {
+    LfoParams params;
+    params.shape = 5;  // "S&H": every wrap redraws, so the lane generators must step alike
+    params.rate = 37.0f;
+    params.delay_ms = 5.0f;
+    params.fade_ms = 20.0f;
+    Lfo2State full, part, state_only;
+    for (Lfo2State* l : {&full, &part, &state_only}) {
+        l->start(params.shape);
+        for (int j = 0; j < kLanes; ++j)
+            l->rng[j] = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(j + 1);
+    }
+    const float dt = 32.0f / 48000.0f;
+    const std::uint32_t inc = lfo_phase_increment(dt, lfo_rate(params, 120.0f, 1.0f));
+    for (int b = 0; b < 200; ++b) {
+        float want[kLanes], got[kLanes] = {9, 9, 9, 9, 9, 9, 9, 9};
+        full.tick(params, dt, 120.0f, want);
+        part.advance(params, dt, inc, 3, got);
+        state_only.advance(params, dt, inc, 3, nullptr);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(got[j], want[j]) << b << "," << j;
+            EXPECT_EQ(part.phase[j], full.phase[j]);
+            EXPECT_EQ(state_only.held[j], full.held[j]);
+        }
+        for (int j = 3; j < kLanes; ++j) {
+            EXPECT_EQ(got[j], 9.0f);                       // not written
+            EXPECT_EQ(part.phase[j], lfo_start_phase(5));  // not advanced
+        }
+        EXPECT_EQ(part.elapsed, full.elapsed);
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::engine
