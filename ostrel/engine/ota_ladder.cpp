@@ -71,13 +71,15 @@ inline T sanitize(T x) noexcept {
 }
 
 // Stage gain tanh(v) / v for v = |d y|: the rational tanh divided by v below the clip point,
-// 1 / v above it. One division either way.
+// 1 / v above it. One division either way. Both polynomials are evaluated in Estrin form on
+// v^2 and v^4, which shortens the dependency chain through the ladder's stages.
 template <class T>
 inline T stage_gain(T dy) noexcept {
     const T v = abs_of(dy);
-    const T v2 = v * v;
-    const T num = 10395.0f + v2 * (1260.0f + 21.0f * v2);
-    const T den = 10395.0f + v2 * (4725.0f + v2 * (210.0f + v2));
+    const T v2 = dy * dy;
+    const T v4 = v2 * v2;
+    const T num = (10395.0f + 1260.0f * v2) + 21.0f * v4;
+    const T den = (10395.0f + 4725.0f * v2) + v4 * (210.0f + v2);
     const auto big = v >= tolvane::dsp::kFastTanhClip;
     const T one = splat<T>(1.0f);
     return (big ? one : num) / (big ? v : den);
@@ -88,31 +90,44 @@ struct LadderRegs {
     T s1, s2, s3, s4;  // integrator states
     T q1, q2, q3, q4;  // stage gains of the previous sample
     T g, k, d;
-    T omg;  // 1 - G
-    T g4;   // G^4
+    T omg;   // 1 - G
+    T kg;    // k G
+    T ko;    // k (1 - G)
+    T kg4;   // k G^4
     T gain, step;
 };
 
-// One sample of one lane or lane group.
+// One stage: gain from the drive argument d y_in, output G q y_in + (1 - G) s, state update.
+template <class T>
+inline T ladder_stage(const LadderRegs<T>& r, T& q, T& s, T os, T y_in) noexcept {
+    q = stage_gain(r.d * y_in);
+    const T y = q * (r.g * y_in) + os;
+    s = 2.0f * y - s;
+    return y;
+}
+
+// One sample of one lane or lane group; x is a sanitised input sample.
+//
+// The feedback solve u = (x - k S) / (1 + k G^4 q1 q2 q3 q4) uses S, the fourth stage's output
+// for zero input, split as S = G q4 C + (1 - G) s4 with C the third stage's output for zero
+// input. C, the gain products and k G q4 C are ready before the previous sample's last stage
+// has finished, so only k (1 - G) s4 and the division wait for it.
 template <int Out, bool Gain, class T>
 inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
-    x = sanitize(x);
     if constexpr (Gain) {
         r.gain = r.gain + r.step;
         const T floor = splat<T>(0.001f);
         x = x / ((r.gain > floor) ? r.gain : floor);
     }
-    // Output of stage 4 for zero input, then the zero-delay feedback solve.
-    const T S =
-        r.g * r.q4 * (r.g * r.q3 * (r.g * r.q2 * r.omg * r.s1 + r.omg * r.s2) + r.omg * r.s3) +
-        r.omg * r.s4;
-    const T u = (x - r.k * S) / (1.0f + r.k * r.q1 * r.q2 * r.q3 * r.q4 * r.g4);
-    r.q1 = stage_gain(r.d * u);
-    const T y1 = r.g * r.q1 * u + r.omg * r.s1;
-    r.s1 = 2.0f * y1 - r.s1;
-    r.q2 = stage_gain(r.d * y1);
-    const T y2 = r.g * r.q2 * y1 + r.omg * r.s2;
-    r.s2 = 2.0f * y2 - r.s2;
+    const T os1 = r.omg * r.s1;
+    const T os2 = r.omg * r.s2;
+    const T os3 = r.omg * r.s3;
+    const T os4 = r.omg * r.s4;
+    const T c = r.g * r.q3 * (r.g * r.q2 * os1 + os2) + os3;
+    const T num = (x - r.kg * r.q4 * c) - r.ko * r.s4;
+    const T u = num / (1.0f + r.kg4 * r.q1 * r.q2 * r.q3 * r.q4);
+    const T y1 = ladder_stage(r, r.q1, r.s1, os1, u);
+    const T y2 = ladder_stage(r, r.q2, r.s2, os2, y1);
     T out;
     if constexpr (Out == kLp2) {
         out = y2;
@@ -124,12 +139,8 @@ inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
         out = u - 2.0f * y1 + 2.0f * y2;
     }
     // Stages 3 and 4 always run: the feedback comes from stage 4 at either slope.
-    r.q3 = stage_gain(r.d * y2);
-    const T y3 = r.g * r.q3 * y2 + r.omg * r.s3;
-    r.s3 = 2.0f * y3 - r.s3;
-    r.q4 = stage_gain(r.d * y3);
-    const T y4 = r.g * r.q4 * y3 + r.omg * r.s4;
-    r.s4 = 2.0f * y4 - r.s4;
+    const T y3 = ladder_stage(r, r.q3, r.s3, os3, y2);
+    const T y4 = ladder_stage(r, r.q4, r.s4, os4, y3);
     if constexpr (Out == kLp4) {
         out = y4;
     } else if constexpr (Out == kHp4) {
@@ -167,8 +178,10 @@ LadderRegs<T> load_regs(const OtaLadderLanes& l, std::size_t i) noexcept {
     r.gain = get(l.gain);
     r.step = get(l.gain_step);
     r.omg = 1.0f - r.g;
+    r.kg = r.k * r.g;
+    r.ko = r.k * r.omg;
     const T g2 = r.g * r.g;
-    r.g4 = g2 * g2;
+    r.kg4 = r.k * (g2 * g2);
     return r;
 }
 
@@ -196,6 +209,49 @@ std::size_t groups_for(std::size_t slots) noexcept {
     return slots > kFilterLaneWidth ? kFilterGroups : kFilterGroups / 2;
 }
 
+// Samples per pass of the vector kernel: inputs are gathered and outputs summed in passes of
+// this many samples, around the recursion that runs them sample by sample.
+constexpr std::size_t kPass = 32;
+
+// Gathers group samples t0..t0+n of the group's four lanes into one vector per sample,
+// sanitised, four samples at a time with a 4x4 transpose.
+inline void gather_group(const float* const* p, std::size_t t0, std::size_t n, F4* x) noexcept {
+    std::size_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const F4 a = load4(p[0] + t0 + t);
+        const F4 b = load4(p[1] + t0 + t);
+        const F4 c = load4(p[2] + t0 + t);
+        const F4 d = load4(p[3] + t0 + t);
+        const F4 ab_lo = __builtin_shuffle(a, b, I4{0, 4, 1, 5});
+        const F4 ab_hi = __builtin_shuffle(a, b, I4{2, 6, 3, 7});
+        const F4 cd_lo = __builtin_shuffle(c, d, I4{0, 4, 1, 5});
+        const F4 cd_hi = __builtin_shuffle(c, d, I4{2, 6, 3, 7});
+        x[t] = sanitize(__builtin_shuffle(ab_lo, cd_lo, I4{0, 1, 4, 5}));
+        x[t + 1] = sanitize(__builtin_shuffle(ab_lo, cd_lo, I4{2, 3, 6, 7}));
+        x[t + 2] = sanitize(__builtin_shuffle(ab_hi, cd_hi, I4{0, 1, 4, 5}));
+        x[t + 3] = sanitize(__builtin_shuffle(ab_hi, cd_hi, I4{2, 3, 6, 7}));
+    }
+    for (; t < n; ++t) {
+        const std::size_t i = t0 + t;
+        x[t] = sanitize(F4{p[0][i], p[1][i], p[2][i], p[3][i]});
+    }
+}
+
+// bus[t] += (y[t][0] + y[t][1]) + (y[t][2] + y[t][3]) for t < n, four samples at a time.
+inline void add_group(const F4* y, std::size_t n, float* __restrict bus) noexcept {
+    std::size_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const F4 p01 = __builtin_shuffle(y[t], y[t + 1], I4{0, 2, 4, 6}) +
+                       __builtin_shuffle(y[t], y[t + 1], I4{1, 3, 5, 7});
+        const F4 p23 = __builtin_shuffle(y[t + 2], y[t + 3], I4{0, 2, 4, 6}) +
+                       __builtin_shuffle(y[t + 2], y[t + 3], I4{1, 3, 5, 7});
+        const F4 sum = __builtin_shuffle(p01, p23, I4{0, 2, 4, 6}) +
+                       __builtin_shuffle(p01, p23, I4{1, 3, 5, 7});
+        store4(bus + t, load4(bus + t) + sum);
+    }
+    for (; t < n; ++t) bus[t] += (y[t][0] + y[t][1]) + (y[t][2] + y[t][3]);
+}
+
 // The groups in use advance together, sample by sample: their chains are independent, so
 // one group's divisions overlap the others'. Groups 0 and 2 feed the left bus, 1 and 3 the
 // right bus.
@@ -204,15 +260,20 @@ void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
                 std::size_t n, float* __restrict bus_left, float* __restrict bus_right) noexcept {
     LadderRegs<F4> r[Groups];
     for (std::size_t g = 0; g < Groups; ++g) r[g] = load_regs<F4>(lanes, g * kFilterLaneWidth);
-    for (std::size_t t = 0; t < n; ++t) {
-        F4 y[Groups];
+    F4 x[Groups][kPass];
+    F4 y[Groups][kPass];
+    for (std::size_t t0 = 0; t0 < n; t0 += kPass) {
+        const std::size_t m = n - t0 < kPass ? n - t0 : kPass;
         for (std::size_t g = 0; g < Groups; ++g) {
-            const float* const* p = in.data() + g * kFilterLaneWidth;
-            y[g] = ladder_tick<Out, Gain>(r[g], F4{p[0][t], p[1][t], p[2][t], p[3][t]});
+            gather_group(in.data() + g * kFilterLaneWidth, t0, m, x[g]);
+        }
+        for (std::size_t t = 0; t < m; ++t) {
+            for (std::size_t g = 0; g < Groups; ++g) {
+                y[g][t] = ladder_tick<Out, Gain>(r[g], x[g][t]);
+            }
         }
         for (std::size_t g = 0; g < Groups; ++g) {
-            float* __restrict bus = g % kFilterChannels == 0 ? bus_left : bus_right;
-            bus[t] += (y[g][0] + y[g][1]) + (y[g][2] + y[g][3]);
+            add_group(y[g], m, (g % kFilterChannels == 0 ? bus_left : bus_right) + t0);
         }
     }
     for (std::size_t g = 0; g < Groups; ++g) store_regs(lanes, g * kFilterLaneWidth, r[g]);
@@ -239,7 +300,7 @@ void run_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
             const std::size_t lane = grp * kFilterLaneWidth + j;
             LadderRegs<float> r = load_regs<float>(lanes, lane);
             for (std::size_t t = 0; t < n; ++t) {
-                out[j][t] = ladder_tick<Out, Gain>(r, in[lane][t]);
+                out[j][t] = ladder_tick<Out, Gain>(r, sanitize(in[lane][t]));
             }
             store_regs(lanes, lane, r);
         }
