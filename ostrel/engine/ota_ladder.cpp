@@ -59,15 +59,87 @@ inline T splat(float x) noexcept {
     }
 }
 
-// Non-finite input becomes 0; the rest is clamped to +-kLadderInputLimit.
-template <class T>
-inline T sanitize(T x) noexcept {
-    const T zero = splat<T>(0.0f);
-    const T hi = splat<T>(kLadderInputLimit);
-    const T lo = splat<T>(-kLadderInputLimit);
-    x = (x == x) ? x : zero;
-    x = (x > hi) ? hi : x;
-    return (x < lo) ? lo : x;
+// Comparisons and selection, spelled as functions so that the pair of groups below can
+// provide them too.
+inline bool greater_eq(float a, float b) noexcept {
+    return a >= b;
+}
+inline I4 greater_eq(F4 a, F4 b) noexcept {
+    return a >= b;
+}
+inline bool greater(float a, float b) noexcept {
+    return a > b;
+}
+inline I4 greater(F4 a, F4 b) noexcept {
+    return a > b;
+}
+inline float select(bool m, float a, float b) noexcept {
+    return m ? a : b;
+}
+inline F4 select(I4 m, F4 a, F4 b) noexcept {
+    return m ? a : b;
+}
+
+// Two groups side by side: the kernel is written once and, instantiated on this pair, the
+// compiler interleaves the two groups' independent chains instruction by instruction.
+struct F4x2 {
+    F4 a, b;
+};
+struct I4x2 {
+    I4 a, b;
+};
+inline F4x2 operator+(F4x2 x, F4x2 y) noexcept {
+    return {x.a + y.a, x.b + y.b};
+}
+inline F4x2 operator-(F4x2 x, F4x2 y) noexcept {
+    return {x.a - y.a, x.b - y.b};
+}
+inline F4x2 operator*(F4x2 x, F4x2 y) noexcept {
+    return {x.a * y.a, x.b * y.b};
+}
+inline F4x2 operator/(F4x2 x, F4x2 y) noexcept {
+    return {x.a / y.a, x.b / y.b};
+}
+inline F4x2 operator+(float x, F4x2 y) noexcept {
+    return {x + y.a, x + y.b};
+}
+inline F4x2 operator-(float x, F4x2 y) noexcept {
+    return {x - y.a, x - y.b};
+}
+inline F4x2 operator*(float x, F4x2 y) noexcept {
+    return {x * y.a, x * y.b};
+}
+inline F4x2 operator+(F4x2 x, float y) noexcept {
+    return {x.a + y, x.b + y};
+}
+inline F4x2 abs_of(F4x2 v) noexcept {
+    return {abs_of(v.a), abs_of(v.b)};
+}
+inline I4x2 greater_eq(F4x2 x, F4x2 y) noexcept {
+    return {x.a >= y.a, x.b >= y.b};
+}
+inline I4x2 greater(F4x2 x, F4x2 y) noexcept {
+    return {x.a > y.a, x.b > y.b};
+}
+inline F4x2 select(I4x2 m, F4x2 x, F4x2 y) noexcept {
+    return {m.a ? x.a : y.a, m.b ? x.b : y.b};
+}
+template <>
+inline F4x2 splat<F4x2>(float x) noexcept {
+    return {F4{x, x, x, x}, F4{x, x, x, x}};
+}
+
+// Non-finite input becomes 0; the rest is clamped to +-kLadderInputLimit. The vector form
+// uses the SSE min/max instructions, which equal the scalar comparisons for non-NaN input.
+inline float sanitize(float x) noexcept {
+    x = x == x ? x : 0.0f;
+    x = x < kLadderInputLimit ? x : kLadderInputLimit;
+    return x > -kLadderInputLimit ? x : -kLadderInputLimit;
+}
+inline F4 sanitize(F4 x) noexcept {
+    x = std::bit_cast<F4>(std::bit_cast<I4>(x) & (x == x));
+    x = __builtin_ia32_minps(x, splat<F4>(kLadderInputLimit));
+    return __builtin_ia32_maxps(x, splat<F4>(-kLadderInputLimit));
 }
 
 // Stage gain tanh(v) / v for v = |d y|: the rational tanh divided by v below the clip point,
@@ -80,9 +152,9 @@ inline T stage_gain(T dy) noexcept {
     const T v4 = v2 * v2;
     const T num = (10395.0f + 1260.0f * v2) + 21.0f * v4;
     const T den = (10395.0f + 4725.0f * v2) + v4 * (210.0f + v2);
-    const auto big = v >= tolvane::dsp::kFastTanhClip;
+    const auto big = greater_eq(v, splat<T>(tolvane::dsp::kFastTanhClip));
     const T one = splat<T>(1.0f);
-    return (big ? one : num) / (big ? v : den);
+    return select(big, one, num) / select(big, v, den);
 }
 
 template <class T>
@@ -90,10 +162,10 @@ struct LadderRegs {
     T s1, s2, s3, s4;  // integrator states
     T q1, q2, q3, q4;  // stage gains of the previous sample
     T g, k, d;
-    T omg;   // 1 - G
-    T kg;    // k G
-    T ko;    // k (1 - G)
-    T kg4;   // k G^4
+    T omg;  // 1 - G
+    T kg;   // k G
+    T ko;   // k (1 - G)
+    T kg4;  // k G^4
     T gain, step;
 };
 
@@ -117,7 +189,7 @@ inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
     if constexpr (Gain) {
         r.gain = r.gain + r.step;
         const T floor = splat<T>(0.001f);
-        x = x / ((r.gain > floor) ? r.gain : floor);
+        x = x / select(greater(r.gain, floor), r.gain, floor);
     }
     const T os1 = r.omg * r.s1;
     const T os2 = r.omg * r.s2;
@@ -215,7 +287,8 @@ constexpr std::size_t kPass = 32;
 
 // Gathers group samples t0..t0+n of the group's four lanes into one vector per sample,
 // sanitised, four samples at a time with a 4x4 transpose.
-inline void gather_group(const float* const* p, std::size_t t0, std::size_t n, F4* x) noexcept {
+[[gnu::always_inline]] inline void gather_group(const float* const* p, std::size_t t0,
+                                                std::size_t n, F4* x) noexcept {
     std::size_t t = 0;
     for (; t + 4 <= n; t += 4) {
         const F4 a = load4(p[0] + t0 + t);
@@ -252,14 +325,60 @@ inline void add_group(const F4* y, std::size_t n, float* __restrict bus) noexcep
     for (; t < n; ++t) bus[t] += (y[t][0] + y[t][1]) + (y[t][2] + y[t][3]);
 }
 
-// The groups in use advance together, sample by sample: their chains are independent, so
-// one group's divisions overlap the others'. Groups 0 and 2 feed the left bus, 1 and 3 the
-// right bus.
+// Moves two groups' registers into one pair and back.
+inline LadderRegs<F4x2> pair_regs(const LadderRegs<F4>& a, const LadderRegs<F4>& b) noexcept {
+    LadderRegs<F4x2> r;
+    r.s1 = {a.s1, b.s1};
+    r.s2 = {a.s2, b.s2};
+    r.s3 = {a.s3, b.s3};
+    r.s4 = {a.s4, b.s4};
+    r.q1 = {a.q1, b.q1};
+    r.q2 = {a.q2, b.q2};
+    r.q3 = {a.q3, b.q3};
+    r.q4 = {a.q4, b.q4};
+    r.g = {a.g, b.g};
+    r.k = {a.k, b.k};
+    r.d = {a.d, b.d};
+    r.omg = {a.omg, b.omg};
+    r.kg = {a.kg, b.kg};
+    r.ko = {a.ko, b.ko};
+    r.kg4 = {a.kg4, b.kg4};
+    r.gain = {a.gain, b.gain};
+    r.step = {a.step, b.step};
+    return r;
+}
+inline void unpair_regs(const LadderRegs<F4x2>& r, LadderRegs<F4>& a, LadderRegs<F4>& b) noexcept {
+    a.s1 = r.s1.a;
+    a.s2 = r.s2.a;
+    a.s3 = r.s3.a;
+    a.s4 = r.s4.a;
+    a.q1 = r.q1.a;
+    a.q2 = r.q2.a;
+    a.q3 = r.q3.a;
+    a.q4 = r.q4.a;
+    a.gain = r.gain.a;
+    b.s1 = r.s1.b;
+    b.s2 = r.s2.b;
+    b.s3 = r.s3.b;
+    b.s4 = r.s4.b;
+    b.q1 = r.q1.b;
+    b.q2 = r.q2.b;
+    b.q3 = r.q3.b;
+    b.q4 = r.q4.b;
+    b.gain = r.gain.b;
+}
+
+// The groups in use advance together, sample by sample, two at a time as a pair (0 with 1,
+// 2 with 3): their chains are independent, so one group's divisions overlap the other's.
+// Groups 0 and 2 feed the left bus, 1 and 3 the right bus.
 template <int Out, bool Gain, std::size_t Groups>
 void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
                 std::size_t n, float* __restrict bus_left, float* __restrict bus_right) noexcept {
-    LadderRegs<F4> r[Groups];
-    for (std::size_t g = 0; g < Groups; ++g) r[g] = load_regs<F4>(lanes, g * kFilterLaneWidth);
+    constexpr std::size_t Pairs = Groups / 2;
+    LadderRegs<F4> r4[Groups];
+    for (std::size_t g = 0; g < Groups; ++g) r4[g] = load_regs<F4>(lanes, g * kFilterLaneWidth);
+    LadderRegs<F4x2> r[Pairs];
+    for (std::size_t p = 0; p < Pairs; ++p) r[p] = pair_regs(r4[2 * p], r4[2 * p + 1]);
     F4 x[Groups][kPass];
     F4 y[Groups][kPass];
     for (std::size_t t0 = 0; t0 < n; t0 += kPass) {
@@ -268,15 +387,18 @@ void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
             gather_group(in.data() + g * kFilterLaneWidth, t0, m, x[g]);
         }
         for (std::size_t t = 0; t < m; ++t) {
-            for (std::size_t g = 0; g < Groups; ++g) {
-                y[g][t] = ladder_tick<Out, Gain>(r[g], x[g][t]);
+            for (std::size_t p = 0; p < Pairs; ++p) {
+                const F4x2 v = ladder_tick<Out, Gain>(r[p], F4x2{x[2 * p][t], x[2 * p + 1][t]});
+                y[2 * p][t] = v.a;
+                y[2 * p + 1][t] = v.b;
             }
         }
         for (std::size_t g = 0; g < Groups; ++g) {
             add_group(y[g], m, (g % kFilterChannels == 0 ? bus_left : bus_right) + t0);
         }
     }
-    for (std::size_t g = 0; g < Groups; ++g) store_regs(lanes, g * kFilterLaneWidth, r[g]);
+    for (std::size_t p = 0; p < Pairs; ++p) unpair_regs(r[p], r4[2 * p], r4[2 * p + 1]);
+    for (std::size_t g = 0; g < Groups; ++g) store_regs(lanes, g * kFilterLaneWidth, r4[g]);
 }
 
 template <int Out, bool Gain>
