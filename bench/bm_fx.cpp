@@ -15,6 +15,7 @@
 #include "tolvane-dsp/dot.h"
 #include "tolvane-dsp/steep_decimator.h"
 #include "tolvane-dsp/steep_interpolator.h"
+#include "tolvane-fx/fdn_reverb.h"
 #include "tolvane-fx/tail_fx.h"
 
 namespace {
@@ -168,6 +169,30 @@ void BM_DotTaps2(benchmark::State& state) {
 }
 BENCHMARK(BM_DotTaps2<true>)->Name("BM_DotTaps2x88_vector");
 BENCHMARK(BM_DotTaps2<false>)->Name("BM_DotTaps2x88_scalar");
+
+// The reverb's 4-wide process against its scalar twin, one stereo sample per iteration.
+template <bool Vector>
+void BM_ReverbProcess(benchmark::State& state) {
+    Ftz ftz;
+    fx::FdnReverb r(kFs);
+    fx::ReverbParams p;
+    p.on = true;
+    p.mix = 0.3f;
+    p.size = 0.6f;
+    p.decay_s = 3.0f;
+    p.damping = 0.4f;
+    r.set_params(p);
+    const auto x = noise(4096, 8);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const fx::Stereo in{x[i], x[i + 1]};
+        benchmark::DoNotOptimize(Vector ? r.process(in) : r.process_scalar(in));
+        i = (i + 2) & 4094;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReverbProcess<true>)->Name("BM_ReverbProcess_vector");
+BENCHMARK(BM_ReverbProcess<false>)->Name("BM_ReverbProcess_scalar");
 
 void BM_AdaaTanh(benchmark::State& state) {
     dsp::AdaaTanh t;
