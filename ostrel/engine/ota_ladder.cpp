@@ -73,6 +73,12 @@ inline bool greater(float a, float b) noexcept {
 inline I4 greater(F4 a, F4 b) noexcept {
     return a > b;
 }
+inline float max_of(float a, float b) noexcept {
+    return a > b ? a : b;
+}
+inline F4 max_of(F4 a, F4 b) noexcept {
+    return __builtin_ia32_maxps(a, b);
+}
 inline float select(bool m, float a, float b) noexcept {
     return m ? a : b;
 }
@@ -118,6 +124,9 @@ inline F4x2 abs_of(F4x2 v) noexcept {
 inline I4x2 greater_eq(F4x2 x, F4x2 y) noexcept {
     return {x.a >= y.a, x.b >= y.b};
 }
+inline F4x2 max_of(F4x2 x, F4x2 y) noexcept {
+    return {max_of(x.a, y.a), max_of(x.b, y.b)};
+}
 inline I4x2 greater(F4x2 x, F4x2 y) noexcept {
     return {x.a > y.a, x.b > y.b};
 }
@@ -142,19 +151,30 @@ inline F4 sanitize(F4 x) noexcept {
     return __builtin_ia32_maxps(x, splat<F4>(-kLadderInputLimit));
 }
 
+// Square of the stage gain's clip point, rounded as v * v is: every v >= kFastTanhClip has
+// v * v >= kClipSquared.
+constexpr float kClipSquared = tolvane::dsp::kFastTanhClip * tolvane::dsp::kFastTanhClip;
+
 // Stage gain tanh(v) / v for v = |d y|: the rational tanh divided by v below the clip point,
 // 1 / v above it. One division either way. Both polynomials are evaluated in Estrin form on
-// v^2 and v^4, which shortens the dependency chain through the ladder's stages.
-template <class T>
-inline T stage_gain(T dy) noexcept {
-    const T v = abs_of(dy);
+// v^2 and v^4, which shortens the dependency chain through the ladder's stages. peak keeps
+// the largest v^2 seen. Without Clip the clip point is not tested: the result equals the
+// clipping form's wherever v stays below it, which the caller checks on peak.
+template <bool Clip, class T>
+[[gnu::always_inline]] inline T stage_gain(T dy, T& peak) noexcept {
     const T v2 = dy * dy;
+    peak = max_of(peak, v2);
     const T v4 = v2 * v2;
     const T num = (10395.0f + 1260.0f * v2) + 21.0f * v4;
     const T den = (10395.0f + 4725.0f * v2) + v4 * (210.0f + v2);
-    const auto big = greater_eq(v, splat<T>(tolvane::dsp::kFastTanhClip));
-    const T one = splat<T>(1.0f);
-    return select(big, one, num) / select(big, v, den);
+    if constexpr (Clip) {
+        const T v = abs_of(dy);
+        const auto big = greater_eq(v, splat<T>(tolvane::dsp::kFastTanhClip));
+        const T one = splat<T>(1.0f);
+        return select(big, one, num) / select(big, v, den);
+    } else {
+        return num / den;
+    }
 }
 
 template <class T>
@@ -167,12 +187,13 @@ struct LadderRegs {
     T ko;   // k (1 - G)
     T kg4;  // k G^4
     T gain, step;
+    T peak;  // largest (d y)^2 at a stage input since it was last set to 0
 };
 
 // One stage: gain from the drive argument d y_in, output G q y_in + (1 - G) s, state update.
-template <class T>
-inline T ladder_stage(const LadderRegs<T>& r, T& q, T& s, T os, T y_in) noexcept {
-    q = stage_gain(r.d * y_in);
+template <bool Clip, class T>
+[[gnu::always_inline]] inline T ladder_stage(LadderRegs<T>& r, T& q, T& s, T os, T y_in) noexcept {
+    q = stage_gain<Clip>(r.d * y_in, r.peak);
     const T y = q * (r.g * y_in) + os;
     s = 2.0f * y - s;
     return y;
@@ -184,8 +205,8 @@ inline T ladder_stage(const LadderRegs<T>& r, T& q, T& s, T os, T y_in) noexcept
 // for zero input, split as S = G q4 C + (1 - G) s4 with C the third stage's output for zero
 // input. C, the gain products and k G q4 C are ready before the previous sample's last stage
 // has finished, so only k (1 - G) s4 and the division wait for it.
-template <int Out, bool Gain, class T>
-inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
+template <int Out, bool Gain, bool Clip, class T>
+[[gnu::always_inline]] inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
     if constexpr (Gain) {
         r.gain = r.gain + r.step;
         const T floor = splat<T>(0.001f);
@@ -198,8 +219,8 @@ inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
     const T c = r.g * r.q3 * (r.g * r.q2 * os1 + os2) + os3;
     const T num = (x - r.kg * r.q4 * c) - r.ko * r.s4;
     const T u = num / (1.0f + r.kg4 * r.q1 * r.q2 * r.q3 * r.q4);
-    const T y1 = ladder_stage(r, r.q1, r.s1, os1, u);
-    const T y2 = ladder_stage(r, r.q2, r.s2, os2, y1);
+    const T y1 = ladder_stage<Clip>(r, r.q1, r.s1, os1, u);
+    const T y2 = ladder_stage<Clip>(r, r.q2, r.s2, os2, y1);
     T out;
     if constexpr (Out == kLp2) {
         out = y2;
@@ -211,8 +232,8 @@ inline T ladder_tick(LadderRegs<T>& r, T x) noexcept {
         out = u - 2.0f * y1 + 2.0f * y2;
     }
     // Stages 3 and 4 always run: the feedback comes from stage 4 at either slope.
-    const T y3 = ladder_stage(r, r.q3, r.s3, os3, y2);
-    const T y4 = ladder_stage(r, r.q4, r.s4, os4, y3);
+    const T y3 = ladder_stage<Clip>(r, r.q3, r.s3, os3, y2);
+    const T y4 = ladder_stage<Clip>(r, r.q4, r.s4, os4, y3);
     if constexpr (Out == kLp4) {
         out = y4;
     } else if constexpr (Out == kHp4) {
@@ -249,6 +270,7 @@ LadderRegs<T> load_regs(const OtaLadderLanes& l, std::size_t i) noexcept {
     r.d = get(l.d);
     r.gain = get(l.gain);
     r.step = get(l.gain_step);
+    r.peak = splat<T>(0.0f);
     r.omg = 1.0f - r.g;
     r.kg = r.k * r.g;
     r.ko = r.k * r.omg;
@@ -345,6 +367,7 @@ inline LadderRegs<F4x2> pair_regs(const LadderRegs<F4>& a, const LadderRegs<F4>&
     r.kg4 = {a.kg4, b.kg4};
     r.gain = {a.gain, b.gain};
     r.step = {a.step, b.step};
+    r.peak = {a.peak, b.peak};
     return r;
 }
 inline void unpair_regs(const LadderRegs<F4x2>& r, LadderRegs<F4>& a, LadderRegs<F4>& b) noexcept {
@@ -368,17 +391,46 @@ inline void unpair_regs(const LadderRegs<F4x2>& r, LadderRegs<F4>& a, LadderRegs
     b.gain = r.gain.b;
 }
 
-// The groups in use advance together, sample by sample, two at a time as a pair (0 with 1,
-// 2 with 3): their chains are independent, so one group's divisions overlap the other's.
-// Groups 0 and 2 feed the left bus, 1 and 3 the right bus.
+// One pass of m samples of every pair, the pairs advancing together sample by sample: their
+// chains are independent, so one pair's divisions overlap the other's.
+template <int Out, bool Gain, bool Clip, std::size_t Pairs>
+inline void run_pass(LadderRegs<F4x2> (&r)[Pairs], const F4 (*x)[kPass], F4 (*y)[kPass],
+                     std::size_t m) noexcept {
+    for (std::size_t t = 0; t < m; ++t) {
+        for (std::size_t p = 0; p < Pairs; ++p) {
+            const F4x2 v = ladder_tick<Out, Gain, Clip>(r[p], F4x2{x[2 * p][t], x[2 * p + 1][t]});
+            y[2 * p][t] = v.a;
+            y[2 * p + 1][t] = v.b;
+        }
+    }
+}
+
+inline bool any_at_clip(F4 peak) noexcept {
+    return __builtin_ia32_movmskps(std::bit_cast<F4>(peak >= kClipSquared)) != 0;
+}
+
+// The groups in use run two at a time as a pair (0 with 1, 2 with 3), so the two groups'
+// independent chains interleave instruction by instruction. Groups 0 and 2 feed the left bus,
+// 1 and 3 the right bus.
+//
+// Stages seldom reach the clip point of their gains (only with strong drive or resonance), so
+// a pass first runs without the clip test; if any stage input reached it, the pass is run
+// again from the same start with the test, and so are the rest of the call's passes. A voice
+// whose lanes reached it is marked (saturating) so that its next block starts with the test.
+// Either way the output is exactly that of the clipping kernel.
 template <int Out, bool Gain, std::size_t Groups>
 void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
                 std::size_t n, float* __restrict bus_left, float* __restrict bus_right) noexcept {
     constexpr std::size_t Pairs = Groups / 2;
+    constexpr std::size_t Slots = Pairs * kFilterLaneWidth;
     LadderRegs<F4> r4[Groups];
     for (std::size_t g = 0; g < Groups; ++g) r4[g] = load_regs<F4>(lanes, g * kFilterLaneWidth);
     LadderRegs<F4x2> r[Pairs];
     for (std::size_t p = 0; p < Pairs; ++p) r[p] = pair_regs(r4[2 * p], r4[2 * p + 1]);
+    bool clip = false;
+    for (std::size_t slot = 0; slot < Slots; ++slot) clip = clip || lanes.saturating[slot];
+    F4x2 peak[Pairs];
+    for (F4x2& pk : peak) pk = splat<F4x2>(0.0f);
     F4 x[Groups][kPass];
     F4 y[Groups][kPass];
     for (std::size_t t0 = 0; t0 < n; t0 += kPass) {
@@ -386,12 +438,21 @@ void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
         for (std::size_t g = 0; g < Groups; ++g) {
             gather_group(in.data() + g * kFilterLaneWidth, t0, m, x[g]);
         }
-        for (std::size_t t = 0; t < m; ++t) {
+        if (!clip) {
+            LadderRegs<F4x2> start[Pairs];
+            for (std::size_t p = 0; p < Pairs; ++p) start[p] = r[p];
+            run_pass<Out, Gain, false>(r, x, y, m);
             for (std::size_t p = 0; p < Pairs; ++p) {
-                const F4x2 v = ladder_tick<Out, Gain>(r[p], F4x2{x[2 * p][t], x[2 * p + 1][t]});
-                y[2 * p][t] = v.a;
-                y[2 * p + 1][t] = v.b;
+                clip = clip || any_at_clip(r[p].peak.a) || any_at_clip(r[p].peak.b);
             }
+            if (clip) {
+                for (std::size_t p = 0; p < Pairs; ++p) r[p] = start[p];
+            }
+        }
+        if (clip) run_pass<Out, Gain, true>(r, x, y, m);
+        for (std::size_t p = 0; p < Pairs; ++p) {
+            peak[p] = max_of(peak[p], r[p].peak);
+            r[p].peak = splat<F4x2>(0.0f);
         }
         for (std::size_t g = 0; g < Groups; ++g) {
             add_group(y[g], m, (g % kFilterChannels == 0 ? bus_left : bus_right) + t0);
@@ -399,6 +460,11 @@ void run_groups(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
     }
     for (std::size_t p = 0; p < Pairs; ++p) unpair_regs(r[p], r4[2 * p], r4[2 * p + 1]);
     for (std::size_t g = 0; g < Groups; ++g) store_regs(lanes, g * kFilterLaneWidth, r4[g]);
+    for (std::size_t slot = 0; slot < Slots; ++slot) {
+        const F4x2& pk = peak[slot / kFilterLaneWidth];
+        const std::size_t j = slot % kFilterLaneWidth;
+        lanes.saturating[slot] = pk.a[j] >= kClipSquared || pk.b[j] >= kClipSquared;
+    }
 }
 
 template <int Out, bool Gain>
@@ -422,7 +488,7 @@ void run_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
             const std::size_t lane = grp * kFilterLaneWidth + j;
             LadderRegs<float> r = load_regs<float>(lanes, lane);
             for (std::size_t t = 0; t < n; ++t) {
-                out[j][t] = ladder_tick<Out, Gain>(r, sanitize(in[lane][t]));
+                out[j][t] = ladder_tick<Out, Gain, true>(r, sanitize(in[lane][t]));
             }
             store_regs(lanes, lane, r);
         }
@@ -469,7 +535,8 @@ struct ScalarKernel {
 }  // namespace
 
 float ota_stage_gain(float x) noexcept {
-    return stage_gain(x);
+    float peak = 0.0f;
+    return stage_gain<true>(x, peak);
 }
 
 bool VoiceFilter::ringing() const noexcept {
@@ -488,6 +555,7 @@ void VoiceFilter::clear() noexcept {
     gain = 1.0f;
     gain_target = 1.0f;
     env_peak = 0.0f;
+    saturating = false;
 }
 
 OtaLadderLanes::OtaLadderLanes() noexcept {
@@ -506,6 +574,12 @@ void OtaLadderLanes::clear_lane(std::size_t lane) noexcept {
     gain_step[lane] = 0.0f;
 }
 
+void OtaLadderLanes::clear_slot(std::size_t slot) noexcept {
+    clear_lane(lane_of(slot, 0));
+    clear_lane(lane_of(slot, 1));
+    saturating[slot] = false;
+}
+
 void OtaLadderLanes::load_voice(std::size_t slot, const VoiceFilter& vf, std::size_t n) noexcept {
     const float step = n > 0 ? (vf.gain_target - vf.gain) / static_cast<float>(n) : 0.0f;
     for (std::size_t c = 0; c < kFilterChannels; ++c) {
@@ -520,6 +594,7 @@ void OtaLadderLanes::load_voice(std::size_t slot, const VoiceFilter& vf, std::si
         gain[lane] = vf.gain;
         gain_step[lane] = step;
     }
+    saturating[slot] = vf.saturating;
 }
 
 void OtaLadderLanes::store_voice(std::size_t slot, VoiceFilter& vf) const noexcept {
@@ -531,6 +606,7 @@ void OtaLadderLanes::store_voice(std::size_t slot, VoiceFilter& vf) const noexce
         }
     }
     vf.gain = vf.gain_target;
+    vf.saturating = saturating[slot];
 }
 
 void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
