@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -72,6 +74,27 @@ TEST(AdaaTanh, SmallInputsAverageAndHugeInputsStayFinite) {
         const float y = b.process(x);
         EXPECT_TRUE(std::isfinite(y));
         EXPECT_LE(std::fabs(y), 1.0f);
+    }
+}
+
+// Two channels at once equal two single calls bit for bit, through the series range, the
+// other branches, switches between them and hostile input.
+TEST(AdaaTanh, PairEqualsTwoSingleCalls) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> small(-0.45f, 0.45f);
+    std::uniform_real_distribution<float> wide(-6.0f, 6.0f);
+    AdaaTanh pa, pb, sa, sb;
+    for (int i = 0; i < 20000; ++i) {
+        const bool loud = (i / 300) % 3 == 2;
+        float xa = loud ? wide(rng) : small(rng);
+        float xb = (i / 170) % 4 == 3 ? wide(rng) : small(rng);
+        if (i % 997 == 0) xa = std::numeric_limits<float>::quiet_NaN();
+        if (i % 1499 == 0) xb = 1e30f;
+        const AdaaTanh::Pair p = AdaaTanh::process_pair(pa, pb, xa, xb);
+        const float ya = sa.process(xa);
+        const float yb = sb.process(xb);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.a), std::bit_cast<std::uint32_t>(ya)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.b), std::bit_cast<std::uint32_t>(yb)) << i;
     }
 }
 
