@@ -1,8 +1,8 @@
 #pragma once
 // Four-stage transconductance (OTA) ladder with drive, solved without a unit delay in its
-// feedback loop. Sixteen lanes (8 voices x 2 channels) run per pass in four 4-wide groups;
-// each stage's tanh gain comes from the previous sample, so a sample costs one division for
-// the feedback solve and one rational approximation per stage. Audio thread only.
+// feedback loop. Sixteen lanes (8 voices x 2 channels) run per pass in four 4-wide groups,
+// two groups interleaved at a time; a sample costs one division for the feedback solve (with
+// the previous sample's stage gains) and one rational tanh(v)/v per stage. Audio thread only.
 
 #include <array>
 #include <cstddef>
