@@ -30,9 +30,13 @@ struct ChunkFixture {
     std::array<float, kBlock> bus_l{}, bus_r{};
     OtaLadderLanes lanes;
 
-    explicit ChunkFixture(bool gain_ramp) {
+    // driven: drive 64 and loud input, so the stages saturate past the clip point of their
+    // gains every block.
+    explicit ChunkFixture(bool gain_ramp, bool driven = false) {
+        const float drive = driven ? 64.0f : 2.0f;
+        const float level = driven ? 8.0f : 0.5f;
         for (std::size_t v = 0; v < kFilterVoicesPerChunk; ++v) {
-            const FilterBlockParams p{800.0f + 300.0f * v, 0.2f + 0.09f * v,     2.0f, 0.5f,
+            const FilterBlockParams p{800.0f + 300.0f * v, 0.2f + 0.09f * v,     drive, 0.5f,
                                       FilterMode::Lp,      FilterSlope::FourPole};
             FilterVoiceInputs in;
             in.note = 48.0f + 3.0f * v;
@@ -42,18 +46,18 @@ struct ChunkFixture {
             left.emplace_back(kBlock);
             right.emplace_back(kBlock);
             for (std::size_t t = 0; t < kBlock; ++t) {
-                left[v][t] = 0.5f * std::sin(0.05f * (v + 1) * t);
-                right[v][t] = 0.5f * std::cos(0.04f * (v + 1) * t);
+                left[v][t] = level * std::sin(0.05f * (v + 1) * t);
+                right[v][t] = level * std::cos(0.04f * (v + 1) * t);
             }
             blocks[v] = {&filters[v], left[v].data(), right[v].data()};
         }
     }
 };
 
-template <bool Scalar, bool Gain>
+template <bool Scalar, bool Gain, bool Driven = false>
 void BM_FilterChunk8(benchmark::State& state) {
     FlushDenormals ftz;
-    ChunkFixture fx(Gain);
+    ChunkFixture fx(Gain, Driven);
     for (auto _ : state) {
         if constexpr (Gain) {
             for (VoiceFilter& f : fx.filters) f.gain_target = f.gain > 0.75f ? 0.5f : 1.0f;
@@ -75,6 +79,8 @@ BENCHMARK(BM_FilterChunk8<false, false>)->Name("BM_FilterChunk8/vector");
 BENCHMARK(BM_FilterChunk8<true, false>)->Name("BM_FilterChunk8/scalar");
 BENCHMARK(BM_FilterChunk8<false, true>)->Name("BM_FilterChunk8/vector_gain_ramp");
 BENCHMARK(BM_FilterChunk8<true, true>)->Name("BM_FilterChunk8/scalar_gain_ramp");
+BENCHMARK(BM_FilterChunk8<false, false, true>)->Name("BM_FilterChunk8/vector_driven");
+BENCHMARK(BM_FilterChunk8<true, false, true>)->Name("BM_FilterChunk8/scalar_driven");
 
 void BM_DecimateBlock(benchmark::State& state) {
     FlushDenormals ftz;

@@ -6,6 +6,7 @@
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tolvane-dsp/dot.h"
 #include "tolvane-dsp/steep_decimator.h"
 #include "tolvane-dsp/steep_interpolator.h"
+#include "tolvane-fx/fdn_reverb.h"
 #include "tolvane-fx/tail_fx.h"
 
 namespace {
@@ -146,6 +148,51 @@ void BM_Dot85(benchmark::State& state) {
 }
 BENCHMARK(BM_Dot85<true>)->Name("BM_Dot88_vector");
 BENCHMARK(BM_Dot85<false>)->Name("BM_Dot88_scalar");
+
+// The steep decimator's kernel: both 88-tap branches in one pass, against two scalar dots.
+template <bool Vector>
+void BM_DotTaps2(benchmark::State& state) {
+    alignas(16) std::array<float, 88> t0{}, t1{};
+    const auto a = noise(176, 5);
+    for (std::size_t i = 0; i < 88; ++i) {
+        t0[i] = a[i];
+        t1[i] = a[88 + i];
+    }
+    const auto x = noise(180, 6);
+    for (auto _ : state) {
+        const float* x0 = x.data() + 1;  // the rings are read at any alignment
+        const float* x1 = x.data() + 90;
+        benchmark::DoNotOptimize(Vector ? dsp::dot_taps2<88>(t0.data(), x0, t1.data(), x1)
+                                        : dsp::dot_f32_scalar(t0.data(), x0, 88) +
+                                              dsp::dot_f32_scalar(t1.data(), x1, 88));
+    }
+}
+BENCHMARK(BM_DotTaps2<true>)->Name("BM_DotTaps2x88_vector");
+BENCHMARK(BM_DotTaps2<false>)->Name("BM_DotTaps2x88_scalar");
+
+// The reverb's 4-wide process against its scalar twin, one stereo sample per iteration.
+template <bool Vector>
+void BM_ReverbProcess(benchmark::State& state) {
+    Ftz ftz;
+    fx::FdnReverb r(kFs);
+    fx::ReverbParams p;
+    p.on = true;
+    p.mix = 0.3f;
+    p.size = 0.6f;
+    p.decay_s = 3.0f;
+    p.damping = 0.4f;
+    r.set_params(p);
+    const auto x = noise(4096, 8);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const fx::Stereo in{x[i], x[i + 1]};
+        benchmark::DoNotOptimize(Vector ? r.process(in) : r.process_scalar(in));
+        i = (i + 2) & 4094;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReverbProcess<true>)->Name("BM_ReverbProcess_vector");
+BENCHMARK(BM_ReverbProcess<false>)->Name("BM_ReverbProcess_scalar");
 
 void BM_AdaaTanh(benchmark::State& state) {
     dsp::AdaaTanh t;

@@ -9,8 +9,17 @@
 namespace tolvane::dsp {
 
 class AdaaTanh {
-public:
+  public:
     float process(float x) noexcept;
+
+    struct Pair {
+        float a;
+        float b;
+    };
+    // a.process(xa) and b.process(xb) with bit-identical results; while both inputs and both
+    // previous inputs lie in the series range (|x| < 0.5), the two series run side by side in
+    // one 4-wide evaluation.
+    static Pair process_pair(AdaaTanh& a, AdaaTanh& b, float xa, float xb) noexcept;
 
     // Forget the history: previous input `x1` (0 after a full reset) and no cached log term.
     void reset(float x1 = 0.0f) noexcept {
@@ -19,7 +28,7 @@ public:
     }
     float previous() const noexcept { return prev_; }
 
-private:
+  private:
     float prev_ = 0.0f;
     float cache_ = std::numeric_limits<float>::quiet_NaN();  // log1p(exp(-2|prev|)), NaN = empty
 };

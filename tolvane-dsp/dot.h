@@ -1,12 +1,102 @@
 #pragma once
-// Dot products of float buffers: the 4-wide kernel used by the polyphase FIR filters and its
-// scalar twin. Both accept any length; the vector kernel handles the tail scalar-wise.
+// Dot products of float buffers for the polyphase FIR filters.
+//   dot_f32: any length, the 4-wide kernel (tail handled scalar-wise), and its scalar twin.
+//   dot_taps, dot_taps2, dot_taps_shared: 4-wide kernels over a fixed number of taps N (a
+//   multiple of 4), fully unrolled; the taps must be 16-byte aligned, the samples may sit at
+//   any alignment. Their scalar twins are sums of dot_f32_scalar.
+// Any thread; no state.
 
 #include <cstddef>
+#include <cstring>
 
 namespace tolvane::dsp {
 
 float dot_f32(const float* __restrict a, const float* __restrict b, std::size_t n) noexcept;
 float dot_f32_scalar(const float* __restrict a, const float* __restrict b, std::size_t n) noexcept;
+
+struct DotPair {
+    float first;
+    float second;
+};
+
+namespace dot_detail {
+
+using F4 = float __attribute__((vector_size(16)));
+
+inline F4 load_any(const float* p) noexcept {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline F4 load_aligned(const float* p) noexcept {
+    F4 v;
+    std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof v);
+    return v;
+}
+inline float sum_lanes(F4 v) noexcept {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+}  // namespace dot_detail
+
+// Sum of taps[i] x[i] over N taps.
+template <std::size_t N>
+[[gnu::noinline]] inline float dot_taps(const float* __restrict taps,
+                                        const float* __restrict x) noexcept {
+    static_assert(N % 8 == 0, "two accumulators of 4 lanes");
+    using namespace dot_detail;
+    F4 acc0{0, 0, 0, 0};
+    F4 acc1{0, 0, 0, 0};
+#pragma GCC unroll 32
+    for (std::size_t i = 0; i < N; i += 8) {
+        acc0 += load_aligned(taps + i) * load_any(x + i);
+        acc1 += load_aligned(taps + i + 4) * load_any(x + i + 4);
+    }
+    return sum_lanes(acc0 + acc1);
+}
+
+// Sum of taps0[i] x0[i] + taps1[i] x1[i] over N taps: two polyphase branches at once.
+template <std::size_t N>
+[[gnu::noinline]] inline float dot_taps2(const float* __restrict taps0, const float* __restrict x0,
+                                         const float* __restrict taps1,
+                                         const float* __restrict x1) noexcept {
+    static_assert(N % 8 == 0, "two accumulators of 4 lanes per branch");
+    using namespace dot_detail;
+    F4 acc0{0, 0, 0, 0};
+    F4 acc1{0, 0, 0, 0};
+    F4 acc2{0, 0, 0, 0};
+    F4 acc3{0, 0, 0, 0};
+#pragma GCC unroll 32
+    for (std::size_t i = 0; i < N; i += 8) {
+        acc0 += load_aligned(taps0 + i) * load_any(x0 + i);
+        acc1 += load_aligned(taps1 + i) * load_any(x1 + i);
+        acc2 += load_aligned(taps0 + i + 4) * load_any(x0 + i + 4);
+        acc3 += load_aligned(taps1 + i + 4) * load_any(x1 + i + 4);
+    }
+    return sum_lanes((acc0 + acc2) + (acc1 + acc3));
+}
+
+// {sum of taps0[i] x[i], sum of taps1[i] x[i]} over N taps: two phases reading one history.
+template <std::size_t N>
+[[gnu::noinline]] inline DotPair dot_taps_shared(const float* __restrict taps0,
+                                                 const float* __restrict taps1,
+                                                 const float* __restrict x) noexcept {
+    static_assert(N % 8 == 0, "two accumulators of 4 lanes per phase");
+    using namespace dot_detail;
+    F4 acc0{0, 0, 0, 0};
+    F4 acc1{0, 0, 0, 0};
+    F4 acc2{0, 0, 0, 0};
+    F4 acc3{0, 0, 0, 0};
+#pragma GCC unroll 32
+    for (std::size_t i = 0; i < N; i += 8) {
+        const F4 v = load_any(x + i);
+        const F4 w = load_any(x + i + 4);
+        acc0 += load_aligned(taps0 + i) * v;
+        acc1 += load_aligned(taps1 + i) * v;
+        acc2 += load_aligned(taps0 + i + 4) * w;
+        acc3 += load_aligned(taps1 + i + 4) * w;
+    }
+    return {sum_lanes(acc0 + acc2), sum_lanes(acc1 + acc3)};
+}
 
 }  // namespace tolvane::dsp

@@ -24,8 +24,8 @@ float SteepDecimatorF32::process(float older, float newer) noexcept {
     ring_newer_[pos_ + kBranchLen] = newer;
     ring_older_[pos_] = older;
     ring_older_[pos_ + kBranchLen] = older;
-    return dot_f32(even_.data(), ring_newer_.data() + pos_, kBranchLen) +
-           dot_f32(odd_.data(), ring_older_.data() + pos_, kBranchLen);
+    return dot_taps2<kBranchLen>(even_.data(), ring_newer_.data() + pos_, odd_.data(),
+                                 ring_older_.data() + pos_);
 }
 
 }  // namespace tolvane::dsp

@@ -26,8 +26,8 @@ public:
 private:
     // Branch taps, index j acts on the sample j steps back: even_ holds h[2j] (newer stream),
     // odd_ holds h[2j + 1] (older stream).
-    std::array<float, kBranchLen> even_{};
-    std::array<float, kBranchLen> odd_{};
+    alignas(16) std::array<float, kBranchLen> even_{};
+    alignas(16) std::array<float, kBranchLen> odd_{};
     // Each ring stores its history twice so a read of kBranchLen samples never wraps.
     std::array<float, 2 * kBranchLen> ring_newer_{};
     std::array<float, 2 * kBranchLen> ring_older_{};

@@ -22,7 +22,8 @@ SamplePair SteepInterpolatorF32::process(float x) noexcept {
     ring_[pos_] = x;
     ring_[pos_ + kPhaseTaps] = x;
     const float* hist = ring_.data() + pos_;
-    return {dot_f32(phase0_.data(), hist, kPhaseTaps), dot_f32(phase1_.data(), hist, kPhaseTaps)};
+    const DotPair y = dot_taps_shared<kPhaseTaps>(phase0_.data(), phase1_.data(), hist);
+    return {y.first, y.second};
 }
 
 }  // namespace tolvane::dsp

@@ -27,8 +27,8 @@ public:
     void clear() noexcept;
 
 private:
-    std::array<float, kPhaseTaps> phase0_{};  // h[2j], index j acts on the input j steps back
-    std::array<float, kPhaseTaps> phase1_{};  // h[2j + 1]
+    alignas(16) std::array<float, kPhaseTaps> phase0_{};  // h[2j], acts on the input j steps back
+    alignas(16) std::array<float, kPhaseTaps> phase1_{};  // h[2j + 1]
     std::array<float, 2 * kPhaseTaps> ring_{};  // history stored twice; reads never wrap
     std::size_t pos_ = 0;  // index of the newest sample; counts down from 47
 };

@@ -117,7 +117,8 @@ Stereo DynamicsBlock::process(Stereo in) noexcept {
                 restart_pending_ = false;
             }
             const float norm = u >= dsp::kFastTanhClip ? 1.0f : dsp::fast_tanh(u);
-            d = {adaa_[0].process(u * a.l) / norm, adaa_[1].process(u * a.r) / norm};
+            const auto t = dsp::AdaaTanh::process_pair(adaa_[0], adaa_[1], u * a.l, u * a.r);
+            d = {t.a / norm, t.b / norm};
         }
         prev_ = a;
         if (fade_ >= 1.0f) {

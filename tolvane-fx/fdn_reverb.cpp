@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "tolvane-dsp/smoothing.h"
@@ -14,6 +16,39 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr float kHadamardNorm = 0.3535534f;  // 1/sqrt(8)
 // Sign of the stereo input fed to each line: +L, -L, +L, +L, -R, +R, -R, -R.
 constexpr std::array<float, 8> kInputSign{1, -1, 1, 1, -1, 1, -1, -1};
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+inline F4 load4(const float* p) noexcept {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, F4 v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+inline F4 abs4(F4 v) noexcept {
+    return std::bit_cast<F4>(std::bit_cast<I4>(v) & 0x7fffffff);
+}
+inline F4 splat4(float x) noexcept {
+    return F4{x, x, x, x};
+}
+
+// The same transform on lines 0..3 (lo) and 4..7 (hi): every output is the same sum or
+// difference of the same two values as in hadamard8.
+inline void hadamard8(F4& lo, F4& hi) noexcept {
+    for (F4* v : {&lo, &hi}) {
+        const F4 x = *v;
+        const F4 sw1 = __builtin_shuffle(x, I4{1, 0, 3, 2});
+        const F4 x1 = __builtin_shuffle(x + sw1, sw1 - x, I4{0, 5, 2, 7});
+        const F4 sw2 = __builtin_shuffle(x1, I4{2, 3, 0, 1});
+        *v = __builtin_shuffle(x1 + sw2, sw2 - x1, I4{0, 1, 6, 7});
+    }
+    const F4 a = lo;
+    lo = a + hi;
+    hi = a - hi;
+}
 
 // In-place 8-point Walsh-Hadamard transform in Sylvester order: y[k] = sum_j (-1)^popcount(j&k) x[j].
 inline void hadamard8(std::array<float, 8>& x) noexcept {
@@ -88,6 +123,59 @@ void FdnReverb::reset() noexcept {
 }
 
 Stereo FdnReverb::process(Stereo in) noexcept {
+    dsp::smooth_toward(size_, size_target_, k_size_);
+
+    const auto write = static_cast<std::int32_t>(write_);
+    const auto mask = static_cast<std::int32_t>(mask_);
+    F4 y[2];
+    for (std::size_t h = 0; h < 2; ++h) {
+        const std::size_t j0 = 4 * h;
+        // Parabolic sine of the LFO phases.
+        const F4 phase = load4(phase_.data() + j0);
+        const F4 u = phase - 0.5f;
+        const F4 q0 = 16.0f * u * (abs4(u) - 0.5f);
+        const F4 q = q0 + 0.225f * q0 * (abs4(q0) - 1.0f);
+        F4 d = load4(base_.data() + j0) * size_ + 2.0f * q;
+        d = (splat4(max_read_) < d) ? splat4(max_read_) : d;  // std::clamp, same order
+        d = (d < 1.0f) ? splat4(1.0f) : d;
+        const I4 i = __builtin_convertvector(d, I4);
+        const F4 frac = d - __builtin_convertvector(i, F4);
+        const I4 lane = I4{0, 1, 2, 3} + static_cast<std::int32_t>(j0);
+        const I4 at_a = ((write - i) & mask) * static_cast<std::int32_t>(kLines) + lane;
+        const I4 at_b = ((write - i - 1) & mask) * static_cast<std::int32_t>(kLines) + lane;
+        const float* ring = ring_.data();
+        const F4 a{ring[at_a[0]], ring[at_a[1]], ring[at_a[2]], ring[at_a[3]]};
+        const F4 b{ring[at_b[0]], ring[at_b[1]], ring[at_b[2]], ring[at_b[3]]};
+        const F4 read = a + frac * (b - a);
+        const F4 next = phase + lfo_inc_;
+        store4(phase_.data() + j0, (next >= 1.0f) ? next - 1.0f : next);
+        const F4 damped = damp_ * load4(damp_state_.data() + j0) + (1.0f - damp_) * read;
+        store4(damp_state_.data() + j0, damped);
+        y[h] = damped;
+    }
+
+    F4 fb_lo = y[0];
+    F4 fb_hi = y[1];
+    hadamard8(fb_lo, fb_hi);
+    write_ = (write_ + 1) & mask_;
+    float* frame = ring_.data() + write_ * kLines;
+    const float g = gain_ * kHadamardNorm;
+    store4(frame, g * fb_lo + load4(kInputSign.data()) * in.l);
+    store4(frame + 4, g * fb_hi + load4(kInputSign.data() + 4) * in.r);
+
+    const float wet_l = 0.5f * (y[0][0] + y[0][1] + y[0][2] + y[0][3]);
+    const float wet_r = 0.5f * (y[1][0] + y[1][1] + y[1][2] + y[1][3]);
+    dsp::smooth_toward(mix_, mix_target_, k_mix_);
+    active_ = on_ || mix_ > 0.0f;
+    if (mix_ != gain_mix_) {
+        gain_mix_ = mix_;
+        dry_ = std::sqrt(1.0f - mix_);
+        wet_ = std::sqrt(mix_);
+    }
+    return {in.l * dry_ + wet_l * wet_, in.r * dry_ + wet_r * wet_};
+}
+
+Stereo FdnReverb::process_scalar(Stereo in) noexcept {
     dsp::smooth_toward(size_, size_target_, k_size_);
 
     std::array<float, kLines> y{};

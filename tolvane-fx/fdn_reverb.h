@@ -25,8 +25,11 @@ public:
 
     void set_params(const ReverbParams& p) noexcept;
 
-    // One sample pair at the host rate; the chain calls it only while running().
+    // One sample pair at the host rate; the chain calls it only while running(). The eight
+    // lines run as two 4-wide groups.
     Stereo process(Stereo in) noexcept;
+    // Plain scalar twin of process, line by line; its results are bit-identical.
+    Stereo process_scalar(Stereo in) noexcept;
     bool running() const noexcept { return on_ || mix_ > 0.0f; }
 
     // Clears ring and damping states, LFO phases back to k/8, mix 0, first-call flags.
@@ -47,9 +50,9 @@ private:
     std::size_t write_ = 0;  // most recently written frame
     float max_read_;         // M = F - 2 samples
     std::vector<float> ring_;  // F frames of 8 floats; frame k holds sample k of every line
-    std::array<float, kLines> base_{};   // base lengths in samples
-    std::array<float, kLines> phase_{};  // LFO phases 0..1
-    std::array<float, kLines> damp_state_{};
+    alignas(16) std::array<float, kLines> base_{};   // base lengths in samples
+    alignas(16) std::array<float, kLines> phase_{};  // LFO phases 0..1
+    alignas(16) std::array<float, kLines> damp_state_{};
     float lfo_inc_;
 
     float size_ = 1.19f;
@@ -64,6 +67,9 @@ private:
     float mix_target_ = 0.0f;
     float mix_param_ = 0.0f;
     float k_mix_;
+    float gain_mix_ = 0.0f;  // mix_ the dry and wet gains below belong to
+    float dry_ = 1.0f;       // sqrt(1 - mix)
+    float wet_ = 0.0f;       // sqrt(mix)
     bool mix_initialised_ = false;
 
     bool on_ = false;

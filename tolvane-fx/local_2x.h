@@ -84,7 +84,11 @@ public:
             running_ = false;
             return ya;
         }
-        const float g = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * w_);
+        if (w_ != curve_w_) {
+            curve_w_ = w_;
+            curve_ = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * w_);
+        }
+        const float g = curve_;
         return {ya.l + g * (yb.l - ya.l), ya.r + g * (yb.r - ya.r)};
     }
 
@@ -128,6 +132,10 @@ private:
     dsp::SteepDecimatorF32 down_[2];
     float w_ = 0.0f;  // crossfade position, 0 = A only, 1 = B only
     float step_;      // per host sample: 1 / (0.01 fs)
+    // Raised-cosine weight of B for the crossfade position curve_w_, kept while W rests (at 1
+    // while the 2x path runs alone), so the cosine is evaluated only while W moves.
+    float curve_w_ = 0.0f;
+    float curve_ = 0.0f;
     int hold_ = 0;
     int idle_ = 0;
     bool want_2x_ = false;

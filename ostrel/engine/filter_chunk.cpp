@@ -23,8 +23,7 @@ void chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std:
     for (std::size_t slot = 0; slot < kFilterVoicesPerChunk; ++slot) {
         const FilterVoiceBlock* v = slot < count ? &voices[slot] : nullptr;
         if (v == nullptr || v->filter == nullptr) {
-            lanes.clear_lane(OtaLadderLanes::lane_of(slot, 0));
-            lanes.clear_lane(OtaLadderLanes::lane_of(slot, 1));
+            lanes.clear_slot(slot);
             continue;
         }
         lanes.load_voice(slot, *v->filter, n);

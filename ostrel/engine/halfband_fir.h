@@ -43,7 +43,7 @@ class HalfbandFir {
 
   private:
     // Taps on the newer stream, index q acting on the newer sample q pairs back.
-    std::array<float, kNewerTaps> newer_taps_{};
+    alignas(16) std::array<float, kNewerTaps> newer_taps_{};
     // Newer samples stored twice so a read of kNewerTaps samples never wraps.
     std::array<float, 2 * kNewerTaps> newer_{};
     // Older samples, kCentreDelay + 1 entries.

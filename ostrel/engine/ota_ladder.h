@@ -1,8 +1,8 @@
 #pragma once
 // Four-stage transconductance (OTA) ladder with drive, solved without a unit delay in its
-// feedback loop. Sixteen lanes (8 voices x 2 channels) run per pass in four 4-wide groups;
-// each stage's tanh gain comes from the previous sample, so a sample costs one division for
-// the feedback solve and one rational approximation per stage. Audio thread only.
+// feedback loop. Sixteen lanes (8 voices x 2 channels) run per pass in four 4-wide groups,
+// two groups interleaved at a time; a sample costs one division for the feedback solve (with
+// the previous sample's stage gains) and one rational tanh(v)/v per stage. Audio thread only.
 
 #include <array>
 #include <cstddef>
@@ -39,6 +39,9 @@ struct VoiceFilter {
     float gain = 1.0f;         // self-oscillation gain reached at the end of the last block
     float gain_target = 1.0f;  // gain to reach at the end of the current block
     float env_peak = 0.0f;     // peak of the carrier envelope sum (linear) since the note began
+    // A stage input of the vector ladder reached the clip point of the stage gains in the last
+    // block: the next block runs with the clip test from its start. Only a hint for speed.
+    bool saturating = false;
 
     // True while any state is at least kFilterTailThreshold in magnitude: the filter of a
     // silent voice still rings and must keep being filtered.
@@ -60,6 +63,8 @@ struct OtaLadderLanes {
     alignas(16) std::array<float, kFilterLanes> d{};
     alignas(16) std::array<float, kFilterLanes> gain{};       // self-oscillation gain, ramped
     alignas(16) std::array<float, kFilterLanes> gain_step{};  // gain increment per sample
+    // Per voice slot: VoiceFilter::saturating, carried in and out by load_voice and store_voice.
+    std::array<bool, kFilterVoicesPerChunk> saturating{};
 
     // Every lane as a lane without a voice: states 0, stage gains 1, G 0.5, k 0, d 1, gain 1.
     OtaLadderLanes() noexcept;
@@ -70,6 +75,8 @@ struct OtaLadderLanes {
     }
 
     void clear_lane(std::size_t lane) noexcept;
+    // Both lanes of a voice slot as lanes without a voice.
+    void clear_slot(std::size_t slot) noexcept;
     // Loads a voice into slot 0..7: coefficients, states and a gain ramp from vf.gain to
     // vf.gain_target over n samples.
     void load_voice(std::size_t slot, const VoiceFilter& vf, std::size_t n) noexcept;

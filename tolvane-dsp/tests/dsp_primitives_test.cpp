@@ -1,6 +1,9 @@
 // Fast tanh, anti-aliased tanh, the vector dot product and the delay ring.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -74,6 +77,27 @@ TEST(AdaaTanh, SmallInputsAverageAndHugeInputsStayFinite) {
     }
 }
 
+// Two channels at once equal two single calls bit for bit, through the series range, the
+// other branches, switches between them and hostile input.
+TEST(AdaaTanh, PairEqualsTwoSingleCalls) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> small(-0.45f, 0.45f);
+    std::uniform_real_distribution<float> wide(-6.0f, 6.0f);
+    AdaaTanh pa, pb, sa, sb;
+    for (int i = 0; i < 20000; ++i) {
+        const bool loud = (i / 300) % 3 == 2;
+        float xa = loud ? wide(rng) : small(rng);
+        float xb = (i / 170) % 4 == 3 ? wide(rng) : small(rng);
+        if (i % 997 == 0) xa = std::numeric_limits<float>::quiet_NaN();
+        if (i % 1499 == 0) xb = 1e30f;
+        const AdaaTanh::Pair p = AdaaTanh::process_pair(pa, pb, xa, xb);
+        const float ya = sa.process(xa);
+        const float yb = sb.process(xb);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.a), std::bit_cast<std::uint32_t>(ya)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.b), std::bit_cast<std::uint32_t>(yb)) << i;
+    }
+}
+
 TEST(Dot, VectorKernelMatchesScalarTwinOnOddLengths) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -88,6 +112,42 @@ TEST(Dot, VectorKernelMatchesScalarTwinOnOddLengths) {
                 << n << " at offset " << offset;
         }
     }
+}
+
+// The fixed-length kernels of the FIR filters against sums of the scalar twin, with the
+// samples at every alignment.
+template <std::size_t N>
+void check_fixed_dot_kernels(const std::vector<float>& a, const std::vector<float>& b) {
+    alignas(16) std::array<float, N> t0{};
+    alignas(16) std::array<float, N> t1{};
+    for (std::size_t i = 0; i < N; ++i) {
+        t0[i] = a[i];
+        t1[i] = a[N + i];
+    }
+    for (std::size_t off = 0; off < 4; ++off) {
+        const float* x0 = b.data() + off;
+        const float* x1 = b.data() + N + 3 * off + 1;
+        const float want0 = dot_f32_scalar(t0.data(), x0, N);
+        const float want1 = dot_f32_scalar(t1.data(), x1, N);
+        EXPECT_NEAR(dot_taps<N>(t0.data(), x0), want0, 1e-5f) << N << " " << off;
+        EXPECT_NEAR(dot_taps2<N>(t0.data(), x0, t1.data(), x1), want0 + want1, 1e-5f)
+            << N << " " << off;
+        const DotPair p = dot_taps_shared<N>(t0.data(), t1.data(), x0);
+        EXPECT_NEAR(p.first, want0, 1e-5f) << N << " " << off;
+        EXPECT_NEAR(p.second, dot_f32_scalar(t1.data(), x0, N), 1e-5f) << N << " " << off;
+    }
+}
+
+TEST(Dot, FixedLengthKernelsMatchScalarTwin) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> a(200);
+    std::vector<float> b(200);
+    for (auto& v : a) v = d(rng);
+    for (auto& v : b) v = d(rng);
+    check_fixed_dot_kernels<16>(a, b);
+    check_fixed_dot_kernels<48>(a, b);
+    check_fixed_dot_kernels<88>(a, b);
 }
 
 TEST(Ring, SizedToPowerOfTwoAndReadsWholeAndFractionalDelays) {

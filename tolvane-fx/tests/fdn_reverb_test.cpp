@@ -142,3 +142,38 @@ TEST(FdnReverb, SwitchingOffFadesTheTailOutInAbout30ms) {
 
 }  // namespace
 }  // namespace tolvane::fx
+
+namespace tolvane::fx {
+namespace {
+
+// The 4-wide process against its scalar twin: bit-identical through size glides, LFO phase
+// wraps, mix fades, switching off and a reset.
+TEST(FdnReverb, VectorProcessEqualsScalarTwin) {
+    FdnReverb v(kFs);
+    FdnReverb s(kFs);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const ReverbParams settings[] = {wet(0.3f, 2.0f, 0.2f), wet(1.0f, 8.0f, 0.8f),
+                                     wet(0.0f, 0.1f, 0.0f)};
+    for (int round = 0; round < 4; ++round) {
+        ReverbParams p = settings[round % 3];
+        p.mix = 0.4f + 0.2f * static_cast<float>(round);
+        p.on = round != 2;
+        v.set_params(p);
+        s.set_params(p);
+        for (int i = 0; i < 30000; ++i) {
+            const Stereo in{noise(rng), i % 7 == 0 ? noise(rng) : 0.0f};
+            const Stereo a = v.process(in);
+            const Stereo b = s.process_scalar(in);
+            ASSERT_EQ(a.l, b.l) << round << " " << i;
+            ASSERT_EQ(a.r, b.r) << round << " " << i;
+        }
+        if (round == 1) {
+            v.reset();
+            s.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::fx

@@ -98,6 +98,43 @@ TEST(FilterChunk, VectorKernelEqualsScalarTwin) {
     }
 }
 
+// Strong drive with quiet input, and a loud burst in the middle of one block: the vector
+// kernel (which runs passes without the clip test until a stage input reaches the clip
+// point, then repeats the pass with it) still equals the scalar twin sample for sample, and
+// the voice is marked as saturating only after a block that reached the clip point.
+TEST(FilterChunk, VectorKernelEqualsScalarTwinAcrossDriveBursts) {
+    constexpr std::size_t kBlockLen = 128;
+    constexpr std::size_t kBlocks = 5;
+    constexpr std::size_t kN = kBlockLen * kBlocks;
+    std::mt19937 rng(23);
+    Voices a = random_voices(rng, 8, kN, false);
+    for (std::size_t v = 0; v < 8; ++v) {
+        a.filters[v].coeffs.d = 3.2f;  // the strongest drive the coefficients allow
+        for (LadderChannel& c : a.filters[v].channels) c = LadderChannel{};
+        for (std::size_t t = 0; t < kN; ++t) {
+            const bool burst = v == 5 && t >= 2 * kBlockLen + 70 && t < 2 * kBlockLen + 80;
+            a.left[v][t] *= burst ? 4.0f : 0.005f;
+            a.right[v][t] *= 0.005f;
+        }
+    }
+    Voices b = a;
+    OtaLadderLanes lanes_a, lanes_b;
+    std::vector<float> la(kN, 0.0f), ra(kN, 0.0f), lb(kN, 0.0f), rb(kN, 0.0f);
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+        const std::size_t pos = k * kBlockLen;
+        filter_chunk(lanes_a, blocks_of(a, pos), kBlockLen, FilterMode::Lp, FilterSlope::FourPole,
+                     la.data() + pos, ra.data() + pos);
+        filter_chunk_scalar(lanes_b, blocks_of(b, pos), kBlockLen, FilterMode::Lp,
+                            FilterSlope::FourPole, lb.data() + pos, rb.data() + pos);
+        ASSERT_EQ(0, std::memcmp(la.data() + pos, lb.data() + pos, kBlockLen * sizeof(float)))
+            << "block " << k;
+        ASSERT_EQ(0, std::memcmp(ra.data() + pos, rb.data() + pos, kBlockLen * sizeof(float)))
+            << "block " << k;
+        EXPECT_EQ(a.filters[5].saturating, k == 2) << "block " << k;
+        EXPECT_FALSE(a.filters[4].saturating) << "block " << k;
+    }
+}
+
 // Eight voices with different tones, each on one channel only: the chunk's buses equal the
 // sums of the voices filtered one at a time, each on its own channel.
 TEST(FilterChunk, EachVoiceLandsOnItsOwnChannelWithoutCrosstalk) {
