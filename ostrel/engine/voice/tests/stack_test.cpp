@@ -395,7 +395,9 @@ TEST(Stack, CarrierPanKernelsMatchWhileModulatorsAreSilent) {
             }
             ASSERT_TRUE(a->modulator_pans_silent());
             const StackTickFn fn = a->carrier_pan_tick_fn();
-            if (modulator < 6) EXPECT_NE(fn, a->tick_fn);
+            if (modulator < 6) {
+                EXPECT_NE(fn, a->tick_fn);
+            }
             auto b = std::make_unique<Stack>(*a);
             for (int t = 0; t < 37; ++t) {
                 const StereoSample x = fn(*a);
