@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "tolvane-dsp/simd4.h"
+
 namespace tolvane::dsp {
 
 namespace {
-using F4 = float __attribute__((vector_size(16)));
+using simd4::F4;
 
 // Divided difference of the Taylor series of log cosh between x1 and x (both |.| < 0.5);
 // s_k = (x^(k+1) - x1^(k+1)) / (x - x1). Written once for a float and a 4-wide group.

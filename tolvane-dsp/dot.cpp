@@ -1,30 +1,23 @@
 #include "tolvane-dsp/dot.h"
 
-#include <cstring>
+#include "tolvane-dsp/simd4.h"
 
 namespace tolvane::dsp {
 
-namespace {
-using F4 = float __attribute__((vector_size(16)));
-
-inline F4 load4(const float* p) noexcept {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-}  // namespace
+using simd4::F4;
+using simd4::load;
 
 float dot_f32(const float* __restrict a, const float* __restrict b, std::size_t n) noexcept {
     F4 acc0{0, 0, 0, 0};
     F4 acc1{0, 0, 0, 0};
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        acc0 += load4(a + i) * load4(b + i);
-        acc1 += load4(a + i + 4) * load4(b + i + 4);
+        acc0 += load(a + i) * load(b + i);
+        acc1 += load(a + i + 4) * load(b + i + 4);
     }
-    for (; i + 4 <= n; i += 4) acc0 += load4(a + i) * load4(b + i);
+    for (; i + 4 <= n; i += 4) acc0 += load(a + i) * load(b + i);
     acc0 += acc1;
-    float sum = (acc0[0] + acc0[1]) + (acc0[2] + acc0[3]);
+    float sum = simd4::sum_lanes(acc0);
     for (; i < n; ++i) sum += a[i] * b[i];
     return sum;
 }

@@ -7,7 +7,8 @@
 // Any thread; no state.
 
 #include <cstddef>
-#include <cstring>
+
+#include "tolvane-dsp/simd4.h"
 
 namespace tolvane::dsp {
 
@@ -21,20 +22,11 @@ struct DotPair {
 
 namespace dot_detail {
 
-using F4 = float __attribute__((vector_size(16)));
-
+using simd4::F4;
+using simd4::load_aligned;
+using simd4::sum_lanes;
 inline F4 load_any(const float* p) noexcept {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline F4 load_aligned(const float* p) noexcept {
-    F4 v;
-    std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof v);
-    return v;
-}
-inline float sum_lanes(F4 v) noexcept {
-    return (v[0] + v[1]) + (v[2] + v[3]);
+    return simd4::load(p);
 }
 
 }  // namespace dot_detail

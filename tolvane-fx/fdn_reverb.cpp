@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "tolvane-dsp/simd4.h"
 #include "tolvane-dsp/smoothing.h"
 
 namespace tolvane::fx {
@@ -17,26 +18,13 @@ constexpr float kHadamardNorm = 0.3535534f;  // 1/sqrt(8)
 // Sign of the stereo input fed to each line: +L, -L, +L, +L, -R, +R, -R, -R.
 constexpr std::array<float, 8> kInputSign{1, -1, 1, 1, -1, 1, -1, -1};
 
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
+namespace simd4 = tolvane::dsp::simd4;
+using simd4::F4;
+using simd4::I4;
+using simd4::load;
+using simd4::splat;
+using simd4::store;
 
-inline F4 load4(const float* p) noexcept {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, F4 v) noexcept {
-    std::memcpy(p, &v, sizeof v);
-}
-inline F4 abs4(F4 v) noexcept {
-    return std::bit_cast<F4>(std::bit_cast<I4>(v) & 0x7fffffff);
-}
-inline F4 splat4(float x) noexcept {
-    return F4{x, x, x, x};
-}
-
-// The same transform on lines 0..3 (lo) and 4..7 (hi): every output is the same sum or
-// difference of the same two values as in hadamard8.
 inline void hadamard8(F4& lo, F4& hi) noexcept {
     for (F4* v : {&lo, &hi}) {
         const F4 x = *v;
@@ -131,13 +119,13 @@ Stereo FdnReverb::process(Stereo in) noexcept {
     for (std::size_t h = 0; h < 2; ++h) {
         const std::size_t j0 = 4 * h;
         // Parabolic sine of the LFO phases.
-        const F4 phase = load4(phase_.data() + j0);
+        const F4 phase = load(phase_.data() + j0);
         const F4 u = phase - 0.5f;
-        const F4 q0 = 16.0f * u * (abs4(u) - 0.5f);
-        const F4 q = q0 + 0.225f * q0 * (abs4(q0) - 1.0f);
-        F4 d = load4(base_.data() + j0) * size_ + 2.0f * q;
-        d = (splat4(max_read_) < d) ? splat4(max_read_) : d;  // std::clamp, same order
-        d = (d < 1.0f) ? splat4(1.0f) : d;
+        const F4 q0 = 16.0f * u * (simd4::abs(u) - 0.5f);
+        const F4 q = q0 + 0.225f * q0 * (simd4::abs(q0) - 1.0f);
+        F4 d = load(base_.data() + j0) * size_ + 2.0f * q;
+        d = (splat(max_read_) < d) ? splat(max_read_) : d;  // std::clamp, same order
+        d = (d < 1.0f) ? splat(1.0f) : d;
         const I4 i = __builtin_convertvector(d, I4);
         const F4 frac = d - __builtin_convertvector(i, F4);
         const I4 lane = I4{0, 1, 2, 3} + static_cast<std::int32_t>(j0);
@@ -148,9 +136,9 @@ Stereo FdnReverb::process(Stereo in) noexcept {
         const F4 b{ring[at_b[0]], ring[at_b[1]], ring[at_b[2]], ring[at_b[3]]};
         const F4 read = a + frac * (b - a);
         const F4 next = phase + lfo_inc_;
-        store4(phase_.data() + j0, (next >= 1.0f) ? next - 1.0f : next);
-        const F4 damped = damp_ * load4(damp_state_.data() + j0) + (1.0f - damp_) * read;
-        store4(damp_state_.data() + j0, damped);
+        store(phase_.data() + j0, (next >= 1.0f) ? next - 1.0f : next);
+        const F4 damped = damp_ * load(damp_state_.data() + j0) + (1.0f - damp_) * read;
+        store(damp_state_.data() + j0, damped);
         y[h] = damped;
     }
 
@@ -160,8 +148,8 @@ Stereo FdnReverb::process(Stereo in) noexcept {
     write_ = (write_ + 1) & mask_;
     float* frame = ring_.data() + write_ * kLines;
     const float g = gain_ * kHadamardNorm;
-    store4(frame, g * fb_lo + load4(kInputSign.data()) * in.l);
-    store4(frame + 4, g * fb_hi + load4(kInputSign.data() + 4) * in.r);
+    store(frame, g * fb_lo + load(kInputSign.data()) * in.l);
+    store(frame + 4, g * fb_hi + load(kInputSign.data() + 4) * in.r);
 
     const float wet_l = 0.5f * (y[0][0] + y[0][1] + y[0][2] + y[0][3]);
     const float wet_r = 0.5f * (y[1][0] + y[1][1] + y[1][2] + y[1][3]);

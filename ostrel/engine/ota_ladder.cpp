@@ -3,16 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "ostrel/engine/voice/simd.h"
 #include "tolvane-dsp/fast_tanh.h"
 
 namespace ostrel::engine {
 
 namespace {
-
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
 
 // Output taps: which combination of u, y1..y4 a mode and slope read.
 enum Tap : int { kLp2, kLp4, kHp2, kHp4, kBp2, kBp4, kNotch };
@@ -30,15 +27,6 @@ Tap tap_of(FilterMode mode, FilterSlope slope) noexcept {
         default:
             return four ? kLp4 : kLp2;
     }
-}
-
-inline F4 load4(const float* p) noexcept {
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, F4 v) noexcept {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // Per-lane helpers with one overload for a plain float and one for a 4-wide group; both
@@ -254,7 +242,7 @@ LadderRegs<T> load_regs(const OtaLadderLanes& l, std::size_t i) noexcept {
         if constexpr (sizeof(T) == sizeof(float)) {
             return a[i];
         } else {
-            return load4(a.data() + i);
+            return load_f4(a.data() + i);
         }
     };
     r.s1 = get(l.s[0]);
@@ -285,7 +273,7 @@ void store_regs(OtaLadderLanes& l, std::size_t i, const LadderRegs<T>& r) noexce
         if constexpr (sizeof(T) == sizeof(float)) {
             a[i] = v;
         } else {
-            store4(a.data() + i, v);
+            store_f4(a.data() + i, v);
         }
     };
     put(l.s[0], r.s1);
@@ -313,10 +301,10 @@ constexpr std::size_t kPass = 32;
                                                 std::size_t n, F4* x) noexcept {
     std::size_t t = 0;
     for (; t + 4 <= n; t += 4) {
-        const F4 a = load4(p[0] + t0 + t);
-        const F4 b = load4(p[1] + t0 + t);
-        const F4 c = load4(p[2] + t0 + t);
-        const F4 d = load4(p[3] + t0 + t);
+        const F4 a = load_f4(p[0] + t0 + t);
+        const F4 b = load_f4(p[1] + t0 + t);
+        const F4 c = load_f4(p[2] + t0 + t);
+        const F4 d = load_f4(p[3] + t0 + t);
         const F4 ab_lo = __builtin_shuffle(a, b, I4{0, 4, 1, 5});
         const F4 ab_hi = __builtin_shuffle(a, b, I4{2, 6, 3, 7});
         const F4 cd_lo = __builtin_shuffle(c, d, I4{0, 4, 1, 5});
@@ -342,7 +330,7 @@ inline void add_group(const F4* y, std::size_t n, float* __restrict bus) noexcep
                        __builtin_shuffle(y[t + 2], y[t + 3], I4{1, 3, 5, 7});
         const F4 sum = __builtin_shuffle(p01, p23, I4{0, 2, 4, 6}) +
                        __builtin_shuffle(p01, p23, I4{1, 3, 5, 7});
-        store4(bus + t, load4(bus + t) + sum);
+        store_f4(bus + t, load_f4(bus + t) + sum);
     }
     for (; t < n; ++t) bus[t] += (y[t][0] + y[t][1]) + (y[t][2] + y[t][3]);
 }
