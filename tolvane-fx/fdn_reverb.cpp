@@ -38,7 +38,8 @@ inline void hadamard8(F4& lo, F4& hi) noexcept {
     hi = a - hi;
 }
 
-// In-place 8-point Walsh-Hadamard transform in Sylvester order: y[k] = sum_j (-1)^popcount(j&k) x[j].
+// In-place 8-point Walsh-Hadamard transform in Sylvester order: y[k] = sum_j (-1)^popcount(j&k)
+// x[j].
 inline void hadamard8(std::array<float, 8>& x) noexcept {
     for (std::size_t len = 1; len < 8; len <<= 1) {
         for (std::size_t i = 0; i < 8; i += 2 * len) {
@@ -56,13 +57,14 @@ inline void hadamard8(std::array<float, 8>& x) noexcept {
 float FdnReverb::gain_for(float scale, float decay_s, double fs) noexcept {
     const double decay = std::max(std::isnan(decay_s) ? 0.1 : static_cast<double>(decay_s), 0.1);
     const double mean_len = kMeanBaseSeconds * fs;
-    return static_cast<float>(std::min(std::pow(10.0, -3.0 * mean_len * scale / (decay * fs)), 0.999));
+    return static_cast<float>(
+        std::min(std::pow(10.0, -3.0 * mean_len * scale / (decay * fs)), 0.999));
 }
 
 FdnReverb::FdnReverb(double fs)
     : fs_(fs),
-      frames_(std::bit_ceil(std::max<std::size_t>(
-          static_cast<std::size_t>(std::ceil(2.0 * 0.0793 * fs + 6.0)), 2))),
+      frames_(std::bit_ceil(
+          std::max<std::size_t>(static_cast<std::size_t>(std::ceil(2.0 * 0.0793 * fs + 6.0)), 2))),
       mask_(frames_ - 1),
       max_read_(static_cast<float>(std::max<std::size_t>(frames_ - 2, 2))),
       ring_(frames_ * kLines, 0.0f),

@@ -337,7 +337,8 @@ void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
 
 void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noexcept {
     std::array<Stack*, VoiceQuad::kMembers> members{};
-    for (int j = 0; j < count; ++j) members[static_cast<std::size_t>(j)] = &(*voices_)[static_cast<std::size_t>(v[j])];
+    for (int j = 0; j < count; ++j)
+        members[static_cast<std::size_t>(j)] = &(*voices_)[static_cast<std::size_t>(v[j])];
     VoiceQuad& q = *quad_;
     q.pack(std::span<Stack* const>(members.data(), static_cast<std::size_t>(count)));
     for (int j = 0; j < count; ++j) {

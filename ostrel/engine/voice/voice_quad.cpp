@@ -17,8 +17,7 @@ unsigned history_span(unsigned ticks_per_sample) noexcept {
 }
 
 template <int Alg, bool AllPans>
-void quad_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l,
-                 float* out_r) noexcept {
+void quad_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l, float* out_r) noexcept {
     const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
     for (std::size_t t = 0; t < n; ++t) {
         F4 acc_l{}, acc_r{};
@@ -143,7 +142,8 @@ void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
     // Pans only change by their ramps, so while none ramps a silent modulator stays silent and
     // one look after packing holds until unpack.
     if (all_pans_ < 0) all_pans_ = ramps_.pan_active || !pack_.modulator_pans_silent() ? 1 : 0;
-    (all_pans_ != 0 ? kQuadRender : kQuadRenderCarriers)[static_cast<std::size_t>(pack_.algorithm - 1)](
+    (all_pans_ != 0 ? kQuadRender
+                    : kQuadRenderCarriers)[static_cast<std::size_t>(pack_.algorithm - 1)](
         pack_, ramps_, n, out_l, out_r);
     ticks_ += static_cast<unsigned>(n);
 }

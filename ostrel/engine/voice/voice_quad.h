@@ -41,7 +41,7 @@ struct MemberRamps {
 };
 
 class VoiceQuad {
-public:
+  public:
     static constexpr int kMembers = kLaneGroup;
     // Most ticks one render call takes.
     static constexpr std::size_t kMaxTicks = 256;
@@ -67,7 +67,7 @@ public:
 
     int count() const noexcept { return count_; }
 
-private:
+  private:
     Stack pack_;
     QuadRamps ramps_;
     std::array<Stack*, kMembers> members_{};

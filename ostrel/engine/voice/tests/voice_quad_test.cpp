@@ -65,8 +65,7 @@ struct Ramps {
                 s.pan_left[i][0] += pan_left[i][0];
                 s.pan_right[i][0] += pan_right[i][0];
             }
-            if (phase_on)
-                s.phase_offset[i][0] += static_cast<std::uint32_t>(phase[i][0]);
+            if (phase_on) s.phase_offset[i][0] += static_cast<std::uint32_t>(phase[i][0]);
         }
     }
 };
@@ -97,8 +96,8 @@ TEST(VoiceQuad, MembersMatchTheirOwnKernels) {
     for (int alg = 1; alg <= kAlgorithms; ++alg) {
         for (int factor : {1, 2, 4}) {
             const int count = 2 + (alg + factor) % 3;  // 2..4 members
-            SCOPED_TRACE("algorithm " + std::to_string(alg) + " factor " +
-                         std::to_string(factor) + " members " + std::to_string(count));
+            SCOPED_TRACE("algorithm " + std::to_string(alg) + " factor " + std::to_string(factor) +
+                         " members " + std::to_string(count));
             std::vector<std::unique_ptr<Stack>> voices, alone;
             std::vector<Ramps> ramps;
             std::vector<Stack*> members;
@@ -110,7 +109,8 @@ TEST(VoiceQuad, MembersMatchTheirOwnKernels) {
                 ASSERT_TRUE(VoiceQuad::can_join(*voices.back()));
             }
             quad->pack(members);
-            for (int j = 0; j < count; ++j) quad->set_ramps(j, ramps[static_cast<std::size_t>(j)].view());
+            for (int j = 0; j < count; ++j)
+                quad->set_ramps(j, ramps[static_cast<std::size_t>(j)].view());
 
             for (int chunk : {16 * factor, 5 * factor, 64}) {
                 // A pitch change between chunks reaches the quad through refresh_pitch.
