@@ -102,7 +102,10 @@ TEST(FactoryPresets, EveryTextHasTheFactoryLayout) {
             EXPECT_EQ(p->values[i].id, i);
             // Each parameter line, comment included, is exactly what the writer makes of it.
             const std::string line = lines[6 + i];
-            EXPECT_TRUE(line.starts_with("p" + std::to_string(i) + " = ")) << line;
+            std::string prefix = "p";
+            prefix += std::to_string(i);
+            prefix += " = ";
+            EXPECT_TRUE(line.starts_with(prefix)) << line;
             const std::string& name = std::string(PARAMS[i].name);
             const std::string want_comment =
                 quillet::is_stepped(PARAMS[i])
