@@ -59,4 +59,19 @@ inline F4 poly_sine(U4 phase) noexcept {
     return g * ((kSin1 + h * kSin3) + h2 * (kSin5 + h * kSin7) + (h2 * h2) * (kSin9 - h * kSin11));
 }
 
+// Weight of the interpolated feedback when oversampling, from the feedback source's loop gain
+// g = nyquist gain x (level ramp + envelope level) x feedback gain: 0 up to g = 0.6, rising to 1
+// at g = 0.65. Strong feedback loops are the ones whose held value between host samples is heard.
+inline float feedback_blend(float loop_gain) noexcept {
+    const float b = (loop_gain - 0.6f) * 20.0f;
+    const float low = b > 0.0f ? b : 0.0f;
+    return low < 1.0f ? low : 1.0f;
+}
+
+inline F4 feedback_blend(F4 loop_gain) noexcept {
+    const F4 b = (loop_gain - 0.6f) * 20.0f;
+    const F4 low = b > 0.0f ? b : F4{};
+    return low < 1.0f ? low : F4{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
 }  // namespace ostrel::engine

@@ -295,11 +295,8 @@ StereoSample Stack::tick_stereo_scalar() noexcept {
     if (r >= 2 && k == 0) {
         bool any = false;
         for (int j = 0; j < lanes; ++j) {
-            float b =
-                (nyquist_gain[c][j] * (level_ramp[c][j] + eg_level[c][j]) * fb_gain[c][j] - 0.6f) *
-                20.0f;
-            b = b > 0.0f ? b : 0.0f;
-            b = b < 1.0f ? b : 1.0f;
+            const float b = feedback_blend(nyquist_gain[c][j] *
+                                           (level_ramp[c][j] + eg_level[c][j]) * fb_gain[c][j]);
             fb_blend[j] = b;
             any = any || b > 0.0f;
         }

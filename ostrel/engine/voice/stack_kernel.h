@@ -36,13 +36,9 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
     int any = 0;
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
-        F4 b = (load_f4(&s.nyquist_gain[c][o]) *
-                    (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
-                    load_f4(&s.fb_gain[c][o]) -
-                0.6f) *
-               20.0f;
-        b = b > 0.0f ? b : F4{};
-        b = b < 1.0f ? b : splat_f4(1.0f);
+        const F4 b = feedback_blend(load_f4(&s.nyquist_gain[c][o]) *
+                                    (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
+                                    load_f4(&s.fb_gain[c][o]));
         store_f4(&s.fb_blend[o], b);
         for (int l = 0; l < kLaneGroup; ++l) any |= b[l] > 0.0f;
     }
@@ -175,12 +171,8 @@ StereoSample stack_tick_single(Stack& s) noexcept {
 
     auto y = [&](unsigned back) { return s.history[(w - back) & kHistMask][c][0]; };
     if (r >= 2 && k == 0) {
-        float b =
-            (s.nyquist_gain[c][0] * (s.level_ramp[c][0] + s.eg_level[c][0]) * s.fb_gain[c][0] -
-             0.6f) *
-            20.0f;
-        b = b > 0.0f ? b : 0.0f;
-        b = b < 1.0f ? b : 1.0f;
+        const float b = feedback_blend(s.nyquist_gain[c][0] *
+                                       (s.level_ramp[c][0] + s.eg_level[c][0]) * s.fb_gain[c][0]);
         s.fb_blend[0] = b;
         s.fb_interp = b > 0.0f ? 1 : 0;
     }
