@@ -130,19 +130,10 @@ void Oversampler::decimate_fading(const float* x, float* y, std::size_t n) noexc
                 (-back(j + 2) + 9.0f * back(j + 1) + 9.0f * back(j) - back(j - 1)) * 0.0625f;
             decimated = steep_.process(older, newer);
         } else if (factor_ == 2) {
-            push(x[2 * m]);
-            push(x[2 * m + 1]);
-            decimated = steep_.process(back(kTwoXRingDelay + 1), back(kTwoXRingDelay));
+            decimated = decimate_2x(x + 2 * m);
             direct = direct_tap();
         } else {
-            const float* q = x + 4 * m;
-            push(q[0]);
-            push(q[1]);
-            push(q[2]);
-            push(q[3]);
-            const float a = halfband_.process(back(3), back(2));
-            const float b = halfband_.process(back(1), back(0));
-            decimated = steep_.process(a, b);
+            decimated = decimate_4x(x + 4 * m);
             direct = direct_tap();
         }
         ++fade_done_;
@@ -183,26 +174,29 @@ void Oversampler::decimate(std::span<const float> in, std::span<float> out, int 
             }
             break;
         case 2:
-            for (std::size_t m = 0; m < n; ++m) {
-                push(x[2 * m]);
-                push(x[2 * m + 1]);
-                y[m] = steep_.process(back(kTwoXRingDelay + 1), back(kTwoXRingDelay));
-            }
+            for (std::size_t m = 0; m < n; ++m) y[m] = decimate_2x(x + 2 * m);
             break;
         default:
-            for (std::size_t m = 0; m < n; ++m) {
-                const float* q = x + 4 * m;
-                push(q[0]);
-                push(q[1]);
-                push(q[2]);
-                push(q[3]);
-                const float a = halfband_.process(back(3), back(2));
-                const float b = halfband_.process(back(1), back(0));
-                y[m] = steep_.process(a, b);
-            }
+            for (std::size_t m = 0; m < n; ++m) y[m] = decimate_4x(x + 4 * m);
             break;
     }
     for (std::size_t m = n; m < out.size(); ++m) y[m] = 0.0f;
+}
+
+float Oversampler::decimate_2x(const float* p) noexcept {
+    push(p[0]);
+    push(p[1]);
+    return steep_.process(back(kTwoXRingDelay + 1), back(kTwoXRingDelay));
+}
+
+float Oversampler::decimate_4x(const float* p) noexcept {
+    push(p[0]);
+    push(p[1]);
+    push(p[2]);
+    push(p[3]);
+    const float a = halfband_.process(back(3), back(2));
+    const float b = halfband_.process(back(1), back(0));
+    return steep_.process(a, b);
 }
 
 }  // namespace ostrel::engine

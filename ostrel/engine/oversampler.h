@@ -56,6 +56,10 @@ class Oversampler {
     }
     // Input sample k steps back at the current rate (0 = newest).
     float back(std::size_t k) const noexcept { return hist_[(pos_ - k) & kMask]; }
+    // One host sample of the 2x and 4x paths: pushes the stack samples at p and returns the
+    // decimated value.
+    float decimate_2x(const float* p) noexcept;
+    float decimate_4x(const float* p) noexcept;
 
     enum class Fade : unsigned char { None, ToDecimated, ToDirect };
 
