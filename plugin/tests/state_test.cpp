@@ -15,6 +15,7 @@
 
 #include "plugin/tests/plugin_fixture.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/state_blob.h"
 
 namespace ostrel::testing {
 namespace {
@@ -23,29 +24,6 @@ using namespace clap_test;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCount = 335;
-
-// A blob written field by field.
-struct Blob {
-    std::vector<uint8_t> bytes;
-    Blob& raw(std::string_view s) {
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Blob& u16(uint16_t v) {
-        bytes.push_back(static_cast<uint8_t>(v));
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
-    }
-    Blob& u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Blob& f32(float v) { return u32(std::bit_cast<uint32_t>(v)); }
-    Blob& pair(std::string_view k, std::string_view v) {
-        u16(static_cast<uint16_t>(k.size())).raw(k);
-        return u16(static_cast<uint16_t>(v.size())).raw(v);
-    }
-};
 
 class State : public PluginFile {
   protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillet-clap/tests/editor_fixture.h"
+#include "tests/support/state_blob.h"
 
 namespace quillet::clap {
 namespace {
@@ -16,27 +17,7 @@ using testing::EditorInstance;
 using testing::kIdOffset;
 using testing::kParamCount;
 using testing::StreamMode;
-
-// A blob written field by field, for the forms the editor never writes itself.
-struct Blob {
-    std::vector<uint8_t> bytes;
-    Blob& raw(std::string_view s) {
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Blob& u16(uint16_t v) {
-        bytes.push_back(static_cast<uint8_t>(v));
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
-    }
-    Blob& u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Blob& f32(float v) { return u32(std::bit_cast<uint32_t>(v)); }
-    Blob& text(std::string_view s) { return u16(static_cast<uint16_t>(s.size())).raw(s); }
-    Blob& pair(std::string_view k, std::string_view v) { return text(k).text(v); }
-};
+using clap_test::Blob;
 
 // Something for a failed load to destroy: edited values, a page, a named preset, a zoom.
 void dirty(EditorInstance& inst) {
