@@ -50,15 +50,7 @@ class Fuzz : public RenderRig {
         Result r;
         std::mt19937 rng(seed);
         auto& inst = make_instance();
-        params_ = inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-        state_ = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-        rows_.clear();
-        for (uint32_t i = 0; i < kParamCount; ++i) {
-            clap_param_info_t info{};
-            EXPECT_TRUE(params_->get_info(inst.plugin(), i, &info));
-            rows_.push_back({info.id, info.name, info.min_value, info.max_value, info.default_value,
-                             (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
-        }
+        read_rows(inst);
         const clap_id limiter = id("Limiter");
         if (hold_limiter) {
             InputEvents on;

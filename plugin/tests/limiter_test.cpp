@@ -33,15 +33,7 @@ class Limiter : public RenderRig {
     // quarter second (the attacks are where a look-ahead limiter overshoots).
     float play(const Case& c, bool limiter_on, double seconds, double from_s) {
         auto& inst = make_instance();
-        params_ = inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-        state_ = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-        rows_.clear();
-        for (uint32_t i = 0; i < kParamCount; ++i) {
-            clap_param_info_t info{};
-            EXPECT_TRUE(params_->get_info(inst.plugin(), i, &info));
-            rows_.push_back({info.id, info.name, info.min_value, info.max_value, info.default_value,
-                             (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
-        }
+        read_rows(inst);
         // A loud patch: every operator at full level, the last algorithm, eight lanes a voice.
         InputEvents patch;
         for (int op = 1; op <= 6; ++op)

@@ -80,9 +80,8 @@ class RenderRig : public PluginFile {
         std::filesystem::remove_all(data_home_, ec);
     }
 
-    // An initialised, active, processing instance with the parameter table read back.
-    clap_test::PluginInstance& start(double sample_rate = 48000.0) {
-        auto& inst = make_instance();
+    // Finds the params and state extensions of `inst` and reads its parameter table back.
+    void read_rows(const clap_test::PluginInstance& inst) {
         params_ = inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
         state_ = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
         EXPECT_NE(params_, nullptr);
@@ -95,6 +94,12 @@ class RenderRig : public PluginFile {
                              (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
         }
         EXPECT_EQ(rows_.size(), kParamCount);
+    }
+
+    // An initialised, active, processing instance with the parameter table read back.
+    clap_test::PluginInstance& start(double sample_rate = 48000.0) {
+        auto& inst = make_instance();
+        read_rows(inst);
         EXPECT_TRUE(inst.activate(sample_rate, 1, kMaxFrames));
         EXPECT_TRUE(inst.start_processing());
         return inst;
