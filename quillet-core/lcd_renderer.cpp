@@ -40,18 +40,13 @@ uint32_t sheen_word(const Rgb& c, int32_t k) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// Dot colours: index n (0..4) is an unlit dot with n lit neighbours, kOn a lit dot.
+// Dot colours: index n (0..4) is an unlit dot with n lit neighbours, kOn a lit dot, and
+// kMargin the background where no dot is (the centring margin; also a 0 by 0 bitmap's cell).
 constexpr int32_t kOn = 5;
-constexpr int32_t kPalette = 6;
-
-// A horizontal piece of the drawn area: part of one cell, or background (cell < 0).
-struct Run {
-    int32_t x = 0;       // first pixel column in the target
-    int32_t len = 0;     // pixels
-    int32_t cell = -1;   // bitmap column, or -1 for background
-    int32_t wide = 0;    // 1 when the cell is floor(pitch) + 1 pixels wide
-    int32_t offset = 0;  // first pixel's position inside the cell
-};
+constexpr int32_t kMargin = 6;
+constexpr int32_t kPalette = 7;
+// A row's pixel words: per palette entry, the narrow cell's pixels then the wide cell's.
+constexpr int32_t kSlot = 2 * kLcdMaxCellPixels;
 
 }  // namespace
 
@@ -63,6 +58,7 @@ void render_lcd(const LcdBitmap& bitmap, Pixmap& target, const Rect& rect, const
     const int32_t ax0 = std::max(g.x0, 0), ax1 = std::min(g.x1, target.width());
     const int32_t ay0 = std::max(g.y0, 0), ay1 = std::min(g.y1, target.height());
     if (ax0 >= ax1 || ay0 >= ay1) return;
+    const int32_t span = ax1 - ax0;
 
     const int32_t narrow = static_cast<int32_t>(std::floor(g.pitch));
     const std::span<const uint16_t> cov[2] = {g.coverage(narrow), g.coverage(narrow + 1)};
@@ -71,44 +67,44 @@ void render_lcd(const LcdBitmap& bitmap, Pixmap& target, const Rect& rect, const
     const Rgb bg = to8(style.background), off = to8(style.off), on = to8(style.on);
     const float glow = style.glow >= 0.0f ? std::min(style.glow, 1.0f) : 0.0f;
     const int32_t glow256 = static_cast<int32_t>(256.0f * glow);
-    std::array<Rgb, kPalette> dot{};
+    std::array<Rgb, kOn + 1> dot{};
     for (int32_t n = 0; n < kOn; ++n) dot[n] = mix(on, off, std::min(256, glow256 * n));
     dot[kOn] = on;
 
-    // The columns of the drawn area as runs: left margin, cells, right margin.
+    // Per pixel column of the drawn area: the bitmap column under it plus one (0 in the
+    // margin) and its place in a row's words (wide cells after narrow ones). Once per draw.
     const int32_t bw = bitmap.width(), bh = bitmap.height();
-    std::vector<Run> runs;
+    std::vector<uint32_t> cell_of(span, 0);
+    std::vector<uint32_t> place_of(span, 0);
+    int32_t first_col = 0, end_col = 0;  // the bitmap columns the drawn area shows
     const int64_t mx0 = std::max<int64_t>(ax0, g.origin_x);
     const int64_t mx1 = std::min<int64_t>(ax1, g.origin_x + g.matrix_w);
-    if (mx0 > ax0) runs.push_back({ax0, static_cast<int32_t>(std::min<int64_t>(mx0, ax1) - ax0)});
-    int32_t first_col = 0, last_col = -1;
     if (mx0 < mx1) {
-        first_col = static_cast<int32_t>(g.cell_at(mx0 - g.origin_x));
-        for (int32_t k = first_col; k < g.cols; ++k) {
-            const int64_t start = g.origin_x + g.cell_start(k);
-            const int64_t end = g.origin_x + g.cell_start(k + 1);
+        first_col = end_col = static_cast<int32_t>(g.cell_at(mx0 - g.origin_x));
+        for (; end_col < std::min(g.cols, bw); ++end_col) {
+            const int64_t start = g.origin_x + g.cell_start(end_col);
+            const int64_t end = g.origin_x + g.cell_start(end_col + 1);
             if (start >= mx1) break;
-            const int64_t a = std::max(start, mx0), b = std::min(end, mx1);
-            runs.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b - a), k < bw ? k : -1,
-                            end - start > narrow ? 1 : 0, static_cast<int32_t>(a - start)});
-            last_col = k;
+            const uint32_t base = end - start > narrow ? kLcdMaxCellPixels : 0;
+            for (int64_t x = std::max(start, mx0); x < std::min(end, mx1); ++x) {
+                cell_of[x - ax0] = static_cast<uint32_t>(end_col) + 1;
+                place_of[x - ax0] = base + static_cast<uint32_t>(x - start);
+            }
         }
     }
-    if (mx1 < ax1) {
-        const int64_t a = std::max<int64_t>(mx1, ax0);
-        runs.push_back({static_cast<int32_t>(a), static_cast<int32_t>(ax1 - a)});
-    }
-    last_col = std::min(last_col, bw - 1);
 
     // Sheen: strongest at the top edge, gone at half the height.
     const double half = std::max(s * rect.h / 2.0, 1.0);
     const double sheen = style.sheen;
 
-    std::vector<uint8_t> colour_of(std::max(bw, 1), 0);  // palette index per bitmap column
-    std::array<std::array<std::array<uint32_t, kLcdMaxCellPixels>, 2>, kPalette> words{};
-    bool palette_used[kPalette] = {};
+    // Per bitmap column plus one, where its dot colour's words start in `words` for the
+    // current cell row; entry 0 is the margin's.
+    std::vector<uint32_t> slot_of(size_t{bitmap.width()} + 1, kMargin * kSlot);
+    std::array<uint32_t, kPalette * kSlot> words{};
+    bool palette_used[kOn + 1] = {};
+    const uint8_t* dots = bitmap.dots().data();
 
-    int64_t cell_row = -1;      // the cell row whose colours are in colour_of
+    int64_t cell_row = -1;      // the cell row whose colours are in slot_of
     int64_t prev_key_row = -2;  // what the last written row showed: cell row, coverage, sheen
     int32_t prev_cy = -1, prev_k = -1;
     const uint32_t* prev_words = nullptr;
@@ -128,9 +124,10 @@ void render_lcd(const LcdBitmap& bitmap, Pixmap& target, const Rect& rect, const
         }
         if (cy == 0) r = -1;
 
-        uint32_t* out = target.row(y);
+        uint32_t* out = target.row(y) + ax0;
+        // Rows showing the same cell row at the same coverage and sheen are identical.
         if (r == prev_key_row && cy == prev_cy && k == prev_k) {
-            std::memcpy(out + ax0, prev_words + ax0, sizeof(uint32_t) * (ax1 - ax0));
+            std::memcpy(out, prev_words, sizeof(uint32_t) * span);
             prev_words = out;
             continue;
         }
@@ -141,7 +138,7 @@ void render_lcd(const LcdBitmap& bitmap, Pixmap& target, const Rect& rect, const
 
         const uint32_t bg_word = sheen_word(bg, k);
         if (r < 0) {
-            std::fill(out + ax0, out + ax1, bg_word);
+            std::fill(out, out + span, bg_word);
             continue;
         }
 
@@ -149,42 +146,36 @@ void render_lcd(const LcdBitmap& bitmap, Pixmap& target, const Rect& rect, const
         if (r != cell_row) {
             cell_row = r;
             std::fill(std::begin(palette_used), std::end(palette_used), false);
-            const int32_t row = static_cast<int32_t>(r);
-            for (int32_t c = first_col; c <= last_col; ++c) {
+            const size_t row = static_cast<size_t>(r) * bw;
+            const uint8_t* above = r > 0 ? dots + row - bw : nullptr;
+            const uint8_t* below = r + 1 < bh ? dots + row + bw : nullptr;
+            for (int32_t c = first_col; c < end_col; ++c) {
                 int32_t idx = kOn;
-                if (!bitmap.get(c, row)) {
+                if (!dots[row + c]) {
                     idx = 0;
                     if (glow256 > 0) {
-                        idx = bitmap.get(c - 1, row) + bitmap.get(c + 1, row) +
-                              bitmap.get(c, row - 1) + bitmap.get(c, row + 1);
+                        idx = (c > 0 && dots[row + c - 1]) + (c + 1 < bw && dots[row + c + 1]) +
+                              (above && above[c]) + (below && below[c]);
                     }
                 }
-                colour_of[c] = static_cast<uint8_t>(idx);
                 palette_used[idx] = true;
+                slot_of[size_t(c) + 1] = static_cast<uint32_t>(idx * kSlot);
             }
         }
 
         // The pixels of a cell of each colour and width at this row's coverage and sheen.
-        for (int32_t p = 0; p < kPalette; ++p) {
+        words[kMargin * kSlot] = bg_word;
+        for (int32_t p = 0; p <= kOn; ++p) {
             if (!palette_used[p]) continue;
             for (int32_t wi = 0; wi < 2; ++wi) {
                 const std::span<const uint16_t> cx = cov[wi];
-                for (size_t j = 0; j < cx.size(); ++j) {
-                    const int32_t e = (cy * cx[j]) / 256;
-                    words[p][wi][j] = sheen_word(mix(dot[p], bg, e), k);
-                }
+                uint32_t* w = words.data() + p * kSlot + wi * kLcdMaxCellPixels;
+                for (size_t j = 0; j < cx.size(); ++j)
+                    w[j] = sheen_word(mix(dot[p], bg, (cy * cx[j]) / 256), k);
             }
         }
 
-        for (const Run& run : runs) {
-            uint32_t* dst = out + run.x;
-            if (run.cell < 0) {
-                std::fill(dst, dst + run.len, bg_word);
-            } else {
-                const uint32_t* src = words[colour_of[run.cell]][run.wide].data() + run.offset;
-                std::copy(src, src + run.len, dst);
-            }
-        }
+        for (int32_t i = 0; i < span; ++i) out[i] = words[slot_of[cell_of[i]] + place_of[i]];
     }
     target.mark_dirty();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The integer LCD renderer: turns an LcdBitmap into opaque pixels at any pixel scale without
-// a rasteriser call. Two coverage profiles per draw (a narrow and a wide cell), one dot colour
-// per cell and cell row, and one row of pixels built per distinct (cell row, row coverage,
-// sheen) and copied cell by cell. Main thread (the editor's).
+// a rasteriser call. Per draw: two coverage profiles (a narrow and a wide cell) and each pixel
+// column's cell and place in it. Per cell row: each pixel column's dot colour. Per pixel row:
+// the few distinct pixel words (colour x place in the cell, at this row's coverage and sheen),
+// then one table look-up per pixel; a row equal to the one above is copied. Main thread (the
+// editor's).
 
 #include "quillet-core/geom.h"
 #include "quillet-core/lcd_bitmap.h"
