@@ -26,9 +26,9 @@ void LcdBitmap::clear() {
     std::fill(dots_.begin(), dots_.end(), uint8_t{0});
 }
 
-// Bresenham in closed form: along the major axis (length L, the larger of |dx| and |dy|) dot i
-// sits at major0 + i, and its minor offset is floor((2 M i + L) / (2 L)) (M the smaller
-// length); that is exactly where the incremental error-term walk puts it. The closed form lets
+// Bresenham in closed form: dot i lies i steps from the start along the major axis (length L,
+// the larger of |dx| and |dy|) and floor((2 M i + L) / (2 L)) steps along the minor one (M the
+// smaller length); that is exactly where the incremental error-term walk puts it. The closed form lets
 // the walk start where the major axis enters the bitmap, so a line with far-away ends costs
 // no more than one across the bitmap.
 void LcdBitmap::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool on) {
