@@ -11,8 +11,21 @@ namespace quillet::text {
 
 namespace {
 
+// FreeType's own message for an error code (Debian's build leaves FT_Error_String empty), from
+// the error list fterrors.h expands on request.
+const char* error_message(FT_Error e) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(code, value, text) \
+    case value:                        \
+        return text;
+#define FT_ERROR_START_LIST switch (FT_ERROR_BASE(e)) {
+#define FT_ERROR_END_LIST }
+#include FT_ERRORS_H
+    return nullptr;
+}
+
 std::string error_text(FT_Error e) {
-    if (const char* s = FT_Error_String(e)) return s;
+    if (const char* s = error_message(e)) return s;
     return "FreeType error " + std::to_string(e);
 }
 

@@ -19,7 +19,7 @@ alignas(4) constexpr uint8_t bytes[${size}] = {
 };
 }  // namespace
 
-const std::span<const uint8_t> ${NAME}{bytes, sizeof bytes};
+constinit const std::span<const uint8_t> ${NAME}{bytes, sizeof bytes};
 
 }  // namespace ${NAMESPACE}
 ")

@@ -77,12 +77,24 @@ TEST(Face, RasterisesAtAFractionalSize) {
 
 TEST(Face, BytesThatDoNotParseNameTheFaceAndTheReason) {
     const std::vector<uint8_t> garbage(200, 0x5A);
-    for (std::span<const uint8_t> bytes :
-         {std::span<const uint8_t>(garbage), std::span<const uint8_t>()}) {
-        auto face = Face::create(bytes, 7);
+    std::vector<uint8_t> truncated(JOST_MEDIUM.begin(), JOST_MEDIUM.begin() + 300);
+    struct Case {
+        std::span<const uint8_t> bytes;
+        const char* message;
+    };
+    for (const Case& c : {Case{garbage, "embedded font 7 won't parse: unknown file format"},
+                          Case{{}, "embedded font 7 won't parse: no font data"}}) {
+        auto face = Face::create(c.bytes, 7);
         ASSERT_FALSE(face.has_value());
-        EXPECT_EQ(face.error().rfind("embedded font 7 won't parse: ", 0), 0u) << face.error();
-        EXPECT_GT(face.error().size(), std::string("embedded font 7 won't parse: ").size());
+        EXPECT_EQ(face.error(), c.message);
+    }
+    // A cut-off file fails to parse, or parses without being usable; never crashes.
+    auto face = Face::create(truncated, 2);
+    if (face) {
+        Glyph g = (*face)->rasterize((*face)->glyph_index(U'A'), 12.0f);
+        EXPECT_TRUE(g.coverage.empty());
+    } else {
+        EXPECT_EQ(face.error().rfind("embedded font 2 won't parse: ", 0), 0u) << face.error();
     }
 }
 
