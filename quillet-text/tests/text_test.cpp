@@ -120,31 +120,36 @@ TEST_F(TextTest, DrawPutsCoverageBetweenPenAndEndAroundTheBaseline) {
 }
 
 TEST_F(TextTest, BlendsCoverageOverPremultipliedPixels) {
-    // Opaque dark blue under 60 %-alpha orange; a full-coverage stem pixel of a large I.
-    Pixmap p(60, 80);
-    const Color bg = Color::rgb8(10, 20, 200);
-    p.fill(p.bounds(), bg);
-    const Color c{1.0f, 0.5f, 0.0f, 0.6f};
-    text.draw(p, "I", style(60.0f, c), Transform{}, 5.0f, 70.0f);
+    // 70 %-alpha orange: colour bytes premultiplied and rounded to (179, 89, 0), alpha 179.
+    const Color c{1.0f, 0.5f, 0.0f, 0.7f};
     const Glyph& g = text.glyph(*face, U'I', 60.0f);
-    int32_t fx = -1, fy = -1;
-    for (int32_t i = 0; i < g.height && fx < 0; ++i)
-        for (int32_t j = 0; j < g.width; ++j)
-            if (g.coverage[i * g.width + j] == 255) {
-                fx = 5 + g.left + j, fy = 70 - g.bottom - g.height + i;
-                break;
-            }
-    ASSERT_GE(fx, 0);
-    // Colour bytes: premultiplied by alpha and rounded (153, 77, 0) over (10, 20, 200, 255).
-    const uint32_t sa = 153, inv = 255 - sa;
-    auto over = [&](uint32_t c8, uint32_t d) {
-        return (255 * c8 + 127) / 255 + (d * inv + 127) / 255;
+    // Target position of the first coverage value matching `want`.
+    auto find = [&](auto want) -> std::pair<int32_t, int32_t> {
+        for (int32_t i = 0; i < g.height; ++i)
+            for (int32_t j = 0; j < g.width; ++j)
+                if (want(g.coverage[i * g.width + j]))
+                    return {5 + g.left + j, 70 - g.bottom - g.height + i};
+        return {-1, -1};
     };
-    EXPECT_EQ(p.pixel(fx, fy),
-              (Rgba8{static_cast<uint8_t>(over(153, 10)), static_cast<uint8_t>(over(77, 20)),
-                     static_cast<uint8_t>(over(0, 200)), 255}));
-    // A pixel far from the glyph keeps the background.
-    EXPECT_EQ(p.pixel(58, 2), (Rgba8{10, 20, 200, 255}));
+    const auto [fx, fy] = find([](uint8_t n) { return n == 255; });
+    ASSERT_GE(fx, 0);
+
+    // Over opaque (10, 20, 200): source plus destination times 76/255, each term rounded.
+    Pixmap opaque(60, 80);
+    opaque.fill(opaque.bounds(), Color::rgb8(10, 20, 200));
+    text.draw(opaque, "I", style(60.0f, c), Transform{}, 5.0f, 70.0f);
+    EXPECT_EQ(opaque.pixel(fx, fy), (Rgba8{182, 95, 60, 255}));
+    EXPECT_EQ(opaque.pixel(58, 2), (Rgba8{10, 20, 200, 255}));  // away from the glyph
+
+    // Over transparent pixels the result is the colour scaled by coverage.
+    Pixmap clear(60, 80);
+    text.draw(clear, "I", style(60.0f, c), Transform{}, 5.0f, 70.0f);
+    EXPECT_EQ(clear.pixel(fx, fy), (Rgba8{179, 89, 0, 179}));
+    const auto [px, py] = find([](uint8_t n) { return n > 20 && n < 235; });
+    ASSERT_GE(px, 0);
+    const uint32_t n = g.coverage[(py - (70 - g.bottom - g.height)) * g.width + (px - 5 - g.left)];
+    const auto sa = static_cast<uint8_t>((n * 179 + 127) / 255);
+    EXPECT_EQ(clear.pixel(px, py), (Rgba8{sa, static_cast<uint8_t>((n * 89 + 127) / 255), 0, sa}));
 }
 
 TEST_F(TextTest, DrawClippedStaysInsideTheClip) {
