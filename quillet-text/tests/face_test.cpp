@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "quillet-text/jost_medium.h"
 
 namespace quillet::text {
@@ -35,6 +38,36 @@ TEST(Face, EmbeddedFontIsJostMediumWithItsMetrics) {
     EXPECT_FLOAT_EQ(m.descent, -3.75f);
     EXPECT_FLOAT_EQ(m.line_gap, 0.0f);
     EXPECT_FLOAT_EQ(m.new_line_size, 14.45f);
+}
+
+// The embedded font with every vertical metric of 'hhea' and 'OS/2' set to 0.
+std::vector<uint8_t> without_line_metrics() {
+    std::vector<uint8_t> b(JOST_MEDIUM.begin(), JOST_MEDIUM.end());
+    auto u16 = [&](size_t at) { return static_cast<size_t>(b[at] << 8 | b[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    const size_t tables = u16(4);
+    for (size_t t = 0; t < tables; ++t) {
+        const size_t rec = 12 + 16 * t;
+        const std::string tag(b.begin() + rec, b.begin() + rec + 4);
+        const size_t off = u32(rec + 8);
+        std::vector<size_t> fields;
+        if (tag == "hhea") fields = {4, 6, 8};             // ascender, descender, line gap
+        if (tag == "OS/2") fields = {68, 70, 72, 74, 76};  // typo and win metrics
+        for (size_t f : fields) b[off + f] = b[off + f + 1] = 0;
+    }
+    return b;
+}
+
+TEST(Face, FontWithoutLineMetricsGetsFourFifthsAboveTheBaseline) {
+    const std::vector<uint8_t> bytes = without_line_metrics();
+    auto face = Face::create(bytes, 1);
+    ASSERT_TRUE(face.has_value()) << face.error();
+    EXPECT_FALSE((*face)->font_metrics().has_value());
+    const LineMetrics m = (*face)->line_metrics(10.0f);
+    EXPECT_FLOAT_EQ(m.ascent, 8.0f);
+    EXPECT_FLOAT_EQ(m.descent, -2.0f);
+    EXPECT_FLOAT_EQ(m.line_gap, 0.0f);
+    EXPECT_FLOAT_EQ(m.new_line_size, 10.0f);
 }
 
 TEST(Face, MapsCharactersAndFallsBackToTheMissingGlyph) {
