@@ -83,11 +83,17 @@ TEST(Face, MapsCharactersAndFallsBackToTheMissingGlyph) {
 
 TEST(Face, ReadsPairKerning) {
     auto face = jost();
-    const uint32_t a = face->glyph_index(U'A'), v = face->glyph_index(U'V');
-    const uint32_t h = face->glyph_index(U'H');
-    EXPECT_EQ(face->kerning(a, v), -100);
-    EXPECT_EQ(face->kerning(v, a), -100);
-    EXPECT_EQ(face->kerning(h, h), 0);
+    // Pairs from the font's class kerning (font units), and pairs it leaves alone.
+    struct Case {
+        char32_t left, right;
+        int32_t units;
+    };
+    for (const Case& c : {Case{U'A', U'V', -100}, Case{U'V', U'A', -100}, Case{U'T', U'o', -100},
+                          Case{U'L', U'T', -70}, Case{U'A', U'v', -50}, Case{U'r', U'.', -60},
+                          Case{U'F', U',', -70}, Case{U'H', U'H', 0}, Case{U'1', U' ', 0}}) {
+        EXPECT_EQ(face->kerning(face->glyph_index(c.left), face->glyph_index(c.right)), c.units)
+            << static_cast<char>(c.left) << static_cast<char>(c.right);
+    }
     EXPECT_EQ(face->kerning(0, 0), 0);
 }
 
