@@ -44,6 +44,7 @@ class Text {
     float draw_clipped(Pixmap& target, std::string_view text, const TextStyle& style,
                        const Transform& t, float x, float baseline, const Rect& clip);
     // On a canvas: flushes Cairo's pending drawing first and tells Cairo the pixels changed.
+    // The canvas's own Cairo clip and matrix do not apply; pass them as `t` and `clip`.
     float draw(Canvas& target, std::string_view text, const TextStyle& style, const Transform& t,
                float x, float baseline);
     float draw_clipped(Canvas& target, std::string_view text, const TextStyle& style,
