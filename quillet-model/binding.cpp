@@ -144,15 +144,23 @@ void DragState::start(Edit& edit, uint32_t index) {
     if (running_ || !model.contains(index)) return;
     owns_gesture_ = !model.gesture(index).active();
     edit.begin(index);
-    running_ = model.get_normalized(index);
+    start_value_ = model.get(index);
+    start_normalized_ = model.get_normalized(index);
+    running_ = start_normalized_;
 }
 
 void DragState::move(Edit& edit, uint32_t index, const ControlEvent::DragMove& move,
                      float travel, float fine) {
     if (!running_ || !std::isfinite(move.dy)) return;
-    const float scale = move.modifiers.shift ? fine : 1.0f;
-    running_ = std::clamp(*running_ - move.dy / std::max(travel, 1.0f) * scale, 0.0f, 1.0f);
-    edit.set_normalized(index, *running_);
+    const double scale = move.modifiers.shift ? fine : 1.0;
+    running_ = std::clamp(*running_ - double{move.dy} / std::max(travel, 1.0f) * scale, 0.0, 1.0);
+    const auto n = static_cast<float>(*running_);
+    // Back at the start: the exact starting value, which a round trip through the taper
+    // might miss by a rounding step.
+    if (n == start_normalized_)
+        edit.set(index, start_value_);
+    else
+        edit.set_normalized(index, n);
 }
 
 void DragState::finish(Edit& edit, uint32_t index) {

@@ -100,7 +100,11 @@ class DragState {
     bool dragging() const { return running_.has_value(); }
 
   private:
-    std::optional<float> running_;
+    // Kept in double so that a pointer that comes back to where it started lands exactly on
+    // the starting value, and such a drag records nothing for undo.
+    std::optional<double> running_;
+    float start_normalized_ = 0.0f;
+    float start_value_ = 0.0f;   // table value when the drag began
     bool owns_gesture_ = false;  // the parameter was idle when the drag began it
 };
 
