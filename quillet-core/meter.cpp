@@ -9,9 +9,10 @@ namespace quillet {
 
 namespace {
 
+// a + (b - a) k, written so that k = 1 gives b exactly.
 Color mix(const Color& a, const Color& b, float k) {
-    return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k,
-            a.a + (b.a - a.a) * k};
+    const float j = 1.0f - k;
+    return {a.r * j + b.r * k, a.g * j + b.g * k, a.b * j + b.b * k, a.a * j + b.a * k};
 }
 
 // Whether a shown value moved enough to repaint: silence to sound counts, silence to silence
