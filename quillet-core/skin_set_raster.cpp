@@ -25,7 +25,8 @@ cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length)
 }
 
 int32_t scaled_size(float base, float scale) {
-    const double v = std::nearbyint(double{base} * scale);
+    // Halves round away from zero: 546 at 1.25 is 683 pixels.
+    const double v = std::round(double{base} * scale);
     return std::max(saturate_i32(v), 1);
 }
 

@@ -20,12 +20,10 @@
 #include "quillet-bridge/engine_event.h"
 #include "quillet-bridge/fn_ref.h"
 #include "quillet-bridge/param_spec.h"
+#include "quillet-model/control_id.h"
 #include "quillet-model/undo.h"
 
 namespace quillet {
-
-// The index of a control in the layout.
-using ControlId = uint16_t;
 
 // Who made a change.
 enum class Source : uint8_t {

@@ -1,8 +1,12 @@
 #include "quillet/editor_state.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "quillet-core/check.h"
 
 namespace quillet {
 
@@ -20,6 +24,44 @@ std::vector<PageGroup> checked_groups(std::vector<PageGroup> groups) {
     return groups;
 }
 
+const Layout kNoLayout{};
+
+std::vector<PageGroup> groups_of(const Layout& layout) {
+    std::vector<PageGroup> groups;
+    for (const PageGroupRecord& g : layout.page_groups)
+        groups.push_back({std::string(g.name), static_cast<uint16_t>(std::clamp<std::size_t>(
+                                                   g.pages.size(), 1, 65535))});
+    return groups;
+}
+
+// What a binding may check of its control.
+std::vector<ControlInfo> control_infos(const Layout& layout) {
+    std::vector<ControlInfo> infos;
+    infos.reserve(layout.controls.size());
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const Control& c = layout.controls[i];
+        ControlInfo info;
+        info.id = static_cast<ControlId>(i);
+        info.kind = c.kind;
+        info.name = c.name;
+        info.group = c.group;
+        info.item = c.item;
+        info.x = c.rect.x;
+        info.y = c.rect.y;
+        info.width = c.rect.w;
+        info.height = c.rect.h;
+        if (c.sprite)
+            info.sprite =
+                SpriteInfo{c.sprite->name, static_cast<uint32_t>(c.sprite->layers.size())};
+        if (!c.group.empty())
+            for (const Control& o : layout.controls)
+                if (o.kind == static_cast<uint16_t>(Kind::Radio) && o.group == c.group)
+                    ++info.group_buttons;
+        infos.push_back(info);
+    }
+    return infos;
+}
+
 }  // namespace
 
 EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
@@ -27,13 +69,124 @@ EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
                          std::string version, std::vector<PageGroup> page_groups)
     : link_(std::move(link)),
       model_(make_model(table)),
+      layout_(&kNoLayout),
       display_name_(std::move(display_name)),
       version_(std::move(version)),
       page_groups_(checked_groups(std::move(page_groups))),
       shown_pages_(page_groups_.size(), 0),
       engine_cursor_(model_.log().end()) {
+    watchers_.resize(model_.size());
     for (std::size_t g = 0; g < page_groups_.size(); ++g)
         link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
+}
+
+EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
+                         std::span<const bridge::ParamSpec> table, std::string display_name,
+                         std::string version, const Layout& layout,
+                         std::vector<std::unique_ptr<Binding>> bindings)
+    : link_(std::move(link)),
+      model_(make_model(table)),
+      layout_(&layout),
+      display_name_(std::move(display_name)),
+      version_(std::move(version)),
+      page_groups_(checked_groups(groups_of(layout))),
+      shown_pages_(page_groups_.size(), 0),
+      engine_cursor_(model_.log().end()) {
+    build_controls(std::move(bindings));
+    for (std::size_t g = 0; g < page_groups_.size(); ++g)
+        link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
+}
+
+void EditorState::build_controls(std::vector<std::unique_ptr<Binding>> bindings) {
+    controller_ = Controller(std::move(bindings));
+    const std::vector<ControlInfo> infos = control_infos(*layout_);
+    if (const auto attached = controller_.attach(infos, model_.specs()); !attached)
+        programming_error(attached.error());
+    watchers_.assign(model_.size(), {});
+    for (std::size_t c = 0; c < layout_->controls.size(); ++c) {
+        const ControlId id = static_cast<ControlId>(c);
+        for (uint32_t p : controller_.binding(id).params()) watchers_[p].push_back(id);
+        if (layout_->controls[c].kind == static_cast<uint16_t>(Kind::Meter))
+            live_.meters.push_back(MeterRecord{id});
+    }
+}
+
+std::span<const ControlId> EditorState::watchers(uint32_t index) const {
+    if (index >= watchers_.size()) return {};
+    return watchers_[index];
+}
+
+void EditorState::set_widget(ControlId control, WidgetMaker maker) {
+    for (auto& [c, m] : widget_makers_)
+        if (c == control) {
+            m = std::move(maker);
+            return;
+        }
+    widget_makers_.emplace_back(control, std::move(maker));
+}
+
+const WidgetMaker* EditorState::widget_maker(ControlId control) const {
+    for (const auto& [c, m] : widget_makers_)
+        if (c == control) return &m;
+    return nullptr;
+}
+
+void EditorState::set_panel_maker(ControlId control, PanelMaker maker) {
+    for (auto& [c, m] : panel_makers_)
+        if (c == control) {
+            m = std::move(maker);
+            return;
+        }
+    panel_makers_.emplace_back(control, std::move(maker));
+}
+
+const PanelMaker* EditorState::panel_maker(ControlId control) const {
+    for (const auto& [c, m] : panel_makers_)
+        if (c == control) return &m;
+    return nullptr;
+}
+
+std::optional<std::string> EditorState::describe(ControlId control) const {
+    if (control >= controller_.size()) return std::nullopt;
+    const Binding& b = controller_.binding(control);
+    if (auto text = b.describe(model_)) return text;
+    if (control < layout_->controls.size() &&
+        layout_->controls[control].kind == static_cast<uint16_t>(Kind::Preset) && presets_.name)
+        return presets_.name;
+    const std::vector<uint32_t> params = b.params();
+    if (params.empty() || !model_.contains(params.front())) return std::nullopt;
+    const bridge::ParamSpec& spec = model_.param_spec(params.front());
+    return std::string(spec.name) + "  " + spec.format(model_.get(params.front()));
+}
+
+void EditorState::match_level(uint8_t meter, uint32_t index, float target_db) {
+    if (meter >= live_.engine_pairs.size() || !model_.contains(index)) return;
+    const auto& pair = live_.engine_pairs[meter];
+    const float level = std::max(pair[0], pair[1]);
+    if (std::isnan(pair[0]) || std::isnan(pair[1]) || !(level > 0.001f)) return;
+    const float gain = std::pow(10.0f, target_db / 20.0f) / level;
+    if (!std::isfinite(gain)) return;
+    set_param(index, gain);
+}
+
+void EditorState::set_meter_source(ControlId control, MeterSource source) {
+    MeterRecord* m = live_.meter(control);
+    if (!m) programming_error("control " + std::to_string(control) + " has no meter record");
+    m->source = source;
+    m->ballistics = Ballistics{};
+    m->display = MeterLevels{};
+    ++m->version;
+}
+
+void EditorState::set_commands(std::unique_ptr<EditorCommands> commands) {
+    commands_ = commands ? std::move(commands) : std::make_unique<EditorCommands>();
+}
+
+void EditorState::first_tick(double now) {
+    if (ticked_) return;
+    ticked_ = true;
+    const uint64_t bits = std::bit_cast<uint64_t>(now);
+    random_seed_ ^= bits * 0x9E3779B97F4A7C15ull;
 }
 
 EditorState::~EditorState() = default;

@@ -13,6 +13,7 @@
 // the state held skips its work or fails; it never waits.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,8 +25,14 @@
 #include "quillet-bridge/engine_link.h"
 #include "quillet-bridge/fn_ref.h"
 #include "quillet-bridge/param_spec.h"
+#include "quillet-core/layout.h"
+#include "quillet-model/binding.h"
+#include "quillet-model/controller.h"
 #include "quillet-model/model.h"
+#include "quillet/editor_commands.h"
+#include "quillet/live.h"
 #include "quillet/preset_session.h"
+#include "quillet/theme.h"
 
 namespace quillet {
 
@@ -46,13 +53,37 @@ struct UiState {
     bool operator==(const UiState&) const = default;
 };
 
+class EditorWidget;
+class EditorState;
+class Panel;
+
+// Makes the panel a control opens (request "open panel"), or none.
+using PanelMaker = std::function<std::shared_ptr<Panel>(ControlId, EditorState&)>;
+// Makes the editor widget that draws a control itself.
+using WidgetMaker = std::function<std::shared_ptr<EditorWidget>(EditorState&)>;
+
+// Where the pointer was last seen, layout units.
+struct Pointer {
+    bool inside = false;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 class EditorState {
-public:
+  public:
     // Values start as the table's defaults; every page group shows page 0, and the engine is
     // told so. A table entry without a valid range, or more page groups than fit u16, is a
     // programming error and throws std::invalid_argument with the reason.
     EditorState(std::unique_ptr<bridge::EngineLink> link, std::span<const bridge::ParamSpec> table,
-                std::string display_name, std::string version, std::vector<PageGroup> page_groups = {});
+                std::string display_name, std::string version,
+                std::vector<PageGroup> page_groups = {});
+    // The editor of a layout: one binding per control, in control order. Each binding is
+    // attached to its control; a binding that names a parameter the table lacks or refuses its
+    // control, or a count that differs from the controls, is a programming error and throws
+    // std::logic_error with the message. Page groups come from the layout.
+    EditorState(std::unique_ptr<bridge::EngineLink> link, std::span<const bridge::ParamSpec> table,
+                std::string display_name, std::string version, const Layout& layout,
+                std::vector<std::unique_ptr<Binding>> bindings);
     virtual ~EditorState();
 
     EditorState(const EditorState&) = delete;
@@ -67,7 +98,9 @@ public:
     std::span<const bridge::ParamSpec> table() const noexcept { return model_.specs(); }
     std::size_t param_count() const noexcept { return model_.size(); }
     // The model's current value of a parameter (table index below param_count()).
-    float value(std::size_t index) const noexcept { return model_.get(static_cast<uint32_t>(index)); }
+    float value(std::size_t index) const noexcept {
+        return model_.get(static_cast<uint32_t>(index));
+    }
 
     // ---- host and engine ----
 
@@ -138,6 +171,58 @@ public:
     PresetSession& presets() noexcept { return presets_; }
     const PresetSession& presets() const noexcept { return presets_; }
 
+    // ---- layout, controls and what the view builds from them ----
+
+    const Layout& layout() const noexcept { return *layout_; }
+    Controller& controller() noexcept { return controller_; }
+    const Controller& controller() const noexcept { return controller_; }
+    // The controls whose bindings name the parameter (empty for an index beyond the table).
+    std::span<const ControlId> watchers(uint32_t index) const;
+
+    // Registers the editor widget of a control, replacing an earlier one; used by the next view.
+    void set_widget(ControlId control, WidgetMaker maker);
+    const WidgetMaker* widget_maker(ControlId control) const;
+    // Registers the panel a control opens, replacing an earlier one.
+    void set_panel_maker(ControlId control, PanelMaker maker);
+    const PanelMaker* panel_maker(ControlId control) const;
+
+    // The tooltip text of a control: its binding's text; else, for a preset control, the
+    // current preset's name; else the first parameter's name, two blanks and its value text.
+    std::optional<std::string> describe(ControlId control) const;
+
+    // Sets a linear gain parameter, as one editor gesture, so that engine meter pair `meter`
+    // (as read at the last tick) meets `target_db`. Nothing for a pair beyond 3, a level that is
+    // not a number or at most 0.001, or a parameter beyond the table.
+    void match_level(uint8_t meter, uint32_t index, float target_db);
+
+    Live& live() noexcept { return live_; }
+    const Live& live() const noexcept { return live_; }
+    // Gives a meter control another source and resets its ballistics and levels to silence. A
+    // control without a meter record is a programming error.
+    void set_meter_source(ControlId control, MeterSource source);
+
+    const Theme& theme() const noexcept { return theme_; }
+    void set_theme(const Theme& theme) { theme_ = theme; }
+
+    Pointer& pointer() noexcept { return pointer_; }
+    const Pointer& pointer() const noexcept { return pointer_; }
+    double last_input_ms() const noexcept { return last_input_ms_; }
+    void set_last_input_ms(double now) noexcept { last_input_ms_ = now; }
+
+    // The random seed; the first tick mixes its time into it.
+    uint64_t random_seed() const noexcept { return random_seed_; }
+    void set_random_seed(uint64_t seed) noexcept { random_seed_ = seed; }
+    // Mixes the bits of `now` into the seed on the first call only.
+    void first_tick(double now);
+
+    // A message for the status line (shown for 1.5 s by the view).
+    const std::optional<std::string>& status() const noexcept { return presets_.status; }
+    void set_status(std::optional<std::string> text) { presets_.status = std::move(text); }
+
+    // The preset commands and importer the view calls; they do nothing until set.
+    EditorCommands& commands() noexcept { return *commands_; }
+    void set_commands(std::unique_ptr<EditorCommands> commands);
+
     // ---- the view's reader of the change log ----
 
     // While a view is open it reads the log from its own cursor, and the log keeps what it has
@@ -151,9 +236,23 @@ public:
     // Drops the log entries every reader has read.
     void compact_log();
 
-private:
+  private:
+    void build_controls(std::vector<std::unique_ptr<Binding>> bindings);
+
     std::unique_ptr<bridge::EngineLink> link_;
     Model model_;
+    const Layout* layout_;
+    Controller controller_{{}};
+    std::vector<std::vector<ControlId>> watchers_;  // per parameter
+    std::vector<std::pair<ControlId, WidgetMaker>> widget_makers_;
+    std::vector<std::pair<ControlId, PanelMaker>> panel_makers_;
+    Live live_;
+    Theme theme_;
+    Pointer pointer_;
+    double last_input_ms_ = 0.0;
+    uint64_t random_seed_ = 0;
+    bool ticked_ = false;
+    std::unique_ptr<EditorCommands> commands_ = std::make_unique<EditorCommands>();
     std::string display_name_;
     std::string version_;
     std::vector<PageGroup> page_groups_;
@@ -170,20 +269,21 @@ private:
 class EditorHandle {
     struct Cell {
         std::unique_ptr<EditorState> state;
-        int32_t readers = 0;    // shared holds
-        bool modifying = false; // exclusive hold
+        int32_t readers = 0;     // shared holds
+        bool modifying = false;  // exclusive hold
     };
 
-public:
+  public:
     class Borrow {
-    public:
-        Borrow(Borrow&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)), mut_(other.mut_) {}
+      public:
+        Borrow(Borrow&& other) noexcept
+            : cell_(std::exchange(other.cell_, nullptr)), mut_(other.mut_) {}
         Borrow& operator=(Borrow&&) = delete;
         ~Borrow() { release(); }
         EditorState& operator*() const noexcept { return *cell_->state; }
         EditorState* operator->() const noexcept { return cell_->state.get(); }
 
-    private:
+      private:
         friend class EditorHandle;
         Borrow(Cell* cell, bool mut) noexcept : cell_(cell), mut_(mut) {}
         void release() noexcept;
@@ -203,7 +303,7 @@ public:
     // An exclusive hold; none while the state is held at all.
     std::optional<Borrow> try_borrow_mut() const noexcept;
 
-private:
+  private:
     std::shared_ptr<Cell> cell_;
 };
 

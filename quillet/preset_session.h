@@ -44,6 +44,8 @@ struct PresetSession {
     // Set when the editor's changes reach the engine while no preset is being loaded; loading
     // or saving a preset clears it.
     bool modified = false;
+    // A message for the status line, shown for a moment by the view.
+    std::optional<std::string> status;
     // True while a preset is being applied, so its values do not mark the sound modified.
     bool loading = false;
 
