@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "quillet-core/fader_geometry.h"
 #include "quillet-core/shapes.h"
@@ -17,7 +18,7 @@ bool lit(const ControlState& s) {
 void fill_circle(cairo_t* cr, Point c, float radius, const Color& col) {
     if (!(radius > 0.0f)) return;
     cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * 3.14159265358979323846);
+    cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * std::numbers::pi);
     cairo_set_source_rgba(cr, col.r, col.g, col.b, col.a);
     cairo_fill(cr);
 }
