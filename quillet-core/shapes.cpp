@@ -65,16 +65,41 @@ int arc_segments(float sweep_deg, float radius, double pixel_scale) {
     return n < 512.0 ? static_cast<int>(n) : 512;
 }
 
-void arc_path(cairo_t* cr, Point c, float radius, float from_deg, float to_deg, int segments) {
+void stroke_arc(cairo_t* cr, Point c, float radius, float from_deg, float to_deg, int segments,
+                float width, const Color& colour) {
+    if (!(width > 0.0f && radius > 0.0f)) return;
     const int n = std::max(segments, 1);
     const double sweep = double{to_deg} - from_deg;
+    const float half = width / 2.0f;
+    const float outer = radius + half, inner = std::max(radius - half, 0.0f);
+    auto at = [&](float d, int k) {
+        return polar(c, d, static_cast<float>(from_deg + sweep * k / n));
+    };
+    cairo_new_path(cr);
     for (int k = 0; k <= n; ++k) {
-        const Point p = polar(c, radius, static_cast<float>(from_deg + sweep * k / n));
+        const Point p = at(outer, k);
         if (k == 0)
             cairo_move_to(cr, p.x, p.y);
         else
             cairo_line_to(cr, p.x, p.y);
     }
+    for (int k = n; k >= 0; --k) {
+        const Point p = at(inner, k);
+        cairo_line_to(cr, p.x, p.y);
+    }
+    cairo_close_path(cr);
+    // The caps turn the same way as the band, so overlapping parts add up under non-zero
+    // winding instead of cancelling.
+    for (const Point e : {at(radius, 0), at(radius, n)}) {
+        cairo_new_sub_path(cr);
+        if (sweep >= 0.0)
+            cairo_arc(cr, e.x, e.y, half, 0.0, 2.0 * std::numbers::pi);
+        else
+            cairo_arc_negative(cr, e.x, e.y, half, 0.0, -2.0 * std::numbers::pi);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    cairo_fill(cr);
 }
 
 void stroke_path(cairo_t* cr, const Color& c, double width, cairo_line_cap_t cap) {

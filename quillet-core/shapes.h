@@ -49,9 +49,13 @@ void fill_rounded(Canvas& target, const Color& c, const Rect& r, const Transform
 // (layout units) at `pixel_scale`: segments about 3 physical pixels long, 2 to 512 of them.
 int arc_segments(float sweep_deg, float radius, double pixel_scale);
 
-// Appends an open polyline of `segments` straight pieces from angle `from_deg` to `to_deg`
-// (clockwise from 12 o'clock) at distance `radius` from `c`.
-void arc_path(cairo_t* cr, Point c, float radius, float from_deg, float to_deg, int segments);
+// Draws the stroke of an arc polyline: `segments` straight pieces from angle `from_deg` to
+// `to_deg` (clockwise from 12 o'clock) at distance `radius` from `c`, `width` wide with
+// rounded caps. The stroke is filled as its outline (the polyline offset by half the width on
+// either side, and a disc at each end), which covers the same pixels as stroking it and takes
+// Cairo a fraction of the time its stroker spends on many short segments.
+void stroke_arc(cairo_t* cr, Point c, float radius, float from_deg, float to_deg, int segments,
+                float width, const Color& colour);
 
 // Strokes the current path with the colour, width and cap, miter limit 4; clears the path.
 void stroke_path(cairo_t* cr, const Color& c, double width, cairo_line_cap_t cap);

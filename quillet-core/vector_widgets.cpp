@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "quillet-core/fader_geometry.h"
 #include "quillet-core/shapes.h"
@@ -17,7 +18,7 @@ bool lit(const ControlState& s) {
 void fill_circle(cairo_t* cr, Point c, float radius, const Color& col) {
     if (!(radius > 0.0f)) return;
     cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * 3.14159265358979323846);
+    cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * std::numbers::pi);
     cairo_set_source_rgba(cr, col.r, col.g, col.b, col.a);
     cairo_fill(cr);
 }
@@ -41,15 +42,13 @@ void Knob::draw(Canvas& target, const Rect& r, const Transform& t, const Control
     const float arc_r = 0.88f * R;
     const float arc_w = 0.12f * R;
 
-    arc_path(cr, c, arc_r, -135.0f, 135.0f, arc_segments(270.0f, R, px));
-    stroke_path(cr, palette[0], arc_w, CAIRO_LINE_CAP_ROUND);
+    stroke_arc(cr, c, arc_r, -135.0f, 135.0f, arc_segments(270.0f, R, px), arc_w, palette[0]);
 
     const float a0 = unit(s.origin) * 270.0f - 135.0f;
     const float a1 = unit(s.value) * 270.0f - 135.0f;
     const float lo = std::min(a0, a1), hi = std::max(a0, a1);
     if (hi - lo > 0.01f) {
-        arc_path(cr, c, arc_r, lo, hi, arc_segments(hi - lo, R, px));
-        stroke_path(cr, palette[1], arc_w, CAIRO_LINE_CAP_ROUND);
+        stroke_arc(cr, c, arc_r, lo, hi, arc_segments(hi - lo, R, px), arc_w, palette[1]);
     }
 
     fill_circle(cr, c, 0.66f * R, lit(s) ? palette[3] : palette[2]);

@@ -36,6 +36,35 @@ TEST(Polar, AnglesRunClockwiseFromTwelveOClock) {
     EXPECT_NEAR(down.y, 15, 1e-5);
 }
 
+TEST(StrokeArc, CoversTheArcAndItsRoundCapsInEitherDirection) {
+    const Color c = Color::rgb8(255, 154, 46);
+    struct Case {
+        float from, to;
+    };
+    // the same arc both ways, and one shorter than its own width (caps overlap the band)
+    for (const Case k : {Case{-90, 90}, Case{90, -90}, Case{0, 2}}) {
+        Probe p(100, 100, 2.0);
+        {
+            Canvas canvas(p.target);
+            canvas.set_transform(p.t);
+            stroke_arc(canvas.cr(), {25, 25}, 20, k.from, k.to, 40, 4, c);
+        }
+        const float lo = std::min(k.from, k.to), hi = std::max(k.from, k.to);
+        EXPECT_TRUE(shows(p.at(polar({25, 25}, 20, (lo + hi) / 2)), c)) << k.from;
+        // where band and cap overlap (they must add up, not cancel)
+        EXPECT_TRUE(shows(p.at(polar({25, 25}, 20, lo + 1)), c)) << k.from;
+        EXPECT_TRUE(shows(p.at(polar({25, 25}, 20, hi - 1)), c)) << k.from;
+        // the rounded caps: half the width beyond each end, along the tangent
+        EXPECT_TRUE(shows(p.at(polar({25, 25}, 20, lo - 2.5f)), c, 40)) << k.from;
+        EXPECT_TRUE(shows(p.at(polar({25, 25}, 20, hi + 2.5f)), c, 40)) << k.from;
+        EXPECT_EQ(p.at(polar({25, 25}, 20, lo - 12)).a, 0) << k.from;
+        EXPECT_EQ(p.at(polar({25, 25}, 20, hi + 12)).a, 0) << k.from;
+        // nothing inside or outside the band
+        EXPECT_EQ(p.at(polar({25, 25}, 15, (lo + hi) / 2)).a, 0) << k.from;
+        EXPECT_EQ(p.at(polar({25, 25}, 24.5f, (lo + hi) / 2)).a, 0) << k.from;
+    }
+}
+
 TEST(FillRounded, RadiusIsThreeTenthsOfTheSmallerSideAtMostFour) {
     const Color red = Color::rgb8(200, 0, 0);
     // 40 by 40: radius 4, the corner pixel is mostly outside the curve, the edge is full.
