@@ -80,8 +80,7 @@ TEST(PresetCommand, EachCommandItsRequestAndName) {
         const char* name;
     };
     const Case cases[] = {
-        {PresetCommandKind::Save, ViewRequest::command(ViewRequestKind::SavePreset),
-         "Save preset"},
+        {PresetCommandKind::Save, ViewRequest::command(ViewRequestKind::SavePreset), "Save preset"},
         {PresetCommandKind::SaveAs, ViewRequest::command(ViewRequestKind::SavePresetAs),
          "Save preset as…"},
         {PresetCommandKind::Init, ViewRequest::command(ViewRequestKind::InitPatch),

@@ -109,9 +109,11 @@ TEST(ControllerAttach, MessagesForEveryMismatch) {
         {[] { return std::make_unique<PresetButton>(); }, control(K::Action, "program"),
          "control \"action.program\" is a action but is bound with PresetButton, which drives "
          "presets. Use the action's own binding"},
-        {[] { return std::make_unique<Dimmed>(std::make_unique<ParamKnob>(kLevel),
-                                              std::function<bool(const Model&)>{},
-                                              std::vector<uint32_t>{42}); },
+        {[] {
+             return std::make_unique<Dimmed>(std::make_unique<ParamKnob>(kLevel),
+                                             std::function<bool(const Model&)>{},
+                                             std::vector<uint32_t>{42});
+         },
          control(K::Knob, "op1_pan"),
          "control \"knob.op1_pan\" is bound to param 42 but the param table has only 7 entries"},
     };
@@ -226,7 +228,7 @@ TEST_F(DragTest, AHostPatchDuringTheDragLeavesNothingToUndo) {
 TEST_F(DragTest, HostAutomationDuringTheDragIsNotRecorded) {
     rig.send({drag_start(), drag_move(-40)});
     Controller::handle_host(rig.model, HostValue{kGain, 1.5f});
-    Controller::handle_host(rig.model, HostValue{99, 1.0f});  // skipped
+    Controller::handle_host(rig.model, HostValue{99, 1.0f});              // skipped
     Controller::handle_host(rig.model, HostValue{kGain, std::nanf("")});  // skipped
     rig.send(drag_end());
     EXPECT_FLOAT_EQ(rig.model.get(kGain), 1.5f);

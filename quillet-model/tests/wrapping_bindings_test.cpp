@@ -16,12 +16,11 @@ TEST(Described, FixedTextOrTheWrappedBindingsOwn) {
     const Described fixed(std::make_unique<PresetCommand>(PresetCommandKind::Random),
                           std::string("Random: a new sound from one of twelve flavours"));
     EXPECT_EQ(fixed.describe(model), "Random: a new sound from one of twelve flavours");
-    const Described dynamic(
-        std::make_unique<PresetCommand>(PresetCommandKind::Save),
-        Described::TextFn([](const Model& m) -> std::optional<std::string> {
-            if (m.get(kOn) < 0.5f) return std::nullopt;
-            return "on";
-        }));
+    const Described dynamic(std::make_unique<PresetCommand>(PresetCommandKind::Save),
+                            Described::TextFn([](const Model& m) -> std::optional<std::string> {
+                                if (m.get(kOn) < 0.5f) return std::nullopt;
+                                return "on";
+                            }));
     EXPECT_EQ(dynamic.describe(model), "Save preset");
     model.edit(Source::Host).set(kOn, 1.0f);
     EXPECT_EQ(dynamic.describe(model), "on");
