@@ -26,8 +26,7 @@ Cursor Binding::cursor(const Model&) const {
     return Cursor::KindDefault;
 }
 
-std::optional<std::string> Binding::attach(const ControlInfo&,
-                                           std::span<const bridge::ParamSpec>) {
+std::optional<std::string> Binding::attach(const ControlInfo&, std::span<const bridge::ParamSpec>) {
     return std::nullopt;
 }
 
@@ -149,8 +148,8 @@ void DragState::start(Edit& edit, uint32_t index) {
     running_ = start_normalized_;
 }
 
-void DragState::move(Edit& edit, uint32_t index, const ControlEvent::DragMove& move,
-                     float travel, float fine) {
+void DragState::move(Edit& edit, uint32_t index, const ControlEvent::DragMove& move, float travel,
+                     float fine) {
     if (!running_ || !std::isfinite(move.dy)) return;
     const double scale = move.modifiers.shift ? fine : 1.0;
     running_ = std::clamp(*running_ - double{move.dy} / std::max(travel, 1.0f) * scale, 0.0, 1.0);

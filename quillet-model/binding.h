@@ -66,7 +66,7 @@ struct FnBinding final : Binding {
     std::function<std::optional<std::string>(const Model&)> describe_fn;
     std::function<Cursor(const Model&)> cursor_fn;
     std::function<std::optional<std::string>(const ControlInfo&,
-                                              std::span<const bridge::ParamSpec>)>
+                                             std::span<const bridge::ParamSpec>)>
         attach_fn;
 
     void on_event(const ControlEvent& event, Edit& edit) override;

@@ -86,14 +86,14 @@ struct ControlEvent {
     };
 
     // The alternative's index is the event's tag.
-    using Payload = std::variant<DropPaths, DropText, Press, Release, Click, DragStart, DragMove,
-                                 DragEnd, Wheel, HoverEnter, HoverMove, HoverLeave, HoverHold,
-                                 KeyInput>;
+    using Payload =
+        std::variant<DropPaths, DropText, Press, Release, Click, DragStart, DragMove, DragEnd,
+                     Wheel, HoverEnter, HoverMove, HoverLeave, HoverHold, KeyInput>;
     Payload payload;
 
     template <class T>
-        requires std::is_constructible_v<Payload, T&&>
-    ControlEvent(T&& p) : payload(std::forward<T>(p)) {}  // NOLINT: an event is its payload
+    requires std::is_constructible_v<Payload, T&&> ControlEvent(T&& p)
+        : payload(std::forward<T>(p)) {}  // NOLINT: an event is its payload
 
     uint8_t tag() const { return static_cast<uint8_t>(payload.index()); }
     template <class T>
@@ -103,11 +103,11 @@ struct ControlEvent {
 };
 
 static_assert(std::variant_size_v<ControlEvent::Payload> == 14);
-static_assert(std::is_same_v<std::variant_alternative_t<4, ControlEvent::Payload>,
-                             ControlEvent::Click>);
-static_assert(std::is_same_v<std::variant_alternative_t<8, ControlEvent::Payload>,
-                             ControlEvent::Wheel>);
-static_assert(std::is_same_v<std::variant_alternative_t<13, ControlEvent::Payload>,
-                             ControlEvent::KeyInput>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<4, ControlEvent::Payload>, ControlEvent::Click>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<8, ControlEvent::Payload>, ControlEvent::Wheel>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<13, ControlEvent::Payload>, ControlEvent::KeyInput>);
 
 }  // namespace quillet

@@ -10,17 +10,23 @@ namespace quillet {
 namespace {
 
 constexpr std::pair<std::string_view, NamedKey> kNamedKeys[] = {
-    {"Enter", NamedKey::Enter},         {"Escape", NamedKey::Escape},
-    {"Backspace", NamedKey::Backspace}, {"Delete", NamedKey::Delete},
-    {"Tab", NamedKey::Tab},             {"ArrowUp", NamedKey::ArrowUp},
-    {"ArrowDown", NamedKey::ArrowDown}, {"ArrowLeft", NamedKey::ArrowLeft},
-    {"ArrowRight", NamedKey::ArrowRight}, {"Home", NamedKey::Home},
-    {"End", NamedKey::End},             {"PageUp", NamedKey::PageUp},
+    {"Enter", NamedKey::Enter},
+    {"Escape", NamedKey::Escape},
+    {"Backspace", NamedKey::Backspace},
+    {"Delete", NamedKey::Delete},
+    {"Tab", NamedKey::Tab},
+    {"ArrowUp", NamedKey::ArrowUp},
+    {"ArrowDown", NamedKey::ArrowDown},
+    {"ArrowLeft", NamedKey::ArrowLeft},
+    {"ArrowRight", NamedKey::ArrowRight},
+    {"Home", NamedKey::Home},
+    {"End", NamedKey::End},
+    {"PageUp", NamedKey::PageUp},
     {"PageDown", NamedKey::PageDown},
 };
 
-constexpr std::string_view kModifierKeys[] = {"Fn",       "Alt",     "AltGraph", "CapsLock",
-                                              "Control",  "Meta",    "Shift"};
+constexpr std::string_view kModifierKeys[] = {"Fn",      "Alt",  "AltGraph", "CapsLock",
+                                              "Control", "Meta", "Shift"};
 
 }  // namespace
 

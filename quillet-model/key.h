@@ -32,8 +32,8 @@ struct Key {
     };
 
     Type type = Type::Unidentified;
-    char32_t character = 0;             // Character only
-    NamedKey named = NamedKey::Enter;   // Named only
+    char32_t character = 0;            // Character only
+    NamedKey named = NamedKey::Enter;  // Named only
 
     static Key from_char(char32_t c) { return {Type::Character, c, NamedKey::Enter}; }
     static Key from_named(NamedKey k) { return {Type::Named, 0, k}; }

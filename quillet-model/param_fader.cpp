@@ -36,8 +36,7 @@ void TrackBinding::on_event(const ControlEvent& event, Edit& edit) {
     if (const auto* p = event.get<ControlEvent::Press>()) {
         jump_.reset();
         if (p->button != MouseButton::Left) return;
-        if (!track_.on_cap(model.get_normalized(param_), p->x, p->y))
-            jump_ = track_.value_at(p->y);
+        if (!track_.on_cap(model.get_normalized(param_), p->x, p->y)) jump_ = track_.value_at(p->y);
     } else if (const auto* c = event.get<ControlEvent::Click>()) {
         const std::optional<float> jump = std::exchange(jump_, std::nullopt);
         if (is_reset_click(*c))
@@ -66,8 +65,7 @@ ControlState ParamFader::display(const Model& model) const {
 
 std::optional<std::string> ParamFader::attach(const ControlInfo& control,
                                               std::span<const bridge::ParamSpec> specs) {
-    if (!control.is(ControlKind::Fader))
-        return wrong_kind_message(control, "ParamFader", "faders");
+    if (!control.is(ControlKind::Fader)) return wrong_kind_message(control, "ParamFader", "faders");
     if (param_ >= specs.size()) return missing_param_message(param_, specs.size());
     if (auto error = continuous_param_check("ParamFader", specs[param_])) return error;
     attach_track(control);

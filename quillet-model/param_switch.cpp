@@ -84,8 +84,8 @@ std::optional<std::string> ParamRadio::attach(const ControlInfo& control,
                quoted(control.group);
     if (spec.labels.size() != control.group_buttons)
         return "is in radio group " + quoted(control.group) + ", which has " +
-               std::to_string(control.group_buttons) + " buttons, but param " +
-               quoted(spec.name) + " has " + std::to_string(spec.labels.size()) +
+               std::to_string(control.group_buttons) + " buttons, but param " + quoted(spec.name) +
+               " has " + std::to_string(spec.labels.size()) +
                " positions. Give the param one label per button";
     position_ = control.item;
     return std::nullopt;

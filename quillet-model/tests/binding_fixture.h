@@ -60,8 +60,8 @@ inline std::span<const ParamSpec> binding_specs() {
     return specs;
 }
 
-inline ControlInfo control(ControlKind kind, std::string_view name, float x = 0.0f,
-                           float y = 0.0f, float w = 30.0f, float h = 30.0f) {
+inline ControlInfo control(ControlKind kind, std::string_view name, float x = 0.0f, float y = 0.0f,
+                           float w = 30.0f, float h = 30.0f) {
     ControlInfo c;
     c.kind = static_cast<uint16_t>(kind);
     c.name = name;

@@ -49,25 +49,44 @@ struct Case {
 
 TEST(ParamFader, EventTable) {
     const std::vector<Case> cases = {
-        {"a click on the track jumps there", {press(15, 80), click()}, 0.5f,
-         {{B, 0}, {V, 0.5f}, {E, 0}}, 1},
+        {"a click on the track jumps there",
+         {press(15, 80), click()},
+         0.5f,
+         {{B, 0}, {V, 0.5f}, {E, 0}},
+         1},
         {"a click on the cap changes nothing", {press(15, 110), click()}, 0.2f, {}, 0},
         {"a right press arms nothing", {press(15, 80, MouseButton::Right), click()}, 0.2f, {}, 0},
         {"a press at no position arms nothing", {press(15, kNaN), click()}, 0.2f, {}, 0},
-        {"a click above the track goes to the top", {press(15, -1e30f), click()}, 1.0f,
-         {{B, 0}, {V, 1.0f}, {E, 0}}, 1},
-        {"the armed jump is used once", {press(15, 80), click(), click()}, 0.5f,
-         {{B, 0}, {V, 0.5f}, {E, 0}}, 1},
+        {"a click above the track goes to the top",
+         {press(15, -1e30f), click()},
+         1.0f,
+         {{B, 0}, {V, 1.0f}, {E, 0}},
+         1},
+        {"the armed jump is used once",
+         {press(15, 80), click(), click()},
+         0.5f,
+         {{B, 0}, {V, 0.5f}, {E, 0}},
+         1},
         {"a drag follows the pointer along the track, not the press",
-         {press(15, 30), drag_start(), drag_move(-54), drag_end(), click()}, 0.7f,
-         {{B, 0}, {V, 0.7f}, {E, 0}}, 1},
-        {"fine drag", {drag_start(), drag_move(-54, shift()), drag_end()}, 0.25f,
-         {{B, 0}, {V, 0.25f}, {E, 0}}, 1},
+         {press(15, 30), drag_start(), drag_move(-54), drag_end(), click()},
+         0.7f,
+         {{B, 0}, {V, 0.7f}, {E, 0}},
+         1},
+        {"fine drag",
+         {drag_start(), drag_move(-54, shift()), drag_end()},
+         0.25f,
+         {{B, 0}, {V, 0.25f}, {E, 0}},
+         1},
         {"double click: the first jumps, the second resets",
-         {press(15, 80), click(1), press(15, 80), click(2)}, 0.2f,
-         {{B, 0}, {V, 0.5f}, {E, 0}, {B, 0}, {V, 0.2f}, {E, 0}}, 2},
+         {press(15, 80), click(1), press(15, 80), click(2)},
+         0.2f,
+         {{B, 0}, {V, 0.5f}, {E, 0}, {B, 0}, {V, 0.2f}, {E, 0}},
+         2},
         {"command-click on the track resets instead of jumping",
-         {press(15, 80), click(1, command())}, 0.2f, {{B, 0}, {E, 0}}, 0},
+         {press(15, 80), click(1, command())},
+         0.2f,
+         {{B, 0}, {E, 0}},
+         0},
         {"wheel", {wheel(1)}, 0.21f, {{B, 0}, {V, 0.21f}, {E, 0}}, 1},
         {"keys change nothing", {key("ArrowUp"), key("PageDown")}, 0.2f, {}, 0},
     };
@@ -93,7 +112,8 @@ TEST(ParamFader, LogOfAJumpAndDisplay) {
 
 TEST(ParamSelector, StepsThroughAListAlongItsTrack) {
     // Track (0, 0, 20, 100): cap 12, travel 88.
-    Rig rig(std::make_unique<ParamSelector>(kMode), control(ControlKind::Selector, "s", 0, 0, 20, 100));
+    Rig rig(std::make_unique<ParamSelector>(kMode),
+            control(ControlKind::Selector, "s", 0, 0, 20, 100));
     EXPECT_EQ(rig.display().steps, 4);
     rig.send({press(10, 0), click()});
     EXPECT_EQ(rig.model.get(kMode), 3.0f);
