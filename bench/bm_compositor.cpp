@@ -143,6 +143,12 @@ std::unique_ptr<Widget> bench_widget(uint16_t kind) {
     return std::make_unique<StandIn>(kind);
 }
 
+// Draws nothing: what the compositor costs on its own (faceplate, crops, tile copies).
+class Nothing final : public Widget {
+  public:
+    void draw(Canvas&, const Rect&, const Transform&, const ControlState&) override {}
+};
+
 cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<uint8_t>*>(closure);
     out->insert(out->end(), data, data + length);
@@ -244,9 +250,10 @@ struct Synthetic {
         }
     }
 
-    Compositor compositor() const {
+    Compositor compositor(bool draw = true) const {
         std::vector<std::unique_ptr<Widget>> widgets;
-        for (const Control& c : controls) widgets.push_back(bench_widget(c.kind));
+        for (const Control& c : controls)
+            widgets.push_back(draw ? bench_widget(c.kind) : std::make_unique<Nothing>());
         return Compositor::with_widgets(layout, std::move(widgets));
     }
 };
@@ -269,16 +276,17 @@ void write_frame(const Pixmap& frame, float scale) {
 }
 
 // The whole frame redrawn at pixel scale range(0) / 100: one tile the size of the frame.
+// range(1) = 0 swaps the widgets for ones that draw nothing.
 void BM_CompositorFullFrame(benchmark::State& state) {
     const Synthetic& syn = synthetic();
     const float scale = float(state.range(0)) / 100.0f;
-    Compositor comp = syn.compositor();
+    Compositor comp = syn.compositor(state.range(1) != 0);
     EmbeddedRaster raster(syn.face);
     comp.set_scale(scale);
     comp.set_badge("v0.1.7 a1b2c3d 01:23");
     Pixmap frame(int32_t(comp.frame_size().width), int32_t(comp.frame_size().height));
     comp.render(frame, raster, syn.states);  // faceplate and page crops made once per scale
-    write_frame(frame, scale);
+    if (state.range(1)) write_frame(frame, scale);
     for (auto _ : state) {
         comp.damage_all();
         benchmark::DoNotOptimize(comp.render(frame, raster, syn.states).data());
@@ -286,17 +294,19 @@ void BM_CompositorFullFrame(benchmark::State& state) {
     state.counters["frame_px"] = double(frame.width()) * frame.height();
 }
 BENCHMARK(BM_CompositorFullFrame)
-    ->Arg(100)
-    ->Arg(150)
-    ->Arg(200)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->ArgNames({"scale", "widgets"})
+    ->Args({100, 1})
+    ->Args({150, 1})
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // One knob's value changes: its rectangle is repainted at pixel scale range(0) / 100.
+// range(1) = 0 swaps the widgets for ones that draw nothing.
 void BM_CompositorKnobRepaint(benchmark::State& state) {
     const Synthetic& syn = synthetic();
     const float scale = float(state.range(0)) / 100.0f;
-    Compositor comp = syn.compositor();
+    Compositor comp = syn.compositor(state.range(1) != 0);
     EmbeddedRaster raster(syn.face);
     comp.set_scale(scale);
     std::vector<ControlState> states = syn.states;
@@ -310,9 +320,26 @@ void BM_CompositorKnobRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompositorKnobRepaint)
-    ->Arg(100)
-    ->Arg(200)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->ArgNames({"scale", "widgets"})
+    ->Args({100, 1})
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The stand-in knob alone, drawn into a 68 by 68 pixel buffer at pixel scale 2: the widget's
+// own share of a knob repaint.
+void BM_StandInKnob(benchmark::State& state) {
+    StandIn knob(uint16_t(Kind::Knob));
+    Pixmap tile(68, 68);
+    Canvas canvas(tile);
+    ControlState s;
+    int step = 0;
+    for (auto _ : state) {
+        s.value = float(++step % 100) / 100.0f;
+        knob.draw(canvas, {0, 0, 34, 34}, Transform::scale_translate(2, 0, 0), s);
+        canvas.flush();
+    }
+}
+BENCHMARK(BM_StandInKnob)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
