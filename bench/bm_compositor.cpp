@@ -2,7 +2,7 @@
 // knobs, faders, keys, two LCD-sized canvases, a meter and a scope) on a 1120 by 546 faceplate
 // made here as PNGs at scales 1, 1.5 and 2, like the embedded skins. Figures are wall-clock per
 // frame on the main thread. Set OSTREL_BENCH_FRAMES to a folder to also write the frames drawn
-// at pixel scales 1 and 2 there as PNGs, to look at.
+// of each full-frame run there as PNGs, to look at.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -216,8 +216,19 @@ class SpriteStandIn final : public Widget {
         on.value = 1;
         const auto k = static_cast<Kind>(kind_);
         if (k == Kind::Knob) {
-            body_ = layer(r.w, r.h,
-                          [&](Canvas& c, const Transform& t) { vector_.draw(c, at0, t, off); });
+            // The fixed body: the track and the cap.
+            body_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
+                c.set_transform(t);
+                const double rr = std::min(r.w, r.h) / 2;
+                cairo_set_line_width(c.cr(), 0.12 * rr);
+                cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_ROUND);
+                cairo_arc(c.cr(), r.w / 2, r.h / 2, 0.88 * rr, rad(-135), rad(135));
+                set_rgb(c.cr(), 70, 70, 74);
+                cairo_stroke(c.cr());
+                cairo_arc(c.cr(), r.w / 2, r.h / 2, 0.66 * rr, 0, 2 * M_PI);
+                set_rgb(c.cr(), 38, 38, 42);
+                cairo_fill(c.cr());
+            });
             turning_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
                 c.set_transform(t);
                 cairo_move_to(c.cr(), r.w / 2, r.h / 2 - 0.18 * r.w / 2);
@@ -228,9 +239,16 @@ class SpriteStandIn final : public Widget {
                 cairo_stroke(c.cr());
             });
         } else if (k == Kind::Fader) {
-            body_ = layer(r.w, r.h,
-                          [&](Canvas& c, const Transform& t) { vector_.draw(c, at0, t, off); });
             const float cap = std::min(0.6f * r.w, 0.25f * r.h);
+            // The track: the slot alone.
+            body_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
+                c.set_transform(t);
+                const double g = std::max(0.18 * r.w, 1.0);
+                rounded(c.cr(), r.w / 2 - g / 2, cap / 2, g, std::max(double(r.h) - cap, 1.0),
+                        g * 0.3);
+                set_rgb(c.cr(), 70, 70, 74);
+                cairo_fill(c.cr());
+            });
             turning_ = layer(r.w, cap, [&](Canvas& c, const Transform& t) {
                 c.set_transform(t);
                 rounded(c.cr(), 0, 0, r.w, cap, std::min(0.3 * std::min(r.w, cap), 4.0));
@@ -372,14 +390,15 @@ const Synthetic& synthetic() {
     return s;
 }
 
-void write_frame(const Pixmap& frame, float scale) {
+void write_frame(const Pixmap& frame, float scale, int64_t widgets) {
     const char* dir = std::getenv("OSTREL_BENCH_FRAMES");
     if (!dir) return;
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(frame.words().data())),
         CAIRO_FORMAT_ARGB32, frame.width(), frame.height(), frame.width() * 4);
-    const std::string path =
-        std::string(dir) + "/compositor_frame_" + std::to_string(int(scale * 100)) + ".png";
+    const std::string path = std::string(dir) + "/compositor_frame_" +
+                             std::to_string(int(scale * 100)) + "_widgets_" +
+                             std::to_string(widgets) + ".png";
     cairo_surface_write_to_png(s, path.c_str());
     cairo_surface_destroy(s);
 }
@@ -395,7 +414,7 @@ void BM_CompositorFullFrame(benchmark::State& state) {
     comp.set_badge("v0.1.7 a1b2c3d 01:23");
     Pixmap frame(int32_t(comp.frame_size().width), int32_t(comp.frame_size().height));
     comp.render(frame, raster, syn.states);  // faceplate and page crops made once per scale
-    if (state.range(1) == 1) write_frame(frame, scale);
+    write_frame(frame, scale, state.range(1));
     for (auto _ : state) {
         comp.damage_all();
         benchmark::DoNotOptimize(comp.render(frame, raster, syn.states).data());
