@@ -1,8 +1,9 @@
 // Editor drawing: the compositor over a layout as dense as the synthesizer's (190 controls:
 // knobs, faders, keys, two LCD-sized canvases, a meter and a scope) on a 1120 by 546 faceplate
-// made here as PNGs at scales 1, 1.5 and 2, like the embedded skins. Figures are wall-clock per
-// frame on the main thread. Set OSTREL_BENCH_FRAMES to a folder to also write the frames drawn
-// of each full-frame run there as PNGs, to look at.
+// made here as PNGs at scales 1, 1.5 and 2, like the embedded skins. Figures are per frame on
+// the main thread (wall-clock and CPU time; on a shared machine read the CPU time). Set
+// OSTREL_BENCH_FRAMES to a folder to also write the first frame of each full-frame run there as
+// a PNG, to look at.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
