@@ -226,12 +226,14 @@ TEST(Compositor, ScaleSetsTheFrameAndDamagesAllOfIt) {
     Compositor comp = Compositor::with_widgets(layout, {});
     EXPECT_EQ(comp.frame_size(), (FrameSize{1120, 546}));
     for (const Case& c : cases) {
-        comp.damage_list();
+        comp.damage({0, 0, 5, 5});
         comp.set_scale(c.scale);
         EXPECT_EQ(comp.frame_size(), c.want) << c.scale;
         EXPECT_EQ(comp.damage_list(),
                   (std::vector<PhysRect>{{0, 0, int32_t(c.want.width), int32_t(c.want.height)}}));
     }
+    const Layout tiny{{}, {}, 0.2f, 0};
+    EXPECT_EQ(Compositor::with_widgets(tiny, {}).frame_size(), (FrameSize{1, 1}));
 }
 
 TEST(Compositor, PageSwitchDamagesTheGroupAndDrawsOnlyTheShownPage) {
