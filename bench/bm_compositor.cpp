@@ -1,8 +1,9 @@
 // Editor drawing: the compositor over a layout as dense as the synthesizer's (190 controls:
 // knobs, faders, keys, two LCD-sized canvases, a meter and a scope) on a 1120 by 546 faceplate
-// made here as PNGs at scales 1, 1.5 and 2, like the embedded skins. Figures are wall-clock per
-// frame on the main thread. Set OSTREL_BENCH_FRAMES to a folder to also write the frames drawn
-// at pixel scales 1 and 2 there as PNGs, to look at.
+// made here as PNGs at scales 1, 1.5 and 2, like the embedded skins. Figures are per frame on
+// the main thread (wall-clock and CPU time; on a shared machine read the CPU time). Set
+// OSTREL_BENCH_FRAMES to a folder to also write the first frame of each full-frame run there as
+// a PNG, to look at.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -143,6 +144,132 @@ std::unique_ptr<Widget> bench_widget(uint16_t kind) {
     return std::make_unique<StandIn>(kind);
 }
 
+// Draws nothing: what the compositor costs on its own (faceplate, crops, tile copies).
+class Nothing final : public Widget {
+  public:
+    void draw(Canvas&, const Rect&, const Transform&, const ControlState&) override {}
+};
+
+// Sprite-style stand-ins, closer to the synthesizer's own controls, whose knobs, faders and
+// keys are pictures: the stand-in's drawing is rendered once per pixel scale into layers, then
+// blitted at 1:1; a knob's pointer layer is drawn through a rotation with bilinear filtering.
+class SpriteStandIn final : public Widget {
+  public:
+    explicit SpriteStandIn(uint16_t kind) : kind_(kind), vector_(kind) {}
+    void draw(Canvas& c, const Rect& r, const Transform& t, const ControlState& s) override {
+        const auto k = static_cast<Kind>(kind_);
+        if (k != Kind::Knob && k != Kind::Fader && k != Kind::Toggle && k != Kind::Button)
+            return vector_.draw(c, r, t, s);
+        const double ps = t.pixel_scale();
+        if (ps != scale_) prepare(r, ps);
+        cairo_t* cr = c.cr();
+        const double v = std::clamp(s.value, 0.0f, 1.0f);
+        if (k == Kind::Knob) {
+            blit(c, t, body_, r.x, r.y);
+            // The turned layer is painted through the control's upright rectangle as a clip, so
+            // Cairo composites a rectangle instead of rasterising a turned one.
+            cairo_save(cr);
+            c.set_transform(t);
+            cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+            cairo_clip(cr);
+            const Point m = r.centre();
+            cairo_translate(cr, m.x, m.y);
+            cairo_rotate(cr, (v - 0.5) * 270 * M_PI / 180);
+            cairo_translate(cr, -r.w / 2, -r.h / 2);
+            cairo_scale(cr, 1 / ps, 1 / ps);
+            cairo_set_source_surface(cr, turning_.surface(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        } else if (k == Kind::Fader) {
+            const double cap = std::min(0.6 * r.w, 0.25 * r.h);
+            blit(c, t, body_, r.x, r.y);
+            blit(c, t, turning_, r.x, r.y + (1 - v) * std::max(double(r.h) - cap, 1.0));
+        } else {
+            blit(c, t, v >= 0.5 ? turning_ : body_, r.x, r.y);
+        }
+    }
+
+  private:
+    static void paint(cairo_t* cr, Pixmap& picture) {
+        cairo_set_source_surface(cr, picture.surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, picture.width(), picture.height());
+        cairo_fill(cr);
+    }
+    static void blit(Canvas& c, const Transform& t, Pixmap& picture, double x, double y) {
+        cairo_save(c.cr());
+        c.set_transform(t.pre_translate(x, y).pre_scale(1 / t.pixel_scale()));
+        paint(c.cr(), picture);
+        cairo_restore(c.cr());
+    }
+    // Renders the layers at pixel scale `ps` from the vector stand-in's drawing.
+    void prepare(const Rect& r, double ps) {
+        scale_ = ps;
+        const Rect at0{0, 0, r.w, r.h};
+        auto layer = [&](float w, float h, auto&& draw) {
+            Pixmap p(int32_t(std::round(w * ps)), int32_t(std::round(h * ps)));
+            Canvas c(p);
+            draw(c, Transform::scale_translate(ps, 0, 0));
+            return p;
+        };
+        ControlState off, on;
+        on.value = 1;
+        const auto k = static_cast<Kind>(kind_);
+        if (k == Kind::Knob) {
+            // The fixed body: the track and the cap.
+            body_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
+                c.set_transform(t);
+                const double rr = std::min(r.w, r.h) / 2;
+                cairo_set_line_width(c.cr(), 0.12 * rr);
+                cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_ROUND);
+                cairo_arc(c.cr(), r.w / 2, r.h / 2, 0.88 * rr, rad(-135), rad(135));
+                set_rgb(c.cr(), 70, 70, 74);
+                cairo_stroke(c.cr());
+                cairo_arc(c.cr(), r.w / 2, r.h / 2, 0.66 * rr, 0, 2 * M_PI);
+                set_rgb(c.cr(), 38, 38, 42);
+                cairo_fill(c.cr());
+            });
+            turning_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
+                c.set_transform(t);
+                cairo_move_to(c.cr(), r.w / 2, r.h / 2 - 0.18 * r.w / 2);
+                cairo_line_to(c.cr(), r.w / 2, r.h / 2 - 0.56 * r.w / 2);
+                cairo_set_line_width(c.cr(), 0.09 * r.w / 2);
+                cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_ROUND);
+                set_rgb(c.cr(), 236, 236, 236);
+                cairo_stroke(c.cr());
+            });
+        } else if (k == Kind::Fader) {
+            const float cap = std::min(0.6f * r.w, 0.25f * r.h);
+            // The track: the slot alone.
+            body_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
+                c.set_transform(t);
+                const double g = std::max(0.18 * r.w, 1.0);
+                rounded(c.cr(), r.w / 2 - g / 2, cap / 2, g, std::max(double(r.h) - cap, 1.0),
+                        g * 0.3);
+                set_rgb(c.cr(), 70, 70, 74);
+                cairo_fill(c.cr());
+            });
+            turning_ = layer(r.w, cap, [&](Canvas& c, const Transform& t) {
+                c.set_transform(t);
+                rounded(c.cr(), 0, 0, r.w, cap, std::min(0.3 * std::min(r.w, cap), 4.0));
+                set_rgb(c.cr(), 58, 58, 64);
+                cairo_fill(c.cr());
+            });
+        } else {
+            body_ = layer(r.w, r.h,
+                          [&](Canvas& c, const Transform& t) { vector_.draw(c, at0, t, off); });
+            turning_ = layer(r.w, r.h,
+                             [&](Canvas& c, const Transform& t) { vector_.draw(c, at0, t, on); });
+        }
+    }
+
+    uint16_t kind_;
+    StandIn vector_;
+    double scale_ = 0;
+    Pixmap body_, turning_;  // fixed layer, moving (or "on") layer
+};
+
 cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<uint8_t>*>(closure);
     out->insert(out->end(), data, data + length);
@@ -244,9 +371,17 @@ struct Synthetic {
         }
     }
 
-    Compositor compositor() const {
+    // widgets: 0 draw nothing, 1 vector stand-ins, 2 sprite-style stand-ins.
+    Compositor compositor(int64_t widgets_kind = 1) const {
         std::vector<std::unique_ptr<Widget>> widgets;
-        for (const Control& c : controls) widgets.push_back(bench_widget(c.kind));
+        for (const Control& c : controls) {
+            if (widgets_kind == 0)
+                widgets.push_back(std::make_unique<Nothing>());
+            else if (widgets_kind == 2)
+                widgets.push_back(std::make_unique<SpriteStandIn>(c.kind));
+            else
+                widgets.push_back(bench_widget(c.kind));
+        }
         return Compositor::with_widgets(layout, std::move(widgets));
     }
 };
@@ -256,29 +391,31 @@ const Synthetic& synthetic() {
     return s;
 }
 
-void write_frame(const Pixmap& frame, float scale) {
+void write_frame(const Pixmap& frame, float scale, int64_t widgets) {
     const char* dir = std::getenv("OSTREL_BENCH_FRAMES");
     if (!dir) return;
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(frame.words().data())),
         CAIRO_FORMAT_ARGB32, frame.width(), frame.height(), frame.width() * 4);
-    const std::string path =
-        std::string(dir) + "/compositor_frame_" + std::to_string(int(scale * 100)) + ".png";
+    const std::string path = std::string(dir) + "/compositor_frame_" +
+                             std::to_string(int(scale * 100)) + "_widgets_" +
+                             std::to_string(widgets) + ".png";
     cairo_surface_write_to_png(s, path.c_str());
     cairo_surface_destroy(s);
 }
 
 // The whole frame redrawn at pixel scale range(0) / 100: one tile the size of the frame.
+// range(1): 1 vector stand-ins, 2 sprite-style stand-ins, 0 widgets that draw nothing.
 void BM_CompositorFullFrame(benchmark::State& state) {
     const Synthetic& syn = synthetic();
     const float scale = float(state.range(0)) / 100.0f;
-    Compositor comp = syn.compositor();
+    Compositor comp = syn.compositor(state.range(1));
     EmbeddedRaster raster(syn.face);
     comp.set_scale(scale);
     comp.set_badge("v0.1.7 a1b2c3d 01:23");
     Pixmap frame(int32_t(comp.frame_size().width), int32_t(comp.frame_size().height));
     comp.render(frame, raster, syn.states);  // faceplate and page crops made once per scale
-    write_frame(frame, scale);
+    write_frame(frame, scale, state.range(1));
     for (auto _ : state) {
         comp.damage_all();
         benchmark::DoNotOptimize(comp.render(frame, raster, syn.states).data());
@@ -286,17 +423,20 @@ void BM_CompositorFullFrame(benchmark::State& state) {
     state.counters["frame_px"] = double(frame.width()) * frame.height();
 }
 BENCHMARK(BM_CompositorFullFrame)
-    ->Arg(100)
-    ->Arg(150)
-    ->Arg(200)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->ArgNames({"scale", "widgets"})
+    ->Args({100, 1})
+    ->Args({150, 1})
+    ->Args({200, 1})
+    ->Args({200, 2})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // One knob's value changes: its rectangle is repainted at pixel scale range(0) / 100.
+// range(1): 1 vector stand-ins, 2 sprite-style stand-ins, 0 widgets that draw nothing.
 void BM_CompositorKnobRepaint(benchmark::State& state) {
     const Synthetic& syn = synthetic();
     const float scale = float(state.range(0)) / 100.0f;
-    Compositor comp = syn.compositor();
+    Compositor comp = syn.compositor(state.range(1));
     EmbeddedRaster raster(syn.face);
     comp.set_scale(scale);
     std::vector<ControlState> states = syn.states;
@@ -310,9 +450,27 @@ void BM_CompositorKnobRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompositorKnobRepaint)
-    ->Arg(100)
-    ->Arg(200)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->ArgNames({"scale", "widgets"})
+    ->Args({100, 1})
+    ->Args({200, 1})
+    ->Args({200, 2})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The stand-in knob alone, drawn into a 68 by 68 pixel buffer at pixel scale 2: the widget's
+// own share of a knob repaint.
+void BM_StandInKnob(benchmark::State& state) {
+    StandIn knob(uint16_t(Kind::Knob));
+    Pixmap tile(68, 68);
+    Canvas canvas(tile);
+    ControlState s;
+    int step = 0;
+    for (auto _ : state) {
+        s.value = float(++step % 100) / 100.0f;
+        knob.draw(canvas, {0, 0, 34, 34}, Transform::scale_translate(2, 0, 0), s);
+        canvas.flush();
+    }
+}
+BENCHMARK(BM_StandInKnob)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

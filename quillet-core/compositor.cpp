@@ -251,24 +251,28 @@ const std::vector<PhysRect>& Compositor::render(Pixmap& target, RasterSource& fa
     cut_crops();
     const Pixmap& picture = faceplate.faceplate(scale_);
     check(!picture.empty(), "faceplate has non-zero size");
-    ensure_tile();
     std::swap(damage_, drawing_);
     const PhysRect frame = frame_rect();
     for (const PhysRect& r : drawing_) {
         check(frame.contains(r), "damage is on the frame");
         const PhysRect t = r.grown(1).intersect(frame);
         check(!t.empty(), "damage rects are non-empty");
-        draw_tile(r, t, picture, states);
+        if (t == r) {
+            // The whole frame: its tile would be the frame itself, so draw there and save
+            // copying every pixel twice.
+            Canvas canvas(target);
+            draw_tile(target, canvas, t, picture, states);
+            continue;
+        }
+        ensure_tile();
+        draw_tile(tile_->pixels, *tile_->canvas, t, picture, states);
         target.copy_from(tile_->pixels, {r.x - t.x, r.y - t.y, r.w, r.h}, r.x, r.y);
     }
     return drawing_;
 }
 
-void Compositor::draw_tile(const PhysRect& r, const PhysRect& t, const Pixmap& faceplate,
-                           std::span<const ControlState> states) {
-    (void)r;
-    Pixmap& tile = tile_->pixels;
-    Canvas& canvas = *tile_->canvas;
+void Compositor::draw_tile(Pixmap& tile, Canvas& canvas, const PhysRect& t,
+                           const Pixmap& faceplate, std::span<const ControlState> states) {
     cairo_t* cr = canvas.cr();
 
     // Background: the faceplate, then the shown pages' regions over it. A faceplate smaller
@@ -295,7 +299,7 @@ void Compositor::draw_tile(const PhysRect& r, const PhysRect& t, const Pixmap& f
     for (size_t i = 0; i < layout_.controls.size(); ++i) {
         const auto id = static_cast<ControlId>(i);
         if (!control_rects_[i].overlaps(t) || !visible(id)) continue;
-        draw_widget(id, t, states[i]);
+        draw_widget(tile, canvas, id, t, states[i]);
     }
 
     if (const std::optional<PhysRect> b = badge_rect(); b && b->overlaps(t)) {
@@ -323,9 +327,8 @@ void Compositor::draw_tile(const PhysRect& r, const PhysRect& t, const Pixmap& f
     canvas.flush();
 }
 
-void Compositor::draw_widget(ControlId id, const PhysRect& t, const ControlState& state) {
-    Pixmap& tile = tile_->pixels;
-    Canvas& canvas = *tile_->canvas;
+void Compositor::draw_widget(Pixmap& tile, Canvas& canvas, ControlId id, const PhysRect& t,
+                             const ControlState& state) {
     cairo_t* cr = canvas.cr();
     Widget& widget = *widgets_[id];
 

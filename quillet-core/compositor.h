@@ -92,9 +92,11 @@ class Compositor {
     std::optional<PhysRect> badge_rect() const;
     void damage_badge();
     void cut_crops();
-    void draw_tile(const PhysRect& r, const PhysRect& t, const Pixmap& faceplate,
+    // Draws everything under `t` (frame pixels) into the top-left corner of `tile`.
+    void draw_tile(Pixmap& tile, Canvas& canvas, const PhysRect& t, const Pixmap& faceplate,
                    std::span<const ControlState> states);
-    void draw_widget(ControlId id, const PhysRect& t, const ControlState& state);
+    void draw_widget(Pixmap& tile, Canvas& canvas, ControlId id, const PhysRect& t,
+                     const ControlState& state);
     void apply_scale(float scale);
     void ensure_tile();
 

@@ -188,22 +188,27 @@ TEST(Compositor, DamageIsClippedAndKeptFreeOfContainedRectangles) {
 
 TEST(Compositor, MergesDamageOnlyUnderOverlays) {
     const PhysRect a{40, 45, 20, 10}, b{100, 80, 20, 20}, far{150, 5, 10, 10};
+    // Merging under the second overlay makes a box that reaches under the first one, which
+    // takes a second pass.
+    const PhysRect d1{10, 10, 10, 10}, d3{35, 45, 70, 60}, d4{45, 30, 60, 75};
     struct Case {
-        std::optional<Rect> overlay;
+        std::vector<Rect> overlays;
+        std::vector<PhysRect> damage;
         std::vector<PhysRect> want;
     };
     const Case cases[] = {
-        {std::nullopt, {a, b, far}},
-        {Rect{50, 50, 60, 40}, {far, {40, 45, 80, 55}}},
-        {Rect{0, 100, 10, 10}, {a, b, far}},  // an overlay away from the damage
+        {{}, {a, b, far}, {a, b, far}},
+        {{{50, 50, 60, 40}}, {a, b, far}, {far, {40, 45, 80, 55}}},
+        {{{0, 100, 10, 10}}, {a, b, far}, {a, b, far}},  // an overlay away from the damage
+        {{{0, 0, 40, 40}, {100, 100, 40, 40}}, {d1, d3, d4}, {{10, 10, 95, 95}}},
     };
     for (const Case& c : cases) {
         Editor e;
-        if (c.overlay) e.comp.push_overlay(std::make_shared<Panel>(*c.overlay));
+        for (const Rect& o : c.overlays) e.comp.push_overlay(std::make_shared<Panel>(o));
         e.settle();
-        for (const PhysRect& r : {a, b, far}) e.comp.damage(r);
+        for (const PhysRect& r : c.damage) e.comp.damage(r);
         e.comp.prepare();
-        EXPECT_EQ(e.comp.damage_list(), c.want);
+        EXPECT_EQ(e.comp.damage_list(), c.want) << c.overlays.size();
     }
 }
 
@@ -221,12 +226,14 @@ TEST(Compositor, ScaleSetsTheFrameAndDamagesAllOfIt) {
     Compositor comp = Compositor::with_widgets(layout, {});
     EXPECT_EQ(comp.frame_size(), (FrameSize{1120, 546}));
     for (const Case& c : cases) {
-        comp.damage_list();
+        comp.damage({0, 0, 5, 5});
         comp.set_scale(c.scale);
         EXPECT_EQ(comp.frame_size(), c.want) << c.scale;
         EXPECT_EQ(comp.damage_list(),
                   (std::vector<PhysRect>{{0, 0, int32_t(c.want.width), int32_t(c.want.height)}}));
     }
+    const Layout tiny{{}, {}, 0.2f, 0};
+    EXPECT_EQ(Compositor::with_widgets(tiny, {}).frame_size(), (FrameSize{1, 1}));
 }
 
 TEST(Compositor, PageSwitchDamagesTheGroupAndDrawsOnlyTheShownPage) {
