@@ -76,6 +76,7 @@ EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
       shown_pages_(page_groups_.size(), 0),
       engine_cursor_(model_.log().end()) {
     watchers_.resize(model_.size());
+    presets_.app = AppVersion{display_name_, version_};
     for (std::size_t g = 0; g < page_groups_.size(); ++g)
         link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
 }
@@ -93,6 +94,7 @@ EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
       shown_pages_(page_groups_.size(), 0),
       engine_cursor_(model_.log().end()) {
     build_controls(std::move(bindings));
+    presets_.app = AppVersion{display_name_, version_};
     for (std::size_t g = 0; g < page_groups_.size(); ++g)
         link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
 }

@@ -215,13 +215,18 @@ class EditorState {
     // Mixes the bits of `now` into the seed on the first call only.
     void first_tick(double now);
 
-    // A message for the status line (shown for 1.5 s by the view).
-    const std::optional<std::string>& status() const noexcept { return presets_.status; }
-    void set_status(std::optional<std::string> text) { presets_.status = std::move(text); }
+    // The preset message shown in place of the preset name for a moment (1.5 s, by the view).
+    const std::optional<std::string>& message() const noexcept { return presets_.message; }
+    void set_message(std::optional<std::string> text) { presets_.message = std::move(text); }
 
     // The preset commands and importer the view calls; they do nothing until set.
     EditorCommands& commands() noexcept { return *commands_; }
     void set_commands(std::unique_ptr<EditorCommands> commands);
+
+    // Set when something the host keeps in its project changed outside a parameter edit (a
+    // preset load): the shell tells the host its state is dirty, then clears it.
+    void mark_state_changed() noexcept { state_changed_ = true; }
+    bool take_state_changed() noexcept { return std::exchange(state_changed_, false); }
 
     // ---- the view's reader of the change log ----
 
@@ -252,6 +257,7 @@ class EditorState {
     double last_input_ms_ = 0.0;
     uint64_t random_seed_ = 0;
     bool ticked_ = false;
+    bool state_changed_ = false;
     std::unique_ptr<EditorCommands> commands_ = std::make_unique<EditorCommands>();
     std::string display_name_;
     std::string version_;

@@ -7,6 +7,7 @@
 #include "quillet-core/skin_cache.h"
 #include "quillet-core/widget_factory.h"
 #include "quillet/live_widgets.h"
+#include "quillet/preset_field.h"
 
 namespace quillet {
 
@@ -60,6 +61,8 @@ std::vector<std::unique_ptr<Widget>> make_widgets(
             ew = (*maker)(state);
         } else if (c.kind == static_cast<uint16_t>(Kind::Scope)) {
             ew = std::make_shared<LiveScope>(state.live().scope_config);
+        } else if (c.kind == static_cast<uint16_t>(Kind::Preset)) {
+            ew = std::make_shared<PresetField>();
         } else if (c.kind == static_cast<uint16_t>(Kind::Meter)) {
             ew = std::make_shared<LiveMeter>(id, state.live().meter_config);
         } else if (c.kind == static_cast<uint16_t>(Kind::Canvas)) {
@@ -71,8 +74,6 @@ std::vector<std::unique_ptr<Widget>> make_widgets(
             drawn.emplace_back(id, ew);
             widgets.push_back(std::make_unique<widget::Drawn>(std::move(ew)));
         } else {
-            // Dropdown and preset controls draw their box here; their text comes with the
-            // dropdown field and the preset name box.
             widgets.push_back(widget_for(c, skins));
         }
     }
@@ -289,7 +290,7 @@ void EditorView::tick(EditorState& state, double now) {
     }
     if (status_ && now >= status_expiry_) {
         status_.reset();
-        state.set_status(std::nullopt);
+        state.set_message(std::nullopt);
     }
     state.pump();
     read_telemetry(state, now);
@@ -346,7 +347,7 @@ void EditorView::sync_pages(EditorState& state) {
 
 void EditorView::sync(EditorState& state) {
     // Status text.
-    const auto& status = state.status();
+    const auto& status = state.message();
     if (status && status != status_) {
         status_ = status;
         status_expiry_ = state.last_input_ms() + kStatusMs;

@@ -3,12 +3,15 @@
 // changed since, and the presets the editor can reach (the user store and the factory table).
 // Part of the editor state; main thread only. It lives as long as the editor state.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "quillet-model/app_version.h"
 #include "quillet-model/preset.h"
+#include "quillet-model/preset_io.h"
 #include "quillet-model/preset_store.h"
 
 namespace quillet {
@@ -44,8 +47,15 @@ struct PresetSession {
     // Set when the editor's changes reach the engine while no preset is being loaded; loading
     // or saving a preset clears it.
     bool modified = false;
-    // A message for the status line, shown for a moment by the view.
-    std::optional<std::string> status;
+    // A short message shown in place of the name (saved, imported, an error); the view clears
+    // it 1500 ms after it changed.
+    std::optional<std::string> message;
+    // The folder Save As suggests (set by a random sound, cleared by every load).
+    std::optional<std::string> suggested_folder;
+    // The program's identity, stamped into saved presets and checked on imports.
+    std::optional<AppVersion> app;
+    // The file dialogs of import and export; none where the platform has none.
+    std::shared_ptr<PresetIo> io;
     // True while a preset is being applied, so its values do not mark the sound modified.
     bool loading = false;
 
