@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quillet-core/compositor.h"
+#include "quillet-core/widget_factory.h"
 #include "quillet-core/embedded_raster.h"
 
 namespace {
@@ -139,10 +140,8 @@ class StandIn final : public Widget {
     uint16_t kind_;
 };
 
-// The widget each control gets: default_widget(kind) once the widget kit is in.
-std::unique_ptr<Widget> bench_widget(uint16_t kind) {
-    return std::make_unique<StandIn>(kind);
-}
+// The widget each control gets in the vector run: the widget kit's own drawn widget.
+std::unique_ptr<Widget> bench_widget(uint16_t kind) { return default_widget(kind); }
 
 // Draws nothing: what the compositor costs on its own (faceplate, crops, tile copies).
 class Nothing final : public Widget {
