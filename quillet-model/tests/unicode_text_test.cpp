@@ -48,7 +48,7 @@ TEST(UnicodeText, MessageQuoteEscapesAndCuts) {
         {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
         {"del\x7F c1\xC2\x9B", "del\\x7F c1\\xC2\\x9B"},
         {"bad\xFF\xC3", "bad\\xFF\\xC3"},
-        {"\xEF\xBB\xBFbom", "\\xEF\\xBB\\xBFbom"},
+        {"\xEF\xBB\xBF" "bom", "\\xEF\\xBB\\xBFbom"},
         {"rtl\u202Eoverride", "rtl\\xE2\\x80\\xAEoverride"},
         {"back\\slash", "back\\slash"},
         {long_line, cut},
