@@ -150,6 +150,19 @@ int run(int argc, char** argv) {
         *slot = std::move(*target);
     }
 
+    // The summary goes to standard error when standard output is where a file is streamed
+    // (-o /dev/stdout into a pipe), so that it does not end up inside the file.
+    std::FILE* summary = stdout;
+    struct stat out_st {};
+    if (::fstat(STDOUT_FILENO, &out_st) == 0) {
+        for (const auto* t : {&wav_target, &state_target, &preset_target}) {
+            struct stat st {};
+            if (*t && (*t)->kind == OutputKind::stream && ::stat((*t)->path.c_str(), &st) == 0 &&
+                st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino)
+                summary = stderr;
+        }
+    }
+
     auto plugin_path = find_plugin(o);
     if (!plugin_path) return fail(plugin_path.error());
     auto loaded = ClapPlugin::load(*plugin_path);
@@ -198,12 +211,12 @@ int run(int argc, char** argv) {
     }
     if (!render) {
         if (auto w = write_output(*preset_target, preset_out); !w) return fail(w.error());
-        std::printf("%s\n", plugin.description().c_str());
+        std::fprintf(summary, "%s\n", plugin.description().c_str());
         if (preset)
-            std::printf("preset \"%s\" from %s\n", quillet::message_quote(preset->name).c_str(),
+            std::fprintf(summary, "preset \"%s\" from %s\n", quillet::message_quote(preset->name).c_str(),
                         o.preset.c_str());
-        for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
-        std::printf("saved preset to %s\n", o.save_preset.c_str());
+        for (const std::string& a : applied) std::fprintf(summary, "set %s\n", a.c_str());
+        std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
         return 0;
     }
 
@@ -244,36 +257,36 @@ int run(int argc, char** argv) {
     }
 
     const double seconds = static_cast<double>(report->frames) / plan.sample_rate;
-    std::printf("%s\n", plugin.description().c_str());
+    std::fprintf(summary, "%s\n", plugin.description().c_str());
     if (preset)
-        std::printf("preset \"%s\" from %s\n", quillet::message_quote(preset->name).c_str(),
+        std::fprintf(summary, "preset \"%s\" from %s\n", quillet::message_quote(preset->name).c_str(),
                     o.preset.c_str());
     for (const std::string& a : applied)
-        std::printf("%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
-    std::printf("wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
+        std::fprintf(summary, "%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
+    std::fprintf(summary, "wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
                 static_cast<unsigned long long>(report->frames), o.rate,
                 o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
-    std::printf("left   peak %s  RMS %s\n", dbfs_text(report->left.peak()).c_str(),
+    std::fprintf(summary, "left   peak %s  RMS %s\n", dbfs_text(report->left.peak()).c_str(),
                 dbfs_text(report->left.rms()).c_str());
-    std::printf("right  peak %s  RMS %s\n", dbfs_text(report->right.peak()).c_str(),
+    std::fprintf(summary, "right  peak %s  RMS %s\n", dbfs_text(report->right.peak()).c_str(),
                 dbfs_text(report->right.rms()).c_str());
     if (report->process_seconds > 0.0 && seconds > 0.0) {
         // Time inside process over the length rendered: below 1 is faster than real time.
         const double factor = report->process_seconds / seconds;
-        std::printf(
+        std::fprintf(summary, 
             "real-time factor %.4f (%.1fx %s than real time), latency %u samples compensated\n",
             factor, factor <= 1.0 ? 1.0 / factor : factor, factor <= 1.0 ? "faster" : "slower",
             report->latency);
     }
     if (report->midi_dropped > 0)
-        std::printf("note: %llu MIDI events dropped (the note input takes no MIDI)\n",
+        std::fprintf(summary, "note: %llu MIDI events dropped (the note input takes no MIDI)\n",
                     static_cast<unsigned long long>(report->midi_dropped));
     if (!report->left.finite() || !report->right.finite())
         return fail("the plug-in produced non-finite samples");
-    if (!o.state_out.empty()) std::printf("saved state to %s\n", o.state_out.c_str());
-    if (!o.save_preset.empty()) std::printf("saved preset to %s\n", o.save_preset.c_str());
+    if (!o.state_out.empty()) std::fprintf(summary, "saved state to %s\n", o.state_out.c_str());
+    if (!o.save_preset.empty()) std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
     const std::string log = plugin.take_log();
-    if (!log.empty()) std::printf("plug-in said: %s\n", shown(log).c_str());
+    if (!log.empty()) std::fprintf(summary, "plug-in said: %s\n", shown(log).c_str());
     return 0;
 }
 

@@ -126,8 +126,8 @@ TEST_F(Hostile, AFifoGetsTheWavStreamedWithAnHonestHeader) {
     const std::string fifo = at("out.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const bool fixed_length : {true, false}) {
-        std::vector<std::string> args = {"--notes", "60:127:0:0.5"};
-        if (fixed_length) args.insert(args.end(), {"--seconds", "0.75"});
+        std::vector<std::string> args = {"--notes", "60:127:0:0.25"};
+        if (fixed_length) args.insert(args.end(), {"--seconds", "0.4"});
         // The same render into a file, to compare with.
         std::vector<std::string> to_file = args;
         to_file.insert(to_file.end(), {"-o", at("file.wav")});
@@ -148,7 +148,7 @@ TEST_F(Hostile, AFifoGetsTheWavStreamedWithAnHonestHeader) {
         ASSERT_NE(data, std::string::npos);
         const uint64_t sample_bytes = bytes.size() - data - 8;
         if (fixed_length) {
-            EXPECT_EQ(sample_bytes, 36000u * 8);
+            EXPECT_EQ(sample_bytes, 19200u * 8);
             EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
             EXPECT_EQ(u32_at(bytes, data + 4), sample_bytes);
         } else {
