@@ -55,8 +55,8 @@ std::expected<std::vector<uint8_t>, std::string> read_input_file(const std::stri
     if (::fstat(fd.get(), &st) != 0) return error("open", std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return error("open", not_regular(st.st_mode));
     auto too_large = [&] {
-        return std::unexpected(format_text("{} \"{}\" is larger than {} MiB", what, path,
-                                           max_bytes >> 20));
+        return std::unexpected(
+            format_text("{} \"{}\" is larger than {} MiB", what, path, max_bytes >> 20));
     };
     if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large();
     const int flags = ::fcntl(fd.get(), F_GETFL);

@@ -64,14 +64,16 @@ std::expected<OutputTarget, std::string> plan_output(const std::string& name) {
             return t;
         }
         if (!S_ISREG(st.st_mode))
-            return std::unexpected(format_text("cannot write \"{}\": {}", name, kind_of(st.st_mode)));
+            return std::unexpected(
+                format_text("cannot write \"{}\": {}", name, kind_of(st.st_mode)));
     } else if (errno != ENOENT) {
         return std::unexpected(format_text("cannot create \"{}\": {}", name, std::strerror(errno)));
     }
     // A regular file, or a name still to be created (perhaps through a dangling link).
     auto path = follow_links(name);
     if (!path)
-        return std::unexpected(format_text("cannot create \"{}\": {}", name, std::strerror(path.error())));
+        return std::unexpected(
+            format_text("cannot create \"{}\": {}", name, std::strerror(path.error())));
     const std::string folder = folder_of(*path);
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0)

@@ -82,7 +82,8 @@ void append_frames(std::vector<uint8_t>& out, SampleFormat format, std::span<con
             if (format == SampleFormat::f32) {
                 put_u32(out, std::bit_cast<uint32_t>(x));
             } else {
-                const double scaled = std::isnan(x) ? 0.0 : std::clamp(x * 8388608.0, -8388608.0, 8388607.0);
+                const double scaled =
+                    std::isnan(x) ? 0.0 : std::clamp(x * 8388608.0, -8388608.0, 8388607.0);
                 const auto v = static_cast<int32_t>(std::lrint(scaled));
                 const auto u = static_cast<uint32_t>(v);
                 out.push_back(static_cast<uint8_t>(u));

@@ -12,11 +12,11 @@
 namespace ostrel::render {
 
 struct WavWriter::Handle {
-    std::string name;             // the name asked for, for messages
-    SNDFILE* file = nullptr;      // a file written by libsndfile
-    std::string temp_path;        // its temporary name; removed on destruction unless renamed
-    std::string path;             // where close() renames it to (empty: virtual, no rename)
-    int fd = -1;                  // a stream
+    std::string name;         // the name asked for, for messages
+    SNDFILE* file = nullptr;  // a file written by libsndfile
+    std::string temp_path;    // its temporary name; removed on destruction unless renamed
+    std::string path;         // where close() renames it to (empty: virtual, no rename)
+    int fd = -1;              // a stream
     SampleFormat format = SampleFormat::f32;
     std::optional<uint64_t> stream_frames;  // the length a stream's header states
     ~Handle() {
@@ -146,9 +146,9 @@ std::expected<void, std::string> WavWriter::close() {
         h.fd = -1;
         if (h.stream_frames && frames_ != *h.stream_frames) {
             ::close(fd);
-            return std::unexpected(format_text(
-                "cannot finish \"{}\": {} frames written, its header states {}", h.name, frames_,
-                *h.stream_frames));
+            return std::unexpected(
+                format_text("cannot finish \"{}\": {} frames written, its header states {}", h.name,
+                            frames_, *h.stream_frames));
         }
         if (::close(fd) != 0)
             return std::unexpected(
@@ -160,7 +160,8 @@ std::expected<void, std::string> WavWriter::close() {
     h.file = nullptr;
     sf_write_sync(f);
     if (sf_close(f) != 0)
-        return std::unexpected(format_text("cannot finish \"{}\": {}", h.name, sf_strerror(nullptr)));
+        return std::unexpected(
+            format_text("cannot finish \"{}\": {}", h.name, sf_strerror(nullptr)));
     if (h.path.empty()) return {};
     if (std::rename(h.temp_path.c_str(), h.path.c_str()) != 0)
         return std::unexpected(

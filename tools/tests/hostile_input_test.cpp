@@ -102,7 +102,8 @@ class FifoReader {
             for (;;) {
                 const bool last = done_.load();
                 ssize_t n = 0;
-                while ((n = ::read(fd_, buf, sizeof buf)) > 0) bytes_.append(buf, static_cast<std::size_t>(n));
+                while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+                    bytes_.append(buf, static_cast<std::size_t>(n));
                 if (last) return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -165,8 +166,8 @@ TEST_F(Hostile, AFifoGetsTheWavStreamedWithAnHonestHeader) {
 
 TEST_F(Hostile, ACharacterDeviceIsWrittenToNotReplaced) {
     const std::string device = null_device();
-    const Finished f = render({"--notes", "60:127:0:0.2", "--state-out", device, "--save-preset",
-                               device, "-o", device});
+    const Finished f = render(
+        {"--notes", "60:127:0:0.2", "--state-out", device, "--save-preset", device, "-o", device});
     EXPECT_EQ(f.status, 0) << f.err;
     struct stat st {};
     ASSERT_EQ(::lstat(device.c_str(), &st), 0);
@@ -265,12 +266,14 @@ TEST_F(Hostile, InputsMustBeRegularFiles) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--midi", fifo}, "cannot open MIDI file \"" + fifo + "\": it is a FIFO, not a regular file"},
+        {{"--midi", fifo},
+         "cannot open MIDI file \"" + fifo + "\": it is a FIFO, not a regular file"},
         {{"--demo", "--preset", fifo},
          "cannot open preset file \"" + fifo + "\": it is a FIFO, not a regular file"},
         {{"--demo", "--state-in", fifo},
          "cannot open state file \"" + fifo + "\": it is a FIFO, not a regular file"},
-        {{"--midi", at("folder")}, "cannot open MIDI file \"" + at("folder") + "\": it is a directory"},
+        {{"--midi", at("folder")},
+         "cannot open MIDI file \"" + at("folder") + "\": it is a directory"},
         {{"--midi", "/dev/zero"},
          "cannot open MIDI file \"/dev/zero\": it is a character device, not a regular file"},
         {{"--midi", at("absent.mid")},
@@ -292,9 +295,8 @@ TEST_F(Hostile, InputsMustBeRegularFiles) {
 TEST_F(Hostile, ASignalDuringTheRenderRemovesThePartialFile) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string wav = at("long.wav");
-        RenderProcess p({"--plugin", fixture, "--notes", "60:127:0:1", "--seconds", "3600", "-o",
-                         wav},
-                        dir);
+        RenderProcess p(
+            {"--plugin", fixture, "--notes", "60:127:0:1", "--seconds", "3600", "-o", wav}, dir);
         const std::string partial = wav + ".partial-" + std::to_string(p.pid());
         // Wait until the render is writing.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -340,8 +342,8 @@ TEST_F(Hostile, TextFromFilesIsEscapedAndCutInMessages) {
                          "\": it is a \\x1B]0;owned\\x07\\x1B[2JEvil preset, not ostrel\n");
 
     // A byte-order mark is accepted; the preset's name reaches the terminal escaped.
-    f = render({"--notes", "60:127:0:0.1", "--seconds", "0.1", "--preset", at("bom.preset"), "-o",
-                wav});
+    f = render(
+        {"--notes", "60:127:0:0.1", "--seconds", "0.1", "--preset", at("bom.preset"), "-o", wav});
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_NE(f.out.find("preset \"\\x1B[31mRed\""), std::string::npos) << f.out;
     EXPECT_EQ(f.out.find('\x1B'), std::string::npos);

@@ -31,7 +31,7 @@ inline std::string slurp(const std::string& path) {
 struct Finished {
     bool exited = false;  // exited normally with `status`
     int status = -1;
-    int signal = 0;        // the signal that ended it, if one did
+    int signal = 0;  // the signal that ended it, if one did
     bool timed_out = false;
     std::string out, err;
 };

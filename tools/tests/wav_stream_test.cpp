@@ -57,7 +57,8 @@ TEST(WavStreamHeader, SizesAreExactKnownInRf64OrMarkedUnknown) {
         EXPECT_EQ(tag_at(h, 8), "WAVE");
         EXPECT_EQ(tag_at(h, h.size() - 8), "data") << what;
         EXPECT_EQ(u32_at(h, h.size() - 4), c.data_size) << what;
-        const uint32_t riff_size = c.riff_size ? c.riff_size : static_cast<uint32_t>(h.size() - 8 + c.data_size);
+        const uint32_t riff_size =
+            c.riff_size ? c.riff_size : static_cast<uint32_t>(h.size() - 8 + c.data_size);
         EXPECT_EQ(u32_at(h, 4), riff_size) << what;
         const std::size_t fmt = find_chunk(h, "fmt ");
         ASSERT_NE(fmt, std::string::npos);
@@ -82,11 +83,11 @@ TEST(WavStreamHeader, AStreamReadsBackThroughLibsndfile) {
     }
     for (const auto format : {SampleFormat::f32, SampleFormat::s24}) {
         for (const bool known : {true, false}) {
-            std::vector<uint8_t> bytes =
-                wav_stream_header(48000, format, known ? std::optional<uint64_t>(777) : std::nullopt);
+            std::vector<uint8_t> bytes = wav_stream_header(
+                48000, format, known ? std::optional<uint64_t>(777) : std::nullopt);
             append_frames(bytes, format, left, right);
-            const std::string path = ::testing::TempDir() + "ostrel_wav_stream_" +
-                                     std::to_string(getpid()) + ".wav";
+            const std::string path =
+                ::testing::TempDir() + "ostrel_wav_stream_" + std::to_string(getpid()) + ".wav";
             std::FILE* f = std::fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr);
             std::fwrite(bytes.data(), 1, bytes.size(), f);
