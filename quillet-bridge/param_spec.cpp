@@ -181,8 +181,8 @@ std::optional<float> ParamSpec::parse(std::string_view text) const {
     if (ec == std::errc::result_out_of_range) {
         // Beyond double range: too small a magnitude reads as zero, too large fails below.
         const std::size_t e = number.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < number.size() &&
-                          number[e + 1] == '-';
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
         if (!tiny) return std::nullopt;
         value = 0.0;
     } else if (ec != std::errc{}) {

@@ -86,9 +86,9 @@ TEST_F(Params, TextConversion) {
         clap_id id;
         const char* text;
         double value;
-    } entries[] = {{cutoff, "1e4", 10000.0},    {cutoff, "2.5e3 Hz", 2500.0},
-                   {cutoff, "1E4", 10000.0},    {cutoff, "2.5 kHz", 2500.0},
-                   {delay, "1.5 s", 1500.0},    {decay, "500 ms", 0.5},
+    } entries[] = {{cutoff, "1e4", 10000.0}, {cutoff, "2.5e3 Hz", 2500.0},
+                   {cutoff, "1E4", 10000.0}, {cutoff, "2.5 kHz", 2500.0},
+                   {delay, "1.5 s", 1500.0}, {decay, "500 ms", 0.5},
                    {cutoff, "800 Hz", 800.0}};
     for (const auto& e : entries) {
         ASSERT_TRUE(p->text_to_value(plugin(), e.id, e.text, &back)) << e.text;

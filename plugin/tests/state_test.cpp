@@ -182,8 +182,7 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         {Blob().raw("QLTS").u32(3).bytes, "state is truncated"},
         {Blob().raw("QLTS").u32(4).u32(0).f32(1.0f).u32(0).bytes,
          "state version 4 is newer than this build supports (3)"},
-        {Blob().raw("QLTS").u32(0).u32(0).bytes,
-         "state version 0 is not a valid version"},
+        {Blob().raw("QLTS").u32(0).u32(0).bytes, "state version 0 is not a valid version"},
         {Blob().raw("QLTS").u32(1).u32(3).u32(0).f32(1.0f).bytes, "state is truncated"},
     };
     for (int byte = 0; byte < 4; ++byte) {
@@ -197,8 +196,7 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         EXPECT_FALSE(load(inst, c.bytes)) << c.detail;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "labs.tolvane.ostrel: " + c.detail + "\n");
-        EXPECT_EQ(host.log_messages(),
-                  std::vector<std::string>{"invalid state: " + c.detail});
+        EXPECT_EQ(host.log_messages(), std::vector<std::string>{"invalid state: " + c.detail});
         EXPECT_TRUE(host.calls("params.rescan").empty());
         EXPECT_EQ(save(inst), before) << c.detail;
     }
@@ -240,10 +238,12 @@ TEST_F(State, AnOversizedBlobIsRefusedBeforeItIsReadWhole) {
     EXPECT_LE(src.at, (1u << 20) + 65536u);
     ASSERT_EQ(host.log_messages().size(), 1u);
     const std::string& line = host.log_messages()[0];
-    EXPECT_EQ(line, "invalid state: state is larger than 1 MiB, more than this plug-in ever writes");
+    EXPECT_EQ(line,
+              "invalid state: state is larger than 1 MiB, more than this plug-in ever writes");
     EXPECT_EQ(line.find("details on stderr"), std::string::npos);
-    EXPECT_EQ(err, "labs.tolvane.ostrel: state is larger than 1 MiB, more than this plug-in ever "
-                   "writes\n");
+    EXPECT_EQ(err,
+              "labs.tolvane.ostrel: state is larger than 1 MiB, more than this plug-in ever "
+              "writes\n");
     EXPECT_EQ(save(inst), before);
 }
 

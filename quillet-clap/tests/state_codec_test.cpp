@@ -530,12 +530,14 @@ TEST(StateCodec, ReadAllStopsOnceTheLimitIsPassed) {
 
     // Exactly the limit is still read.
     served = 0;
-    auto exact = read_all([&](uint8_t* p, uint64_t cap) -> int64_t {
-        const uint64_t n = std::min<uint64_t>(cap, 10000 - served);
-        std::memset(p, 'x', n);
-        served += n;
-        return static_cast<int64_t>(n);
-    }, 10000);
+    auto exact = read_all(
+        [&](uint8_t* p, uint64_t cap) -> int64_t {
+            const uint64_t n = std::min<uint64_t>(cap, 10000 - served);
+            std::memset(p, 'x', n);
+            served += n;
+            return static_cast<int64_t>(n);
+        },
+        10000);
     ASSERT_TRUE(exact.has_value());
     EXPECT_EQ(exact->size(), 10000u);
     served = 0;

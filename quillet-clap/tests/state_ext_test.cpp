@@ -134,8 +134,7 @@ TEST(StateExt, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "labs.tolvane.ostrel: " + c.detail + "\n")
             << c.what;
-        EXPECT_EQ(inst.host.log_messages(),
-                  std::vector<std::string>{"invalid state: " + c.detail})
+        EXPECT_EQ(inst.host.log_messages(), std::vector<std::string>{"invalid state: " + c.detail})
             << c.what;
         EXPECT_TRUE(inst.host.calls("params.rescan").empty()) << c.what;
         EXPECT_EQ(inst.save(), before) << c.what;

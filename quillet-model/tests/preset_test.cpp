@@ -156,8 +156,7 @@ TEST(PresetParse, ByteOrderMarkAndUntrustedTextInMessages) {
     ASSERT_FALSE(long_line.has_value());
     EXPECT_EQ(long_line.error(),
               "line 2: expected `key = value`, found \"" + std::string(79, 'z') + "\u2026\"");
-    EXPECT_EQ(parse("name = x\np1 = \x1B[2J\n").error(),
-              "line 2: \"\\x1B[2J\" is not a number");
+    EXPECT_EQ(parse("name = x\np1 = \x1B[2J\n").error(), "line 2: \"\\x1B[2J\" is not a number");
     EXPECT_EQ(parse(std::string("name = x\np1\0junk = 1\n", 21)).error(),
               "line 2: unknown key \"p1\\x00junk\" (expected `format`, `product`, `version`, "
               "`name`, `category`, `author`, `comment` or `p<id>`)");

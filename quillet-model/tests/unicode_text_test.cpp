@@ -48,13 +48,16 @@ TEST(UnicodeText, MessageQuoteEscapesAndCuts) {
         {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
         {"del\x7F c1\xC2\x9B", "del\\x7F c1\\xC2\\x9B"},
         {"bad\xFF\xC3", "bad\\xFF\\xC3"},
-        {"\xEF\xBB\xBF" "bom", "\\xEF\\xBB\\xBFbom"},
+        {"\xEF\xBB\xBF"
+         "bom",
+         "\\xEF\\xBB\\xBFbom"},
         {"rtl\u202Eoverride", "rtl\\xE2\\x80\\xAEoverride"},
         {"back\\slash", "back\\slash"},
         {long_line, cut},
         {std::string(80, 'a'), std::string(80, 'a')},
         {std::string(81, 'a'), cut},
-        {std::string(100, '\x1B'), [] {
+        {std::string(100, '\x1B'),
+         [] {
              std::string s;
              for (int i = 0; i < 19; ++i) s += "\\x1B";  // 19 escapes of 4 characters fit in 79
              return s + "\u2026";

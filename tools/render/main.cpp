@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "quillet-model/unicode_text.h"
 #include "tools/render/clap_host.h"
 #include "tools/render/cli.h"
 #include "tools/render/demo_phrase.h"
 #include "tools/render/event_schedule.h"
-#include "quillet-model/unicode_text.h"
 #include "tools/render/factory_option.h"
 #include "tools/render/input_file.h"
 #include "tools/render/midi_file.h"
@@ -141,9 +141,9 @@ int run(int argc, char** argv) {
     // Every output is checked before the plug-in is loaded, so that no render is wasted on a
     // file that cannot be written.
     std::optional<OutputTarget> wav_target, state_target, preset_target;
-    for (auto [name, slot] : {std::pair{&o.output, &wav_target},
-                              std::pair{&o.state_out, &state_target},
-                              std::pair{&o.save_preset, &preset_target}}) {
+    for (auto [name, slot] :
+         {std::pair{&o.output, &wav_target}, std::pair{&o.state_out, &state_target},
+          std::pair{&o.save_preset, &preset_target}}) {
         if (name->empty() || (slot == &wav_target && !render)) continue;
         auto target = plan_output(*name);
         if (!target) return fail(target.error());
@@ -213,8 +213,8 @@ int run(int argc, char** argv) {
         if (auto w = write_output(*preset_target, preset_out); !w) return fail(w.error());
         std::fprintf(summary, "%s\n", plugin.description().c_str());
         if (preset)
-            std::fprintf(summary, "preset \"%s\" from %s\n", quillet::message_quote(preset->name).c_str(),
-                        o.preset.c_str());
+            std::fprintf(summary, "preset \"%s\" from %s\n",
+                         quillet::message_quote(preset->name).c_str(), o.preset.c_str());
         for (const std::string& a : applied) std::fprintf(summary, "set %s\n", a.c_str());
         std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
         return 0;
@@ -259,32 +259,34 @@ int run(int argc, char** argv) {
     const double seconds = static_cast<double>(report->frames) / plan.sample_rate;
     std::fprintf(summary, "%s\n", plugin.description().c_str());
     if (preset)
-        std::fprintf(summary, "preset \"%s\" from %s\n", quillet::message_quote(preset->name).c_str(),
-                    o.preset.c_str());
+        std::fprintf(summary, "preset \"%s\" from %s\n",
+                     quillet::message_quote(preset->name).c_str(), o.preset.c_str());
     for (const std::string& a : applied)
         std::fprintf(summary, "%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
-    std::fprintf(summary, "wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
-                static_cast<unsigned long long>(report->frames), o.rate,
-                o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
+    std::fprintf(summary, "wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(),
+                 seconds, static_cast<unsigned long long>(report->frames), o.rate,
+                 o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
     std::fprintf(summary, "left   peak %s  RMS %s\n", dbfs_text(report->left.peak()).c_str(),
-                dbfs_text(report->left.rms()).c_str());
+                 dbfs_text(report->left.rms()).c_str());
     std::fprintf(summary, "right  peak %s  RMS %s\n", dbfs_text(report->right.peak()).c_str(),
-                dbfs_text(report->right.rms()).c_str());
+                 dbfs_text(report->right.rms()).c_str());
     if (report->process_seconds > 0.0 && seconds > 0.0) {
         // Time inside process over the length rendered: below 1 is faster than real time.
         const double factor = report->process_seconds / seconds;
-        std::fprintf(summary, 
+        std::fprintf(
+            summary,
             "real-time factor %.4f (%.1fx %s than real time), latency %u samples compensated\n",
             factor, factor <= 1.0 ? 1.0 / factor : factor, factor <= 1.0 ? "faster" : "slower",
             report->latency);
     }
     if (report->midi_dropped > 0)
         std::fprintf(summary, "note: %llu MIDI events dropped (the note input takes no MIDI)\n",
-                    static_cast<unsigned long long>(report->midi_dropped));
+                     static_cast<unsigned long long>(report->midi_dropped));
     if (!report->left.finite() || !report->right.finite())
         return fail("the plug-in produced non-finite samples");
     if (!o.state_out.empty()) std::fprintf(summary, "saved state to %s\n", o.state_out.c_str());
-    if (!o.save_preset.empty()) std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
+    if (!o.save_preset.empty())
+        std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
     const std::string log = plugin.take_log();
     if (!log.empty()) std::fprintf(summary, "plug-in said: %s\n", shown(log).c_str());
     return 0;

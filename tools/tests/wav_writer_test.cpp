@@ -4,8 +4,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -137,7 +137,9 @@ struct HeaderSink {
         v.get_filelen = [](void* u) { return self(u).length; };
         v.seek = [](sf_count_t offset, int whence, void* u) {
             HeaderSink& s = self(u);
-            s.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s.pos + offset : s.length + offset;
+            s.pos = whence == SEEK_SET   ? offset
+                    : whence == SEEK_CUR ? s.pos + offset
+                                         : s.length + offset;
             return s.pos;
         };
         v.read = [](void* p, sf_count_t n, void* u) {
@@ -162,7 +164,8 @@ struct HeaderSink {
     }
     static HeaderSink& self(void* u) { return *static_cast<HeaderSink*>(u); }
     std::string tag(std::size_t at) const {
-        return std::string(head.begin() + static_cast<long>(at), head.begin() + static_cast<long>(at) + 4);
+        return std::string(head.begin() + static_cast<long>(at),
+                           head.begin() + static_cast<long>(at) + 4);
     }
     uint64_t u64(std::size_t at) const {
         uint64_t v = 0;
@@ -187,8 +190,8 @@ TEST(WavWriter, DataBeyondFourGibibytesGetsAnRf64Header) {
         uint64_t max_frames, written;
         const char* riff;
     };
-    for (const Case c : {Case{frames, frames, "RF64"}, Case{frames, 1000, "RIFF"},
-                         Case{1000, 1000, "RIFF"}}) {
+    for (const Case c :
+         {Case{frames, frames, "RF64"}, Case{frames, 1000, "RIFF"}, Case{1000, 1000, "RIFF"}}) {
         HeaderSink sink;
         SF_VIRTUAL_IO io = HeaderSink::io();
         auto w = WavWriter::open_virtual(io, &sink, 192000, SampleFormat::f32,
