@@ -237,7 +237,7 @@ TEST_F(State, AnOversizedBlobIsRefusedBeforeItIsReadWhole) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_LE(src.at, (1u << 20) + 65536u);
     ASSERT_EQ(host.log_messages().size(), 1u);
-    const std::string& line = host.log_messages()[0];
+    const std::string line = host.log_messages()[0];
     EXPECT_EQ(line,
               "invalid state: state is larger than 1 MiB, more than this plug-in ever writes");
     EXPECT_EQ(line.find("details on stderr"), std::string::npos);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -61,8 +63,13 @@ bool is_regular_file(const std::string& path) {
 
 std::expected<std::string, std::string> find_plugin(const Options& o) {
     if (!o.plugin.empty()) {
-        if (!is_regular_file(o.plugin))
-            return std::unexpected(format_text("no plug-in at \"{}\"", o.plugin));
+        struct stat st {};
+        if (::stat(o.plugin.c_str(), &st) != 0)
+            return std::unexpected(
+                format_text("no plug-in at \"{}\": {}", o.plugin, std::strerror(errno)));
+        if (!S_ISREG(st.st_mode))
+            return std::unexpected(
+                format_text("no plug-in at \"{}\": it is not a regular file", o.plugin));
         // A bare file name is that file here, not a name for dlopen to search the library
         // path for.
         if (o.plugin.find('/') == std::string::npos) return "./" + o.plugin;

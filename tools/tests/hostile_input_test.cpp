@@ -280,11 +280,14 @@ TEST_F(Hostile, InputsMustBeRegularFiles) {
          "cannot open MIDI file \"" + at("absent.mid") + "\": No such file or directory"},
         {{"--demo", "--preset", at("absent.preset")},
          "cannot open preset file \"" + at("absent.preset") + "\": No such file or directory"},
+        {{"--plugin", fifo, "--demo"}, "no plug-in at \"" + fifo + "\": it is not a regular file"},
+        {{"--plugin", at("absent.clap"), "--demo"},
+         "no plug-in at \"" + at("absent.clap") + "\": No such file or directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-o", wav});
-        const Finished f = render(args);
+        const Finished f = args[0] == "--plugin" ? run_render(args, dir) : render(args);
         EXPECT_FALSE(f.timed_out) << c.message;
         EXPECT_EQ(f.status, 1);
         EXPECT_EQ(f.err, "ostrel-render: " + c.message + "\n");
