@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,6 +164,44 @@ TEST_F(Hostile, AFifoGetsTheWavStreamedWithAnHonestHeader) {
         EXPECT_EQ(got.samples, want.samples) << fixed_length;
         EXPECT_FALSE(want.samples.empty());
     }
+}
+
+TEST_F(Hostile, StandardOutputIntoAPipeCarriesTheWavAndNothingElse) {
+    // ostrel-render -o /dev/stdout | another-program: the summary must not join the samples.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    std::string exe = OSTREL_RENDER_EXE;
+    std::vector<std::string> args = {exe,         "--plugin", fixture, "--notes",    "60:127:0:0.2",
+                                     "--seconds", "0.2",      "-o",    "/dev/stdout"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string err_path = at("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    std::string bytes;
+    char buf[65536];
+    ssize_t n = 0;
+    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0)
+        bytes.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << slurp(err_path);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);  // exactly the file, nothing after it
+    EXPECT_EQ(read_wav_bytes(at("piped.wav"), bytes).info.frames, 9600);
+    EXPECT_NE(slurp(err_path).find("wrote /dev/stdout"), std::string::npos) << slurp(err_path);
 }
 
 TEST_F(Hostile, ACharacterDeviceIsWrittenToNotReplaced) {
