@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace quillet::bridge {
 namespace {
@@ -20,6 +21,10 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -30,6 +35,16 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+// The factor that brings a number written in `written` into the parameter's `unit`: 1000 for
+// "kHz" on a Hz parameter and for "s" on a millisecond one, 1/1000 for "ms" on a second one,
+// else 1 (a unit that does not convert, or plain words, leave the number as written).
+double unit_scale(std::string_view written, std::string_view unit) {
+    if (unit == "Hz" && equals_ignoring_ascii_case(written, "kHz")) return 1000.0;
+    if (unit == "ms" && equals_ignoring_ascii_case(written, "s")) return 1000.0;
+    if (unit == "s" && equals_ignoring_ascii_case(written, "ms")) return 0.001;
+    return 1.0;
 }
 
 // Parameters of the skew form used by skewed tapers whose minimum is not above zero:
@@ -143,22 +158,40 @@ std::optional<float> ParamSpec::parse(std::string_view text) const {
             if (equals_ignoring_ascii_case(text, list[i])) return clamp(static_cast<float>(i));
         }
     }
-    // Longest prefix of an optional sign followed by digits and points; the rest (a unit,
-    // for example) is ignored. from_chars takes no leading '+', so it is skipped here.
+    // The number: an optional sign, digits and points, then an optional exponent ("1e4",
+    // "2.5E-3"). What follows it is a unit or a word: ignored, except a unit that scales the
+    // number into the parameter's own unit ("2.5 kHz" for Hz, "1.5 s" for ms, "20 ms" for s).
     std::size_t len = 0;
     if (len < text.size() && (text[len] == '+' || text[len] == '-')) ++len;
-    while (len < text.size() && ((text[len] >= '0' && text[len] <= '9') || text[len] == '.')) {
-        ++len;
+    while (len < text.size() && (is_digit(text[len]) || text[len] == '.')) ++len;
+    if (len < text.size() && (text[len] == 'e' || text[len] == 'E')) {
+        std::size_t exp_end = len + 1;
+        if (exp_end < text.size() && (text[exp_end] == '+' || text[exp_end] == '-')) ++exp_end;
+        const std::size_t digits_start = exp_end;
+        while (exp_end < text.size() && is_digit(text[exp_end])) ++exp_end;
+        if (exp_end > digits_start) len = exp_end;  // "2e" alone: the "e" belongs to the word
     }
     std::string_view number = text.substr(0, len);
     if (!number.empty() && number.front() == '+') number.remove_prefix(1);
     if (number.empty()) return std::nullopt;
-    float value = 0.0f;
+    double value = 0.0;
     auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                     std::chars_format::fixed);
-    if (ec != std::errc{} || ptr != number.data() + number.size()) return std::nullopt;
-    if (!std::isfinite(value)) return std::nullopt;
-    return clamp(value);
+                                     std::chars_format::general);
+    if (ptr != number.data() + number.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond double range: too small a magnitude reads as zero, too large fails below.
+        const std::size_t e = number.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        if (!tiny) return std::nullopt;
+        value = 0.0;
+    } else if (ec != std::errc{}) {
+        return std::nullopt;
+    }
+    value *= unit_scale(trim(text.substr(len)), unit);
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return clamp(static_cast<float>(value));
 }
 
 }  // namespace quillet::bridge

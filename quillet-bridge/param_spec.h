@@ -41,8 +41,10 @@ struct ParamSpec {
     // Display text: the label for lists and toggles, else fixed notation with `decimals` digits
     // and the unit after one space.
     std::string format(float v) const;
-    // Table value from text: a label (ASCII case ignored) or a leading number; clamped and
-    // rounded. Empty text, no number, or a non-finite number fail.
+    // Table value from text: a label (ASCII case ignored) or a leading number with an optional
+    // exponent; a trailing unit or word is ignored, except one that scales the number into this
+    // parameter's unit ("kHz" on Hz, "s" on ms, "ms" on s). Clamped and rounded. Empty text,
+    // no number, or a number beyond float range fail.
     std::optional<float> parse(std::string_view text) const;
 };
 

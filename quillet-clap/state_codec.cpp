@@ -117,8 +117,12 @@ std::string DecodeError::text() const {
         case Kind::BadMagic:
             return "not quillet state (bad magic)";
         case Kind::Version:
+            if (number == 0) return "state version 0 is not a valid version";
             return "state version " + std::to_string(number) +
                    " is newer than this build supports (" + std::to_string(kStateVersion) + ")";
+        case Kind::TooLarge:
+            return "state is larger than " + std::to_string(kMaxStateBytes >> 20) +
+                   " MiB, more than this plug-in ever writes";
         case Kind::Truncated:
             return "state is truncated";
         case Kind::InvalidId:
@@ -126,6 +130,10 @@ std::string DecodeError::text() const {
                    " has the invalid parameter id 0xFFFFFFFF";
     }
     return "state is invalid";
+}
+
+std::string invalid_state_text(const DecodeError& error) {
+    return std::string(kInvalidStatePrefix) + error.text();
 }
 
 std::string_view cut_text(std::string_view text, size_t max_bytes) {

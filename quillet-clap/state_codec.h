@@ -37,8 +37,14 @@ inline constexpr float kZoomFactors[5] = {0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 // The zoom factor closest to z; a tie keeps the smaller factor (0.875 gives 0.75).
 float nearest_zoom(double z);
 
+// The largest blob "clap.state" load accepts, bytes. The largest this program writes is
+// about 200 KiB (335 entries, and the preset name, comment and place at the 65535-byte cut
+// of a text); anything far beyond that is not our state, and is refused before it is read
+// whole.
+inline constexpr size_t kMaxStateBytes = size_t{1} << 20;
+
 // Texts the state calls hand to their caller (and so to the host's log).
-inline constexpr std::string_view kInvalidStateText = "invalid state (details on stderr)";
+inline constexpr std::string_view kInvalidStatePrefix = "invalid state: ";
 inline constexpr std::string_view kReadFailedText = "could not read state";
 inline constexpr std::string_view kWriteFailedText = "could not write state";
 inline constexpr std::string_view kEditorBusyText = "editor state is busy";
@@ -67,6 +73,7 @@ struct DecodeError {
     enum class Kind : uint8_t {
         BadMagic,   // fewer than 4 bytes, or not "QLTS"
         Version,    // version 0 or newer than kStateVersion; `number` is the stored version
+        TooLarge,   // more than kMaxStateBytes
         Truncated,  // a section runs past the end of the bytes
         InvalidId,  // an entry carries CLAP_INVALID_ID; `number` is the entry's position
     };
@@ -179,18 +186,30 @@ std::expected<void, std::string> write_all(std::span<const uint8_t> bytes, Write
     return {};
 }
 
+// The text the host's log gets for a blob that does not decode: the reason itself, since the
+// host's user sees only the log.
+std::string invalid_state_text(const DecodeError& error);
+
+enum class ReadError : uint8_t {
+    Stream,    // the stream reported an error: kReadFailedText
+    TooLarge,  // more than `max_bytes`
+};
+
 // Reads everything through `read(pointer, capacity)`, which returns the bytes read, 0 at the
-// end, or a negative number on error (CLAP's input stream contract). An error fails with
-// kReadFailedText.
+// end, or a negative number on error (CLAP's input stream contract). Stops, without reading
+// on, as soon as the bytes pass `max_bytes`.
 template <class Read>
-std::expected<std::vector<uint8_t>, std::string> read_all(Read&& read) {
+std::expected<std::vector<uint8_t>, ReadError> read_all(Read&& read,
+                                                        size_t max_bytes = kMaxStateBytes) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
     for (;;) {
         const int64_t n = read(chunk, static_cast<uint64_t>(sizeof chunk));
         if (n == 0) return bytes;
         if (n < 0 || static_cast<uint64_t>(n) > sizeof chunk)
-            return std::unexpected(std::string(kReadFailedText));
+            return std::unexpected(ReadError::Stream);
+        if (static_cast<size_t>(n) > max_bytes - bytes.size())
+            return std::unexpected(ReadError::TooLarge);
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
 }

@@ -52,7 +52,13 @@ bool load(const clap_plugin_t* p, const clap_istream_t* stream) noexcept {
         auto bytes = read_all(
             [&](uint8_t* data, uint64_t size) { return stream->read(stream, data, size); });
         if (!bytes) {
-            host_log(self->host(), CLAP_LOG_ERROR, bytes.error().c_str());
+            std::string why(kReadFailedText);
+            if (bytes.error() == ReadError::TooLarge) {
+                const DecodeError too_large{DecodeError::Kind::TooLarge};
+                report_to_stderr(self->definition().info().id, too_large.text());
+                why = invalid_state_text(too_large);
+            }
+            host_log(self->host(), CLAP_LOG_ERROR, why.c_str());
             return false;
         }
         auto loaded = load_state(*main, *bytes, self->definition().info().id);
@@ -117,7 +123,7 @@ std::expected<void, std::string> load_state(MainThread& main, std::span<const ui
     auto decoded = decode(bytes, [&](uint32_t id) { return ids.index(id); });
     if (!decoded) {
         report_to_stderr(plugin_id, decoded.error().text());
-        return std::unexpected(std::string(kInvalidStateText));
+        return std::unexpected(invalid_state_text(decoded.error()));
     }
     std::vector<std::pair<uint32_t, float>> patch;
     patch.reserve(decoded->values.size());

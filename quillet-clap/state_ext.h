@@ -5,7 +5,8 @@
 // through the link's load flag at the next drain, without any parameter events to the host.
 //
 // A failing call returns false and reports its text through the host's "clap.log"; a blob
-// that cannot be decoded is also described in one line on standard error.
+// that cannot be decoded, or is larger than kMaxStateBytes, is also described in one line on
+// standard error.
 
 #include <cstdint>
 #include <expected>
@@ -30,8 +31,8 @@ std::expected<std::vector<uint8_t>, std::string> save_state(MainThread& main);
 // Restores a blob into the instance: the values as a whole patch (missing ones at their
 // defaults), the editor's text pairs and the zoom; then asks the host to rescan the values and,
 // unless it is processing, to flush. Fails as a whole and changes nothing on a blob that does
-// not decode ("invalid state (details on stderr)", with one line on standard error naming
-// `plugin_id`) or while the editor state is held ("editor state is busy").
+// not decode ("invalid state: " and the reason, which also goes to standard error as one line
+// naming `plugin_id`) or while the editor state is held ("editor state is busy").
 std::expected<void, std::string> load_state(MainThread& main, std::span<const uint8_t> bytes,
                                             std::string_view plugin_id);
 

@@ -45,19 +45,19 @@ std::expected<void, std::string> AppVersion::accepts(
     if (preset_product) {
         const std::string_view p = trim(*preset_product);
         if (!equal_ignoring_ascii_case(p, product))
-            return std::unexpected("it is a " + std::string(p) + " preset, not " + product);
+            return std::unexpected("it is a " + message_quote(p) + " preset, not " + product);
     }
     const std::string_view v = preset_version ? trim(*preset_version) : std::string_view("0.1.0");
     const auto theirs = major_minor(v);
     if (!theirs)
-        return std::unexpected("its version \u201c" + std::string(v) +
+        return std::unexpected("its version \u201c" + message_quote(v) +
                                "\u201d isn't major.minor.patch");
     const auto ours = major_minor(version);
     if (!ours || *ours != *theirs) {
         const std::string reads =
             ours ? std::to_string(ours->first) + "." + std::to_string(ours->second)
                  : std::string(trim(version));
-        return std::unexpected("it was made by " + product + " " + std::string(v) + "; this is " +
+        return std::unexpected("it was made by " + product + " " + message_quote(v) + "; this is " +
                                version + ", which reads " + reads + ".x");
     }
     return {};

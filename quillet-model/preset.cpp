@@ -107,6 +107,8 @@ void append_text_line(std::string& out, std::string_view key,
 }  // namespace
 
 std::expected<Preset, std::string> parse(std::string_view text) {
+    // A byte-order mark, which some editors put at the start of a UTF-8 file, is not content.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Preset preset;
     bool has_name = false;
     size_t line_no = 0;
@@ -128,7 +130,7 @@ std::expected<Preset, std::string> parse(std::string_view text) {
         const size_t eq = content.find('=');
         if (eq == std::string_view::npos)
             return std::unexpected(line_prefix(line_no) + "expected `key = value`, found \"" +
-                                   std::string(content) + "\"");
+                                   message_quote(content) + "\"");
         const std::string_view key = trim(content.substr(0, eq));
         const std::string_view value = trim(content.substr(eq + 1));
 
@@ -156,19 +158,19 @@ std::expected<Preset, std::string> parse(std::string_view text) {
             const auto format = parse_u32(value);
             if (!format || *format != kPresetFormat)
                 return std::unexpected(line_prefix(line_no) + "preset format \"" +
-                                       std::string(value) +
+                                       message_quote(value) +
                                        "\" is not supported (this build reads format " +
                                        std::to_string(kPresetFormat) + ")");
         } else if (key.size() > 1 && key.front() == 'p' && parse_u32(key.substr(1))) {
             const uint32_t id = *parse_u32(key.substr(1));
             const auto number = parse_float(value);
             if (!number)
-                return std::unexpected(line_prefix(line_no) + "\"" + std::string(value) +
+                return std::unexpected(line_prefix(line_no) + "\"" + message_quote(value) +
                                        "\" is not a number");
             preset.values.push_back({id, *number});
         } else {
             return std::unexpected(
-                line_prefix(line_no) + "unknown key \"" + std::string(key) +
+                line_prefix(line_no) + "unknown key \"" + message_quote(key) +
                 "\" (expected `format`, `product`, `version`, `name`, `category`, "
                 "`author`, `comment` or `p<id>`)");
         }

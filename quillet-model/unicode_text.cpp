@@ -185,4 +185,53 @@ std::string replace_invalid_utf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Code points a terminal acts on or that do not show: C0 and C1 controls, DEL, zero-width and
+// direction marks, the line and paragraph separators and the byte-order mark.
+bool hidden_or_control(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+void append_escaped(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+    }
+}
+
+}  // namespace
+
+std::string message_quote(std::string_view text, size_t max_chars) {
+    std::string out;
+    size_t chars = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        const auto cp = decode_utf8(text, pos);
+        const std::string_view bytes = text.substr(start, pos - start);
+        std::string piece;
+        size_t piece_chars = 1;
+        if (!cp || hidden_or_control(*cp)) {
+            append_escaped(piece, bytes);
+            piece_chars = 4 * bytes.size();
+        } else {
+            piece.assign(bytes);
+        }
+        // Room for the ellipsis is kept unless this is the last piece.
+        const size_t limit = pos == text.size() ? max_chars : (max_chars > 0 ? max_chars - 1 : 0);
+        if (chars + piece_chars > limit) {
+            out += "\u2026";
+            return out;
+        }
+        out += piece;
+        chars += piece_chars;
+    }
+    return out;
+}
+
 }  // namespace quillet

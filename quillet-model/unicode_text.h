@@ -36,4 +36,11 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string replace_invalid_utf8(std::string_view text);
 
+// Text from a file or another program, made safe to quote in a one-line message: control
+// characters (C0, DEL, C1), invisible format and direction marks, and bytes that are not
+// UTF-8 are written as \xNN per byte; the result is cut to at most `max_chars` characters
+// (never inside an escape) and then ends in "…".
+inline constexpr size_t kMessageQuoteChars = 80;
+std::string message_quote(std::string_view text, size_t max_chars = kMessageQuoteChars);
+
 }  // namespace quillet

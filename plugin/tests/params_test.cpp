@@ -78,6 +78,23 @@ TEST_F(Params, TextConversion) {
     ASSERT_TRUE(p->text_to_value(plugin(), 0, text, &back));
     EXPECT_EQ(back, 3.0);
 
+    // A host's text entry reads exponents and scaling units.
+    const clap_id cutoff = id_of("Filter Cutoff");
+    const clap_id delay = id_of("Delay Time");
+    const clap_id decay = id_of("Reverb Decay");
+    const struct {
+        clap_id id;
+        const char* text;
+        double value;
+    } entries[] = {{cutoff, "1e4", 10000.0}, {cutoff, "2.5e3 Hz", 2500.0},
+                   {cutoff, "1E4", 10000.0}, {cutoff, "2.5 kHz", 2500.0},
+                   {delay, "1.5 s", 1500.0}, {decay, "500 ms", 0.5},
+                   {cutoff, "800 Hz", 800.0}};
+    for (const auto& e : entries) {
+        ASSERT_TRUE(p->text_to_value(plugin(), e.id, e.text, &back)) << e.text;
+        EXPECT_FLOAT_EQ(back, e.value) << e.text;
+    }
+
     EXPECT_FALSE(p->text_to_value(plugin(), 0, "\xFF\xFE", &back));  // not UTF-8
     EXPECT_FALSE(p->text_to_value(plugin(), 0, "2\xC3", &back));     // cut sequence
     EXPECT_FALSE(p->text_to_value(plugin(), 0, "", &back));

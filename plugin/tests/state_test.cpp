@@ -182,8 +182,7 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         {Blob().raw("QLTS").u32(3).bytes, "state is truncated"},
         {Blob().raw("QLTS").u32(4).u32(0).f32(1.0f).u32(0).bytes,
          "state version 4 is newer than this build supports (3)"},
-        {Blob().raw("QLTS").u32(0).u32(0).bytes,
-         "state version 0 is newer than this build supports (3)"},
+        {Blob().raw("QLTS").u32(0).u32(0).bytes, "state version 0 is not a valid version"},
         {Blob().raw("QLTS").u32(1).u32(3).u32(0).f32(1.0f).bytes, "state is truncated"},
     };
     for (int byte = 0; byte < 4; ++byte) {
@@ -197,8 +196,7 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         EXPECT_FALSE(load(inst, c.bytes)) << c.detail;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "labs.tolvane.ostrel: " + c.detail + "\n");
-        EXPECT_EQ(host.log_messages(),
-                  std::vector<std::string>{"invalid state (details on stderr)"});
+        EXPECT_EQ(host.log_messages(), std::vector<std::string>{"invalid state: " + c.detail});
         EXPECT_TRUE(host.calls("params.rescan").empty());
         EXPECT_EQ(save(inst), before) << c.detail;
     }
@@ -210,6 +208,42 @@ TEST_F(State, BadBlobsFailWithOneStderrLineAndChangeNothing) {
     EXPECT_FALSE(load(inst, invalid.bytes));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("labs.tolvane.ostrel: "),
               std::string::npos);
+    EXPECT_EQ(save(inst), before);
+}
+
+TEST_F(State, AnOversizedBlobIsRefusedBeforeItIsReadWhole) {
+    // A valid beginning followed by 256 MiB: the plug-in stops reading just past 1 MiB and
+    // says why in the host's log.
+    auto& inst = make_instance();
+    const auto before = save(inst);
+    ASSERT_TRUE(before.has_value());
+    const std::vector<uint8_t> head = full_blob(inst, {}, 1.0f).bytes;
+    struct Src {
+        const std::vector<uint8_t>& head;
+        uint64_t at = 0;
+        uint64_t size = 256ull << 20;
+    } src{head};
+    clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
+                          auto& k = *static_cast<Src*>(s->ctx);
+                          const uint64_t n = std::min(size, k.size - k.at);
+                          auto* out = static_cast<uint8_t*>(buf);
+                          for (uint64_t i = 0; i < n; ++i)
+                              out[i] = k.at + i < k.head.size() ? k.head[k.at + i] : 0;
+                          k.at += n;
+                          return static_cast<int64_t>(n);
+                      }};
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(state_of(inst)->load(inst.plugin(), &is));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_LE(src.at, (1u << 20) + 65536u);
+    ASSERT_EQ(host.log_messages().size(), 1u);
+    const std::string line = host.log_messages()[0];
+    EXPECT_EQ(line,
+              "invalid state: state is larger than 1 MiB, more than this plug-in ever writes");
+    EXPECT_EQ(line.find("details on stderr"), std::string::npos);
+    EXPECT_EQ(err,
+              "labs.tolvane.ostrel: state is larger than 1 MiB, more than this plug-in ever "
+              "writes\n");
     EXPECT_EQ(save(inst), before);
 }
 

@@ -185,7 +185,7 @@ TEST(ParamSpecParse, LabelsNumbersAndFailures) {
         {&kDecay, "nan", std::nullopt},
         {&kDecay, "inf", std::nullopt},
         {&kDecay, ".5", 0.5f},
-        {&kVolume, "1e3", 1.0f},  // the number ends at the exponent letter
+        {&kVolume, "1e3", 6.0f},  // 1000, clamped
         {&kVolume, std::string_view("9999999999999999999999999999999999999999999"), std::nullopt},
         {&kMode, "notch", 3.0f},
         {&kMode, " bp ", 2.0f},
@@ -197,6 +197,47 @@ TEST(ParamSpecParse, LabelsNumbersAndFailures) {
         {&kSwitch, "on", 1.0f},
         {&kSwitch, "OFF", 0.0f},
         {&kSwitch, "0.7", 1.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.param_spec->parse(c.in), c.out) << "'" << c.in << "'";
+}
+
+TEST(ParamSpecParse, ExponentsAndScalingUnits) {
+    struct Case {
+        const ParamSpec* param_spec;
+        std::string_view in;
+        std::optional<float> out;
+    };
+    const Case cases[] = {
+        {&kCutoff, "1e4", 10000.0f},
+        {&kCutoff, "1E4", 10000.0f},
+        {&kCutoff, "2.5e3 Hz", 2500.0f},
+        {&kCutoff, "+2.5E+3Hz", 2500.0f},
+        {&kCutoff, "25e-1 kHz", 2500.0f},
+        {&kCutoff, "2.5 kHz", 2500.0f},
+        {&kCutoff, "2.5kHz", 2500.0f},
+        {&kCutoff, " 2.5 KHZ ", 2500.0f},
+        {&kCutoff, "800 Hz", 800.0f},
+        {&kCutoff, "30 kHz", 20000.0f},  // clamped after scaling
+        {&kCutoff, "2.5 s", 16.3516f},   // a unit that does not convert is ignored
+        {&kCutoff, "1e39", std::nullopt},
+        {&kCutoff, "1e36 kHz", std::nullopt},  // beyond float range once scaled
+        {&kCutoff, "1e-999", 16.3516f},        // reads as 0
+        {&kDelayTime, "1.5 s", 1500.0f},
+        {&kDelayTime, "1.5 S", 1500.0f},
+        {&kDelayTime, "1.5 ms", 1.5f},
+        {&kDelayTime, "2e2ms", 200.0f},
+        {&kGlide, "0.25s", 250.0f},
+        {&kDecay, "250 ms", 0.25f},
+        {&kDecay, "2500 ms", 2.5f},
+        {&kDecay, "3 s", 3.0f},
+        {&kDecay, "2 kHz", 2.0f},
+        {&kDecay, "2e", 2.0f},  // no exponent digits: the "e" is a trailing word
+        {&kDecay, "2e+ s", 2.0f},
+        {&kDecay, "2 seconds", 2.0f},  // only the unit itself scales
+        {&kVolume, "-3 s", -3.0f},
+        {&kStackDetune, "1 kHz", 1.0f},
+        {&kMode, "1e0", 1.0f},
+        {&kDecay, "1.2.3e1", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(c.param_spec->parse(c.in), c.out) << "'" << c.in << "'";
 }

@@ -159,7 +159,7 @@ std::vector<ErrorCase> error_cases() {
     cases.push_back({"version 4", header(4, 0), DecodeError::Kind::Version,
                      "state version 4 is newer than this build supports (3)"});
     cases.push_back({"version 0", header(0, 0), DecodeError::Kind::Version,
-                     "state version 0 is newer than this build supports (3)"});
+                     "state version 0 is not a valid version"});
     cases.push_back({"version 0xFFFFFFFF", header(0xFFFFFFFFu, 0), DecodeError::Kind::Version,
                      "state version 4294967295 is newer than this build supports (3)"});
     // Version 1 with one entry promised and 7 of its 8 bytes present.
@@ -457,7 +457,8 @@ TEST(StateCodec, UiPairsReadBackInOrderWithLaterPairsWinning) {
 TEST(StateCodec, ErrorLineAndCallerTexts) {
     EXPECT_EQ(stderr_line("labs.tolvane.ostrel", DecodeError{DecodeError::Kind::Truncated}.text()),
               "labs.tolvane.ostrel: state is truncated\n");
-    EXPECT_EQ(kInvalidStateText, "invalid state (details on stderr)");
+    EXPECT_EQ(invalid_state_text(DecodeError{DecodeError::Kind::Truncated}),
+              "invalid state: state is truncated");
     EXPECT_EQ(kReadFailedText, "could not read state");
     EXPECT_EQ(kWriteFailedText, "could not write state");
     EXPECT_EQ(kEditorBusyText, "editor state is busy");
@@ -511,7 +512,50 @@ TEST(StateCodec, ReadAllReadsToTheEndOrFails) {
         return 1;
     });
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), "could not read state");
+    EXPECT_EQ(failed.error(), ReadError::Stream);
+}
+
+TEST(StateCodec, ReadAllStopsOnceTheLimitIsPassed) {
+    // An endless stream: the read stops just past the limit instead of taking it all in.
+    uint64_t served = 0;
+    auto endless = [&](uint8_t* p, uint64_t cap) -> int64_t {
+        std::memset(p, 'x', cap);
+        served += cap;
+        return static_cast<int64_t>(cap);
+    };
+    auto got = read_all(endless);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), ReadError::TooLarge);
+    EXPECT_LE(served, kMaxStateBytes + 4096);
+
+    // Exactly the limit is still read.
+    served = 0;
+    auto exact = read_all(
+        [&](uint8_t* p, uint64_t cap) -> int64_t {
+            const uint64_t n = std::min<uint64_t>(cap, 10000 - served);
+            std::memset(p, 'x', n);
+            served += n;
+            return static_cast<int64_t>(n);
+        },
+        10000);
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(exact->size(), 10000u);
+    served = 0;
+    EXPECT_FALSE(read_all(endless, 10000).has_value());
+}
+
+TEST(StateCodec, TheLargestBlobThisProgramWritesIsWellBelowTheLimit) {
+    // Every text at its cut length, and many page groups.
+    const std::string long_text(100000, 'a');
+    std::vector<TextPair> ui;
+    for (int g = 0; g < 64; ++g) ui.push_back({"page.group" + std::to_string(g), "65535"});
+    for (const char* key : {"preset.name", "preset.comment", "preset.place", "preset.modified"})
+        ui.push_back({key, long_text});
+    std::vector<std::pair<uint32_t, float>> entries;
+    for (uint32_t i = 0; i < 335; ++i) entries.emplace_back(i, 1.0f);
+    const size_t size = encode(entries, ui, 1.0f).size();
+    EXPECT_GT(size, 4 * 65535u);
+    EXPECT_LT(size, kMaxStateBytes / 2);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(StateExt, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         {"version 4", Blob().raw("QLTS").u32(4).u32(0).bytes,
          "state version 4 is newer than this build supports (3)"},
         {"version 0", Blob().raw("QLTS").u32(0).u32(0).bytes,
-         "state version 0 is newer than this build supports (3)"},
+         "state version 0 is not a valid version"},
         {"fewer entries than n", Blob().raw("QLTS").u32(1).u32(2).u32(kIdOffset).f32(1.0f).bytes,
          "state is truncated"},
         {"version 2 without its zoom",
@@ -134,8 +134,7 @@ TEST(StateExt, BadBlobsFailWithOneStderrLineAndChangeNothing) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "labs.tolvane.ostrel: " + c.detail + "\n")
             << c.what;
-        EXPECT_EQ(inst.host.log_messages(),
-                  std::vector<std::string>{"invalid state (details on stderr)"})
+        EXPECT_EQ(inst.host.log_messages(), std::vector<std::string>{"invalid state: " + c.detail})
             << c.what;
         EXPECT_TRUE(inst.host.calls("params.rescan").empty()) << c.what;
         EXPECT_EQ(inst.save(), before) << c.what;

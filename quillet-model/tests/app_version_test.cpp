@@ -47,6 +47,13 @@ TEST(AppVersionAccepts, Cases) {
         {"ostrel", " 1.1.7 ", "it was made by ostrel 1.1.7; this is 0.1.7, which reads 0.1.x"},
         {"ostrel", "0.1", "its version \u201c0.1\u201d isn't major.minor.patch"},
         {std::nullopt, "", "its version \u201c\u201d isn't major.minor.patch"},
+        // Text from the preset is quoted escaped and cut.
+        {"\x1B[2J\x1B]0;pwned\x07"
+         "Evil",
+         std::nullopt, "it is a \\x1B[2J\\x1B]0;pwned\\x07Evil preset, not ostrel"},
+        {"ostrel", "0.2.0-\x1B[31mred",
+         "it was made by ostrel 0.2.0-\\x1B[31mred; this is 0.1.7, which reads 0.1.x"},
+        {std::string_view("x\0y", 3), std::nullopt, "it is a x\\x00y preset, not ostrel"},
     };
     for (const Case& c : cases) {
         const auto got = app.accepts(c.product, c.version);

@@ -140,6 +140,30 @@ TEST(PresetParse, TableOfTexts) {
     }
 }
 
+TEST(PresetParse, ByteOrderMarkAndUntrustedTextInMessages) {
+    // A UTF-8 byte-order mark at the start is not content; one anywhere else still is.
+    auto bom = parse("\xEF\xBB\xBFname = Marked\np5 = 3\n");
+    ASSERT_TRUE(bom.has_value()) << bom.error();
+    EXPECT_EQ(bom->name, "Marked");
+    EXPECT_EQ(bom->values, (std::vector<PresetValue>{{5, 3.0f}}));
+    ASSERT_TRUE(parse("\xEF\xBB\xBF# quillet preset\r\nname = x\r\n").has_value());
+    EXPECT_EQ(parse("name = x\n\xEF\xBB\xBF\n").error(),
+              "line 2: expected `key = value`, found \"\\xEF\\xBB\\xBF\"");
+
+    // Quoted text from the file is escaped and cut to 80 characters.
+    const std::string huge(600000, 'z');
+    const auto long_line = parse("name = x\n" + huge + "\n");
+    ASSERT_FALSE(long_line.has_value());
+    EXPECT_EQ(long_line.error(),
+              "line 2: expected `key = value`, found \"" + std::string(79, 'z') + "\u2026\"");
+    EXPECT_EQ(parse("name = x\np1 = \x1B[2J\n").error(), "line 2: \"\\x1B[2J\" is not a number");
+    EXPECT_EQ(parse(std::string("name = x\np1\0junk = 1\n", 21)).error(),
+              "line 2: unknown key \"p1\\x00junk\" (expected `format`, `product`, `version`, "
+              "`name`, `category`, `author`, `comment` or `p<id>`)");
+    EXPECT_EQ(parse("format = 2\x07\nname = x\n").error(),
+              "line 1: preset format \"2\\x07\" is not supported (this build reads format 1)");
+}
+
 TEST(PresetParse, NanIsANumber) {
     for (const char* word : {"nan", "NaN", "-nan", "+NAN"}) {
         const auto p = parse(std::string("name = x\np3 = ") + word);

@@ -36,6 +36,37 @@ TEST(LowerCaseTable, KnownCountsAndEntries) {
     for (const auto& [in, out] : cases) EXPECT_EQ(lower_case(in), out) << in;
 }
 
+TEST(UnicodeText, MessageQuoteEscapesAndCuts) {
+    const std::string long_line(600000, 'a');
+    const std::string cut = std::string(79, 'a') + "\u2026";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain text", "plain text"},
+        {"", ""},
+        {"caf\u00E9 \u00FCber \u65E5\u672C", "caf\u00E9 \u00FCber \u65E5\u672C"},
+        {"a\x1B[31mred\x1B[0m", "a\\x1B[31mred\\x1B[0m"},
+        {std::string("p1\0x", 4), "p1\\x00x"},
+        {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
+        {"del\x7F c1\xC2\x9B", "del\\x7F c1\\xC2\\x9B"},
+        {"bad\xFF\xC3", "bad\\xFF\\xC3"},
+        {"\xEF\xBB\xBF"
+         "bom",
+         "\\xEF\\xBB\\xBFbom"},
+        {"rtl\u202Eoverride", "rtl\\xE2\\x80\\xAEoverride"},
+        {"back\\slash", "back\\slash"},
+        {long_line, cut},
+        {std::string(80, 'a'), std::string(80, 'a')},
+        {std::string(81, 'a'), cut},
+        {std::string(100, '\x1B'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 19; ++i) s += "\\x1B";  // 19 escapes of 4 characters fit in 79
+             return s + "\u2026";
+         }()},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(message_quote(in), out) << in.substr(0, 40);
+    EXPECT_EQ(message_quote("abcdef", 4), "abc\u2026");
+}
+
 TEST(UnicodeText, TrimAndValidate) {
     EXPECT_EQ(trim(" \t\r\n\v\f x y \xC2\xA0\xE2\x80\x8A\xE3\x80\x80\xC2\x85"), "x y");
     EXPECT_EQ(trim("\xE2\x80\x8B x"), "\xE2\x80\x8B x");  // zero-width space is not white space

@@ -4,22 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quillet-model/unicode_text.h"
 #include "tools/render/clap_host.h"
 #include "tools/render/cli.h"
 #include "tools/render/demo_phrase.h"
+#include "tools/render/event_schedule.h"
 #include "tools/render/factory_option.h"
+#include "tools/render/input_file.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/note_spec.h"
+#include "tools/render/output_target.h"
+#include "tools/render/partial_files.h"
 #include "tools/render/preset_option.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_session.h"
@@ -36,11 +42,17 @@ namespace {
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
+// Text that reaches the terminal from files or the plug-in, with its control characters and
+// invalid bytes escaped (and not cut: the caller has cut what may be long).
+std::string shown(std::string_view text) {
+    return quillet::message_quote(text, std::string_view::npos - 1);
+}
+
 int fail(const std::string& message, int code = exit_failure) {
     std::string line = message;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "ostrel-render: %s\n", line.c_str());
+    std::fprintf(stderr, "ostrel-render: %s\n", shown(line).c_str());
     return code;
 }
 
@@ -49,43 +61,18 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::expected<std::vector<uint8_t>, std::string> read_state_file(const std::string& path) {
-    if (!is_regular_file(path))
-        return std::unexpected(format_text("cannot open state file \"{}\"", path));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(format_text("cannot open state file \"{}\"", path));
-    std::vector<uint8_t> bytes;
-    char buf[65536];
-    while (in) {
-        in.read(buf, sizeof buf);
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-        if (bytes.size() > max_state_bytes)
-            return std::unexpected(format_text("state file \"{}\" is larger than {} MiB", path,
-                                               max_state_bytes >> 20));
-    }
-    if (in.bad()) return std::unexpected(format_text("cannot read state file \"{}\"", path));
-    return bytes;
-}
-
-// Writes under a temporary name and renames it onto `path`, so an existing file is
-// replaced only by a complete one.
-std::expected<void, std::string> write_file(const std::string& path,
-                                            const std::vector<uint8_t>& bytes) {
-    const std::string temp = format_text("{}.partial-{}", path, static_cast<long>(::getpid()));
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return std::unexpected(format_text("cannot create \"{}\"", path));
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return std::unexpected(format_text("cannot write \"{}\"", path));
-    }
-    return {};
-}
-
 std::expected<std::string, std::string> find_plugin(const Options& o) {
     if (!o.plugin.empty()) {
-        if (!is_regular_file(o.plugin))
-            return std::unexpected(format_text("no plug-in at \"{}\"", o.plugin));
+        struct stat st {};
+        if (::stat(o.plugin.c_str(), &st) != 0)
+            return std::unexpected(
+                format_text("no plug-in at \"{}\": {}", o.plugin, std::strerror(errno)));
+        if (!S_ISREG(st.st_mode))
+            return std::unexpected(
+                format_text("no plug-in at \"{}\": it is not a regular file", o.plugin));
+        // A bare file name is that file here, not a name for dlopen to search the library
+        // path for.
+        if (o.plugin.find('/') == std::string::npos) return "./" + o.plugin;
         return o.plugin;
     }
     const std::vector<std::string> paths =
@@ -104,6 +91,9 @@ int run(int argc, char** argv) {
     auto parsed = parse_command_line(args);
     if (!parsed) return fail(parsed.error() + " (see --help)", exit_usage);
     const Options& o = *parsed;
+    remove_partial_files_on_signals();
+    // A reader that goes away shows up as a write error, not as a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     if (o.help) {
         std::fputs(help_text().c_str(), stdout);
         return 0;
@@ -143,7 +133,7 @@ int run(int argc, char** argv) {
 
     std::vector<uint8_t> state_in;
     if (!o.state_in.empty()) {
-        auto bytes = read_state_file(o.state_in);
+        auto bytes = read_input_file(o.state_in, "state file", max_state_bytes);
         if (!bytes) return fail(bytes.error());
         state_in = std::move(*bytes);
     }
@@ -153,6 +143,31 @@ int run(int argc, char** argv) {
         auto read = read_preset_file(o.preset);
         if (!read) return fail(read.error());
         preset = std::move(*read);
+    }
+
+    // Every output is checked before the plug-in is loaded, so that no render is wasted on a
+    // file that cannot be written.
+    std::optional<OutputTarget> wav_target, state_target, preset_target;
+    for (auto [name, slot] :
+         {std::pair{&o.output, &wav_target}, std::pair{&o.state_out, &state_target},
+          std::pair{&o.save_preset, &preset_target}}) {
+        if (name->empty() || (slot == &wav_target && !render)) continue;
+        auto target = plan_output(*name);
+        if (!target) return fail(target.error());
+        *slot = std::move(*target);
+    }
+
+    // The summary goes to standard error when standard output is where a file is streamed
+    // (-o /dev/stdout into a pipe), so that it does not end up inside the file.
+    std::FILE* summary = stdout;
+    struct stat out_st {};
+    if (::fstat(STDOUT_FILENO, &out_st) == 0) {
+        for (const auto* t : {&wav_target, &state_target, &preset_target}) {
+            struct stat st {};
+            if (*t && (*t)->kind == OutputKind::stream && ::stat((*t)->path.c_str(), &st) == 0 &&
+                st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino)
+                summary = stderr;
+        }
     }
 
     auto plugin_path = find_plugin(o);
@@ -202,15 +217,24 @@ int run(int argc, char** argv) {
         preset_out.assign(text->begin(), text->end());
     }
     if (!render) {
-        if (auto w = write_file(o.save_preset, preset_out); !w) return fail(w.error());
-        std::printf("%s\n", plugin.description().c_str());
-        if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
-        for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
-        std::printf("saved preset to %s\n", o.save_preset.c_str());
+        if (auto w = write_output(*preset_target, preset_out); !w) return fail(w.error());
+        std::fprintf(summary, "%s\n", plugin.description().c_str());
+        if (preset)
+            std::fprintf(summary, "preset \"%s\" from %s\n",
+                         quillet::message_quote(preset->name).c_str(), o.preset.c_str());
+        for (const std::string& a : applied) std::fprintf(summary, "set %s\n", a.c_str());
+        std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
         return 0;
     }
 
-    auto writer = WavWriter::open(o.output, o.rate, o.format);
+    // The longest the file can get decides between WAV and RF64; with --seconds it is the
+    // length, which a stream's header states.
+    WavLength length;
+    length.exact = o.seconds.has_value();
+    length.max_frames = o.seconds ? frame_of(*o.seconds, plan.sample_rate)
+                                  : frame_of(score->end_seconds, plan.sample_rate) +
+                                        frame_of(plan.tail_cap_seconds, plan.sample_rate);
+    auto writer = WavWriter::open(*wav_target, o.rate, o.format, length);
     if (!writer) return fail(writer.error());
 
     const bool show_progress = ::isatty(STDERR_FILENO) == 1;
@@ -233,41 +257,45 @@ int run(int argc, char** argv) {
     if (!o.state_out.empty()) {
         auto bytes = plugin.save_state();
         if (!bytes) return fail(bytes.error());
-        if (auto w = write_file(o.state_out, *bytes); !w) return fail(w.error());
+        if (auto w = write_output(*state_target, *bytes); !w) return fail(w.error());
     }
     if (!o.save_preset.empty()) {
-        if (auto w = write_file(o.save_preset, preset_out); !w) return fail(w.error());
+        if (auto w = write_output(*preset_target, preset_out); !w) return fail(w.error());
     }
 
     const double seconds = static_cast<double>(report->frames) / plan.sample_rate;
-    std::printf("%s\n", plugin.description().c_str());
-    if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
+    std::fprintf(summary, "%s\n", plugin.description().c_str());
+    if (preset)
+        std::fprintf(summary, "preset \"%s\" from %s\n",
+                     quillet::message_quote(preset->name).c_str(), o.preset.c_str());
     for (const std::string& a : applied)
-        std::printf("%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
-    std::printf("wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
-                static_cast<unsigned long long>(report->frames), o.rate,
-                o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
-    std::printf("left   peak %s  RMS %s\n", dbfs_text(report->left.peak()).c_str(),
-                dbfs_text(report->left.rms()).c_str());
-    std::printf("right  peak %s  RMS %s\n", dbfs_text(report->right.peak()).c_str(),
-                dbfs_text(report->right.rms()).c_str());
+        std::fprintf(summary, "%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
+    std::fprintf(summary, "wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(),
+                 seconds, static_cast<unsigned long long>(report->frames), o.rate,
+                 o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
+    std::fprintf(summary, "left   peak %s  RMS %s\n", dbfs_text(report->left.peak()).c_str(),
+                 dbfs_text(report->left.rms()).c_str());
+    std::fprintf(summary, "right  peak %s  RMS %s\n", dbfs_text(report->right.peak()).c_str(),
+                 dbfs_text(report->right.rms()).c_str());
     if (report->process_seconds > 0.0 && seconds > 0.0) {
         // Time inside process over the length rendered: below 1 is faster than real time.
         const double factor = report->process_seconds / seconds;
-        std::printf(
+        std::fprintf(
+            summary,
             "real-time factor %.4f (%.1fx %s than real time), latency %u samples compensated\n",
             factor, factor <= 1.0 ? 1.0 / factor : factor, factor <= 1.0 ? "faster" : "slower",
             report->latency);
     }
     if (report->midi_dropped > 0)
-        std::printf("note: %llu MIDI events dropped (the note input takes no MIDI)\n",
-                    static_cast<unsigned long long>(report->midi_dropped));
+        std::fprintf(summary, "note: %llu MIDI events dropped (the note input takes no MIDI)\n",
+                     static_cast<unsigned long long>(report->midi_dropped));
     if (!report->left.finite() || !report->right.finite())
         return fail("the plug-in produced non-finite samples");
-    if (!o.state_out.empty()) std::printf("saved state to %s\n", o.state_out.c_str());
-    if (!o.save_preset.empty()) std::printf("saved preset to %s\n", o.save_preset.c_str());
+    if (!o.state_out.empty()) std::fprintf(summary, "saved state to %s\n", o.state_out.c_str());
+    if (!o.save_preset.empty())
+        std::fprintf(summary, "saved preset to %s\n", o.save_preset.c_str());
     const std::string log = plugin.take_log();
-    if (!log.empty()) std::printf("plug-in said: %s\n", log.c_str());
+    if (!log.empty()) std::fprintf(summary, "plug-in said: %s\n", shown(log).c_str());
     return 0;
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
+#include "tools/render/input_file.h"
 #include "tools/render/text_format.h"
 
 namespace ostrel::render {
@@ -230,19 +230,9 @@ std::expected<Score, std::string> parse_midi_file(std::span<const uint8_t> bytes
 }
 
 std::expected<Score, std::string> read_midi_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(format_text("cannot open MIDI file \"{}\"", path));
-    std::vector<uint8_t> bytes;
-    char buf[65536];
-    while (in) {
-        in.read(buf, sizeof buf);
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-        if (bytes.size() > max_midi_file_bytes)
-            return std::unexpected(format_text("MIDI file \"{}\" is larger than {} MiB", path,
-                                               max_midi_file_bytes >> 20));
-    }
-    if (in.bad()) return std::unexpected(format_text("cannot read MIDI file \"{}\"", path));
-    auto score = parse_midi_file(bytes);
+    auto bytes = read_input_file(path, "MIDI file", max_midi_file_bytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto score = parse_midi_file(*bytes);
     if (!score) return std::unexpected(format_text("MIDI file \"{}\": {}", path, score.error()));
     return score;
 }

@@ -1,13 +1,11 @@
 #include "tools/render/preset_option.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "quillet-model/app_version.h"
+#include "tools/render/input_file.h"
 #include "tools/render/text_format.h"
 
 namespace ostrel::render {
@@ -49,21 +47,9 @@ std::expected<HostParamTable, std::string> HostParamTable::read(const ClapPlugin
 }
 
 std::expected<quillet::Preset, std::string> read_preset_file(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::unexpected(format_text("cannot open preset file \"{}\"", path));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(format_text("cannot open preset file \"{}\"", path));
-    std::string text;
-    char buf[65536];
-    while (in) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > max_preset_bytes)
-            return std::unexpected(format_text("preset file \"{}\" is larger than {} MiB", path,
-                                               max_preset_bytes >> 20));
-    }
-    if (in.bad()) return std::unexpected(format_text("cannot read preset file \"{}\"", path));
+    auto bytes = read_input_file(path, "preset file", max_preset_bytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     auto preset = quillet::parse(text);
     if (!preset)
         return std::unexpected(format_text("preset file \"{}\": {}", path, preset.error()));

@@ -4,8 +4,10 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace ostrel::render {
@@ -43,7 +45,7 @@ TEST(WavWriter, RoundTripKeepsRateChannelsLengthAndSamples) {
             left[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
             right[i] = -0.25f + 0.0005f * static_cast<float>(i);
         }
-        auto w = WavWriter::open(path, c.rate, c.format);
+        auto w = WavWriter::open(path, c.rate, c.format, WavLength{1000, false});
         ASSERT_TRUE(w) << w.error();
         // Written in two uneven pieces, as the render loop does.
         ASSERT_TRUE(w->write(std::span(left).first(333), std::span(right).first(333)));
@@ -123,6 +125,96 @@ TEST(WavWriter, UnwritablePathIsAnError) {
     auto dir = WavWriter::open(testing::TempDir(), 48000, SampleFormat::f32);
     ASSERT_FALSE(dir);
     EXPECT_NE(dir.error().find("is a directory"), std::string::npos);
+}
+
+// A file kept only in its first bytes: what libsndfile writes past them is counted, not stored.
+struct HeaderSink {
+    std::vector<uint8_t> head = std::vector<uint8_t>(4096);
+    sf_count_t pos = 0, length = 0;
+
+    static SF_VIRTUAL_IO io() {
+        SF_VIRTUAL_IO v{};
+        v.get_filelen = [](void* u) { return self(u).length; };
+        v.seek = [](sf_count_t offset, int whence, void* u) {
+            HeaderSink& s = self(u);
+            s.pos = whence == SEEK_SET   ? offset
+                    : whence == SEEK_CUR ? s.pos + offset
+                                         : s.length + offset;
+            return s.pos;
+        };
+        v.read = [](void* p, sf_count_t n, void* u) {
+            HeaderSink& s = self(u);
+            auto* out = static_cast<uint8_t*>(p);
+            for (sf_count_t i = 0; i < n; ++i)
+                out[i] = s.pos + i < 4096 ? s.head[static_cast<std::size_t>(s.pos + i)] : 0;
+            s.pos += n;
+            return n;
+        };
+        v.write = [](const void* p, sf_count_t n, void* u) {
+            HeaderSink& s = self(u);
+            const auto* in = static_cast<const uint8_t*>(p);
+            for (sf_count_t i = 0; i < n && s.pos + i < 4096; ++i)
+                s.head[static_cast<std::size_t>(s.pos + i)] = in[i];
+            s.pos += n;
+            s.length = std::max(s.length, s.pos);
+            return n;
+        };
+        v.tell = [](void* u) { return self(u).pos; };
+        return v;
+    }
+    static HeaderSink& self(void* u) { return *static_cast<HeaderSink*>(u); }
+    std::string tag(std::size_t at) const {
+        return std::string(head.begin() + static_cast<long>(at),
+                           head.begin() + static_cast<long>(at) + 4);
+    }
+    uint64_t u64(std::size_t at) const {
+        uint64_t v = 0;
+        std::memcpy(&v, head.data() + at, 8);
+        return v;
+    }
+    uint32_t u32(std::size_t at) const {
+        uint32_t v = 0;
+        std::memcpy(&v, head.data() + at, 4);
+        return v;
+    }
+};
+
+TEST(WavWriter, DataBeyondFourGibibytesGetsAnRf64Header) {
+    // One hour at 192 kHz in float is 5.5 GB; 540 million frames (4.32 GB) pass the RIFF limit.
+    const uint64_t frames = 540'000'000;
+    EXPECT_TRUE(needs_rf64(frames, SampleFormat::f32));
+    EXPECT_FALSE(needs_rf64(frames, SampleFormat::s24));  // 3.24 GB
+    EXPECT_TRUE(needs_rf64(uint64_t{3600} * 384000, SampleFormat::s24));
+    const std::vector<float> block(1u << 16, 0.25f);
+    struct Case {
+        uint64_t max_frames, written;
+        const char* riff;
+    };
+    for (const Case c :
+         {Case{frames, frames, "RF64"}, Case{frames, 1000, "RIFF"}, Case{1000, 1000, "RIFF"}}) {
+        HeaderSink sink;
+        SF_VIRTUAL_IO io = HeaderSink::io();
+        auto w = WavWriter::open_virtual(io, &sink, 192000, SampleFormat::f32,
+                                         WavLength{c.max_frames, false});
+        ASSERT_TRUE(w) << w.error();
+        for (uint64_t left = c.written; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, block.size()));
+            ASSERT_TRUE(w->write(std::span(block).first(n), std::span(block).first(n)));
+            left -= n;
+        }
+        ASSERT_TRUE(w->close());
+        EXPECT_EQ(sink.tag(0), c.riff) << c.written;
+        EXPECT_EQ(sink.tag(8), "WAVE");
+        const uint64_t data = c.written * 8;
+        if (std::string(c.riff) == "RF64") {
+            ASSERT_EQ(sink.tag(12), "ds64");
+            EXPECT_EQ(sink.u64(20), static_cast<uint64_t>(sink.length) - 8);
+            EXPECT_EQ(sink.u64(28), data);
+            EXPECT_EQ(sink.u64(36), c.written);
+        } else {
+            EXPECT_EQ(sink.u32(4), static_cast<uint64_t>(sink.length) - 8);
+        }
+    }
 }
 
 }  // namespace

@@ -389,6 +389,10 @@ TEST(ParamTable, OperationsOnShippedRows) {
                                                                {2, "440 Hz", 440.0f},
                                                                {172, "on", 1.0f},
                                                                {4, "2 ct", 102.0f},
+                                                               {186, "2.5 kHz", 2500.0f},
+                                                               {186, "1e4", 10000.0f},
+                                                               {173, "1.5 s", 1500.0f},
+                                                               {180, "500 ms", 0.5f},
                                                                {180, "abc", std::nullopt}}) {
         EXPECT_EQ(PARAMS[c.index].parse(c.text), c.v) << c.index << " '" << c.text << "'";
     }
