@@ -25,7 +25,7 @@ void report_error(const Receiver* r, int32_t os_error, const std::string& messag
 
 // One provider for one indexer. Main-thread-like: the host calls it from one thread at a time.
 class Provider {
-public:
+  public:
     Provider(const DiscoveryFactory& factory, const clap_preset_discovery_indexer_t* indexer)
         : provider_{&factory.descriptor, this, &c_init, &c_destroy, &c_get_metadata,
                     &c_get_extension},
@@ -40,7 +40,7 @@ public:
 
     const clap_preset_discovery_provider_t* c_provider() const noexcept { return &provider_; }
 
-private:
+  private:
     static Provider* from(const clap_preset_discovery_provider_t* p) noexcept {
         return p == nullptr ? nullptr : static_cast<Provider*>(p->provider_data);
     }
@@ -56,10 +56,9 @@ private:
         if (indexer_->declare_filetype != nullptr) indexer_->declare_filetype(indexer_, &filetype);
         if (indexer_->declare_location == nullptr) return true;
         if (!factory_.definition->factory_presets().empty()) {
-            const clap_preset_discovery_location_t inside{CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT,
-                                                          "Factory",
-                                                          CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
-                                                          nullptr};
+            const clap_preset_discovery_location_t inside{
+                CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT, "Factory",
+                CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr};
             indexer_->declare_location(indexer_, &inside);
         }
         if (root_) {
@@ -89,8 +88,8 @@ private:
         for (const FactoryPreset& f : factory_.definition->factory_presets()) {
             auto parsed = parse(f.text);
             if (!parsed) {
-                report_error(r, 0, "factory preset \"" + factory_load_key(f) + "\": " +
-                                       parsed.error());
+                report_error(r, 0,
+                             "factory preset \"" + factory_load_key(f) + "\": " + parsed.error());
                 continue;
             }
             parsed->name = std::string(f.name);

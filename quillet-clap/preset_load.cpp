@@ -73,8 +73,7 @@ bool is_preset_load_id(const char* id) noexcept {
 }
 
 std::expected<LocatedPreset, PresetError> find_preset(const QuilletPlugin& definition,
-                                                      uint32_t location_kind,
-                                                      const char* location,
+                                                      uint32_t location_kind, const char* location,
                                                       const char* load_key) {
     if (location_kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN) {
         if (load_key == nullptr || *load_key == '\0')

@@ -29,8 +29,7 @@ bool is_preset_load_id(const char* id) noexcept;
 // compatibility check's reason for a file from outside the user preset folder, and
 // "unknown preset location kind {kind}".
 std::expected<LocatedPreset, PresetError> find_preset(const QuilletPlugin& definition,
-                                                      uint32_t location_kind,
-                                                      const char* location,
+                                                      uint32_t location_kind, const char* location,
                                                       const char* load_key);
 
 // Finds the preset and loads it into the instance; fails with "editor state is busy" while the

@@ -28,8 +28,8 @@ std::expected<LocatedPreset, PresetError> factory_preset_by_key(
             continue;
         auto parsed = parse(f.text);
         if (!parsed)
-            return std::unexpected(PresetError{"factory preset \"" + std::string(key) +
-                                               "\": " + parsed.error()});
+            return std::unexpected(
+                PresetError{"factory preset \"" + std::string(key) + "\": " + parsed.error()});
         parsed->name = std::string(f.name);
         return LocatedPreset{std::move(*parsed), Place::factory(std::string(f.category))};
     }
@@ -43,9 +43,8 @@ std::optional<Place> place_in_store(const std::optional<fs::path>& root, const f
     std::error_code ec;
     const fs::path canonical_root = fs::canonical(*root, ec);
     if (ec) return std::nullopt;
-    const fs::path dir = fs::canonical(file.parent_path().empty() ? fs::path(".")
-                                                                  : file.parent_path(),
-                                       ec);
+    const fs::path dir =
+        fs::canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
     if (ec) return std::nullopt;
     if (dir == canonical_root) return Place::top_level();
     if (dir.parent_path() != canonical_root) return std::nullopt;
@@ -64,8 +63,7 @@ std::expected<LocatedPreset, PresetError> read_preset_file(const std::optional<f
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         const int error = errno;
-        return std::unexpected(
-            PresetError{shown + ": " + native::system_error_text(error), error});
+        return std::unexpected(PresetError{shown + ": " + native::system_error_text(error), error});
     }
     auto text = native::read_text_file(file, kMaxPresetFileBytes);
     if (!text) return std::unexpected(PresetError{shown + ": " + text.error()});

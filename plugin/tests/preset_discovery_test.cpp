@@ -90,8 +90,8 @@ TEST_F(PresetDiscovery, WithoutADataFolderOnlyTheFactoryLocationIsDeclared) {
 
 TEST_F(PresetDiscovery, EveryFactoryPresetIsFoundOnceWithItsMetadata) {
     ASSERT_NE(make_provider(), nullptr);
-    const Metadata got = indexer.get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
-                                              nullptr);
+    const Metadata got =
+        indexer.get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr);
     EXPECT_TRUE(got.ok);
     EXPECT_TRUE(got.errors.empty());
     EXPECT_TRUE(got.misuse.empty()) << got.misuse.front();
@@ -107,10 +107,11 @@ TEST_F(PresetDiscovery, EveryFactoryPresetIsFoundOnceWithItsMetadata) {
         ASSERT_TRUE(p.load_key.has_value());
         EXPECT_EQ(*p.load_key, std::string(table[i].category) + "/" + std::string(table[i].name));
         keys.insert(*p.load_key);
-        EXPECT_EQ(p.plugin_ids, (std::vector<std::pair<std::string, std::string>>{
-                                    {"clap", "labs.tolvane.ostrel"}}));
-        EXPECT_EQ(p.features, (std::vector<std::string>{"instrument",
-                                                        std::string(table[i].category)}));
+        EXPECT_EQ(
+            p.plugin_ids,
+            (std::vector<std::pair<std::string, std::string>>{{"clap", "labs.tolvane.ostrel"}}));
+        EXPECT_EQ(p.features,
+                  (std::vector<std::string>{"instrument", std::string(table[i].category)}));
         EXPECT_EQ(p.creators, std::vector<std::string>{"Tolvane Labs"});
         EXPECT_EQ(p.description, parsed->comment);
         EXPECT_FALSE(p.timestamps.has_value());
@@ -160,8 +161,8 @@ TEST_F(PresetDiscovery, UserPresetsAreFoundByFileNameAndBrokenOnesSkipped) {
 TEST_F(PresetDiscovery, BadLocationsFailWithAReason) {
     ASSERT_NE(make_provider(), nullptr);
     const std::string missing = (root / "Gone.preset").string();
-    Metadata got = indexer.get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE,
-                                        missing.c_str());
+    Metadata got =
+        indexer.get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, missing.c_str());
     EXPECT_FALSE(got.ok);
     ASSERT_EQ(got.errors.size(), 1u);
     EXPECT_EQ(got.errors[0].os_error, ENOENT);
@@ -182,8 +183,8 @@ TEST_F(PresetDiscovery, BadLocationsFailWithAReason) {
 TEST_F(PresetDiscovery, ReportingStopsWhenTheReceiverSaysSo) {
     ASSERT_NE(make_provider(), nullptr);
     indexer.stop_after = 3;
-    const Metadata got = indexer.get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
-                                              nullptr);
+    const Metadata got =
+        indexer.get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr);
     EXPECT_TRUE(got.ok);
     EXPECT_EQ(got.presets.size(), 3u);
     EXPECT_TRUE(got.misuse.empty()) << got.misuse.front();

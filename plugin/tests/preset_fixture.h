@@ -16,7 +16,7 @@
 namespace ostrel::testing {
 
 class PresetFiles : public PluginFile {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ostrel-presets-XXXXXX").string();

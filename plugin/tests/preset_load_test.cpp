@@ -20,14 +20,13 @@ namespace fs = std::filesystem;
 constexpr uint32_t kCount = 335;
 
 class PresetLoad : public PresetFiles {
-protected:
+  protected:
     const clap_plugin_preset_load_t* preset_load(const PluginInstance& inst) {
         const auto* ext = inst.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
         EXPECT_NE(ext, nullptr);
         return ext;
     }
-    bool load(const PluginInstance& inst, uint32_t kind, const char* location,
-              const char* key) {
+    bool load(const PluginInstance& inst, uint32_t kind, const char* location, const char* key) {
         return preset_load(inst)->from_location(inst.plugin(), kind, location, key);
     }
     std::vector<double> values(const PluginInstance& inst) {
@@ -109,8 +108,8 @@ TEST_F(PresetLoad, UserPresetFileLoadsUnderItsFileNameAndFolder) {
     write(root / "Leads" / "Night Bass.preset", user_preset_text(321.5f));
     ASSERT_NE(make_provider(), nullptr);
     const Metadata found = indexer.crawl(provider);
-    const auto user = std::ranges::find(found.presets, std::string("Night Bass"),
-                                        &FoundPreset::name);
+    const auto user =
+        std::ranges::find(found.presets, std::string("Night Bass"), &FoundPreset::name);
     ASSERT_NE(user, found.presets.end());
 
     PluginInstance& inst = make_instance();

@@ -146,8 +146,7 @@ Metadata PresetIndexer::crawl(const clap_preset_discovery_provider_t* provider) 
     Metadata all;
     const auto wanted = [&](const fs::path& file) {
         return std::ranges::any_of(filetypes, [&](const DeclaredFiletype& t) {
-            return !t.extension || t.extension->empty() ||
-                   file.extension() == "." + *t.extension;
+            return !t.extension || t.extension->empty() || file.extension() == "." + *t.extension;
         });
     };
     for (const DeclaredLocation& l : locations) {

@@ -59,7 +59,7 @@ struct Metadata {
 };
 
 class PresetIndexer {
-public:
+  public:
     PresetIndexer();
     PresetIndexer(const PresetIndexer&) = delete;
     PresetIndexer& operator=(const PresetIndexer&) = delete;
@@ -79,7 +79,7 @@ public:
     // (a folder that does not exist holds none), a file location that is a file as itself.
     Metadata crawl(const clap_preset_discovery_provider_t* provider) const;
 
-private:
+  private:
     clap_preset_discovery_indexer_t indexer_{};
 };
 
