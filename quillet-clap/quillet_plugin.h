@@ -33,8 +33,9 @@ struct PluginInfo {
 // Definitions are long-lived constants (a product keeps one for the life of the library), so
 // the destructor is protected and non-virtual: a definition can be a constant-initialised
 // global with nothing to run at load or unload time. Every operation is called on the host's
-// main thread, except the preset queries, which the preset-discovery factory may make from
-// any thread and must therefore only read constants and the environment.
+// main thread, except `info` and the two preset queries, which the entry and the
+// preset-discovery factory may call from any thread: they only read constants and the
+// environment.
 class QuilletPlugin {
 public:
     QuilletPlugin(const QuilletPlugin&) = delete;
