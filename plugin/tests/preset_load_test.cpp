@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
 #include "plugin/tests/preset_fixture.h"
 #include "quillet-model/preset.h"
+#include "tests/support/event_lists.h"
 #include "tests/support/state_blob.h"
 
 namespace ostrel::testing {
@@ -136,6 +138,54 @@ TEST_F(PresetLoad, WhileActiveTheValuesReachTheHostAndAFlushIsAskedFor) {
     EXPECT_EQ(values(inst), expected_values(chaos.text));
     EXPECT_EQ(host.calls("params.rescan").size(), 1u);
     EXPECT_EQ(host.calls("params.request_flush").size(), 1u);  // not processing
+}
+
+TEST_F(PresetLoad, WhileNotesSoundThePatchChangesCleanlyWithoutParameterEvents) {
+    PluginInstance& inst = make_instance();
+    ASSERT_TRUE(load(inst, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "Pad/Slow Weather"));
+    ASSERT_TRUE(inst.activate(48000.0, 1, 256));
+    ASSERT_TRUE(inst.start_processing());
+
+    std::vector<float> l(256), r(256);
+    float* ptrs[] = {l.data(), r.data()};
+    clap_audio_buffer_t out{};
+    out.data32 = ptrs;
+    out.channel_count = 2;
+    InputEvents in;
+    OutputEvents events;
+    clap_process_t p{};
+    p.frames_count = 256;
+    p.audio_outputs = &out;
+    p.audio_outputs_count = 1;
+    p.in_events = in.list();
+    p.out_events = events.list();
+    const auto rms = [&](std::size_t from) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < 256; ++i) sum += double{l[i]} * l[i] + double{r[i]} * r[i];
+        return std::sqrt(sum / (2.0 * static_cast<double>(256 - from)));
+    };
+
+    in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 1.0);
+    ASSERT_EQ(inst->process(inst.plugin(), &p), CLAP_PROCESS_CONTINUE);
+    in.clear();
+    for (int block = 0; block < 40; ++block)
+        ASSERT_EQ(inst->process(inst.plugin(), &p), CLAP_PROCESS_CONTINUE);
+    ASSERT_GT(rms(0), 1e-3);  // the pad sounds
+
+    host.clear_calls();
+    ASSERT_TRUE(load(inst, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "Bass/Tar Pit"));
+    EXPECT_TRUE(host.calls("params.request_flush").empty());  // the next process takes it
+    events.clear();
+    const double before = rms(0);
+    // A fade of a few milliseconds, then silence until the next note; the host hears no
+    // values back.
+    ASSERT_EQ(inst->process(inst.plugin(), &p), CLAP_PROCESS_CONTINUE);
+    EXPECT_LT(rms(192), before * 0.5);
+    ASSERT_EQ(inst->process(inst.plugin(), &p), CLAP_PROCESS_CONTINUE);
+    EXPECT_LT(rms(64), 1e-6);
+    EXPECT_EQ(events.size(), 0u);
+    EXPECT_EQ(values(inst), expected_values(factory_presets()[1].text));
+    inst.stop_processing();
 }
 
 TEST_F(PresetLoad, FailuresReportTheReasonAndChangeNothing) {
