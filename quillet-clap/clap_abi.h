@@ -636,8 +636,8 @@ inline constexpr char CLAP_EXT_PRESET_LOAD_COMPAT[] = "clap.preset-load.draft/2"
 struct clap_plugin_preset_load_t {
     // Loads the preset a discovery provider reported at this location (and, inside a container
     // such as the plug-in itself, under this load key). Main thread.
-    bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind,
-                          const char* location, const char* load_key);
+    bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
+                          const char* load_key);
 };
 
 struct clap_host_preset_load_t {
