@@ -48,9 +48,20 @@ std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
 
 void OstrelPlugin::install_presets(quillet::EditorState& state) const {
     // Makes no directory: the store creates its folder with the first preset written.
-    auto store = quillet::native::default_for("Tolvane Labs", "ostrel");
-    if (!store) store = std::make_unique<quillet::MemoryStore>();
+    std::unique_ptr<quillet::PresetStore> store;
+    if (auto root = user_preset_root())
+        store = std::make_unique<quillet::native::DirStore>(std::move(*root));
+    else
+        store = std::make_unique<quillet::MemoryStore>();
     state.set_presets(quillet::SharedStore(std::move(store)), factory_presets());
+}
+
+std::span<const quillet::FactoryPreset> OstrelPlugin::factory_presets() const {
+    return ostrel::factory_presets();
+}
+
+std::optional<std::filesystem::path> OstrelPlugin::user_preset_root() const {
+    return quillet::native::default_root("Tolvane Labs", "ostrel");
 }
 
 const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }

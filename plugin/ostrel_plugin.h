@@ -18,6 +18,10 @@ public:
     // The user preset store (on disk under the data home when the environment names one, else
     // in memory) and the factory presets.
     void install_presets(quillet::EditorState& state) const override;
+    // The 52 factory presets.
+    std::span<const quillet::FactoryPreset> factory_presets() const override;
+    // data-home/"Tolvane Labs"/ostrel/presets, from XDG_DATA_HOME or HOME.
+    std::optional<std::filesystem::path> user_preset_root() const override;
 };
 
 // The one definition of the library; constant-initialised, nothing runs at load time.

@@ -7,6 +7,7 @@
 #include "quillet-clap/host_log.h"
 #include "quillet-clap/params.h"
 #include "quillet-clap/ports.h"
+#include "quillet-clap/preset_load.h"
 #include "quillet-clap/state_ext.h"
 
 namespace quillet::clap {
@@ -117,6 +118,7 @@ const void* Clap::get_extension(const char* id) const noexcept {
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
+    if (is_preset_load_id(id)) return &kPresetLoad;
     return nullptr;
 }
 

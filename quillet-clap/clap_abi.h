@@ -1,9 +1,10 @@
 #pragma once
 // Our declarations of the part of the CLAP 1.2.2 C ABI this framework speaks: entry, plug-in
 // factory, descriptor, plug-in and host records, events and event lists, the process record,
-// and the extensions offered by the plug-in ("clap.params", "clap.state", "clap.gui",
-// "clap.note-ports", "clap.audio-ports", "clap.latency", "clap.timer-support") and used on the
-// host ("clap.params", "clap.gui", "clap.timer-support", "clap.log").
+// the preset-discovery factory, and the extensions offered by the plug-in ("clap.params",
+// "clap.state", "clap.gui", "clap.note-ports", "clap.audio-ports", "clap.latency",
+// "clap.timer-support", "clap.preset-load") and used on the host ("clap.params", "clap.gui",
+// "clap.timer-support", "clap.log", "clap.preset-load").
 //
 // Every record keeps the standard's field order and C layout, so a host or plug-in compiled
 // against the standard's own headers interoperates with ours; the static_asserts at the end pin
@@ -495,6 +496,159 @@ struct clap_host_log_t {
     void (*log)(const clap_host_t* host, clap_log_severity severity, const char* msg);
 };
 
+// ---------------------------------------------------------------------------------------------
+// Timestamps and plug-in ids across plug-in formats
+
+// Seconds since the Unix epoch.
+using clap_timestamp_t = uint64_t;
+inline constexpr clap_timestamp_t CLAP_TIMESTAMP_UNKNOWN = 0;
+
+struct clap_universal_plugin_id_t {
+    const char* abi;  // lower case: "clap", "vst3", ...
+    const char* id;   // for "clap", the plug-in id
+};
+
+// ---------------------------------------------------------------------------------------------
+// The preset-discovery factory: a host indexes a plug-in's presets without an instance. Every
+// factory call is thread-safe; a provider and the indexer it is given are not.
+
+inline constexpr char CLAP_PRESET_DISCOVERY_FACTORY_ID[] = "clap.preset-discovery-factory/2";
+// The older id under which hosts may still ask for the same factory.
+inline constexpr char CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT[] =
+    "clap.preset-discovery-factory/draft-2";
+
+enum : uint32_t {
+    CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0,    // location: a file or folder path
+    CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1,  // inside the plug-in; location is null
+};
+
+enum : uint32_t {
+    CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT = 1u << 0,
+    CLAP_PRESET_DISCOVERY_IS_USER_CONTENT = 1u << 1,
+    CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT = 1u << 2,
+    CLAP_PRESET_DISCOVERY_IS_FAVORITE = 1u << 3,
+};
+
+// The host's receiver of one get_metadata call. begin_preset opens each preset; the calls
+// after it describe that preset. A false from begin_preset means: stop reporting.
+struct clap_preset_discovery_metadata_receiver_t {
+    void* receiver_data;
+    void (*on_error)(const clap_preset_discovery_metadata_receiver_t* receiver, int32_t os_error,
+                     const char* error_message);
+    bool (*begin_preset)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                         const char* name, const char* load_key);
+    void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                          const clap_universal_plugin_id_t* plugin_id);
+    void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                             const char* soundpack_id);
+    void (*set_flags)(const clap_preset_discovery_metadata_receiver_t* receiver, uint32_t flags);
+    void (*add_creator)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                        const char* creator);
+    void (*set_description)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                            const char* description);
+    void (*set_timestamps)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                           clap_timestamp_t creation_time, clap_timestamp_t modification_time);
+    void (*add_feature)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                        const char* feature);
+    void (*add_extra_info)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                           const char* key, const char* value);
+};
+
+struct clap_preset_discovery_filetype_t {
+    const char* name;
+    const char* description;     // optional
+    const char* file_extension;  // without the dot; empty or null matches every file
+};
+
+struct clap_preset_discovery_location_t {
+    uint32_t flags;  // CLAP_PRESET_DISCOVERY_IS_*
+    const char* name;
+    uint32_t kind;         // CLAP_PRESET_DISCOVERY_LOCATION_*
+    const char* location;  // a path for the file kind, null for the plug-in kind
+};
+
+struct clap_preset_discovery_soundpack_t {
+    uint32_t flags;
+    const char* id;
+    const char* name;
+    const char* description;
+    const char* homepage_url;
+    const char* vendor;
+    const char* image_path;
+    clap_timestamp_t release_timestamp;
+};
+
+struct clap_preset_discovery_provider_descriptor_t {
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;  // optional
+};
+
+struct clap_preset_discovery_provider_t {
+    const clap_preset_discovery_provider_descriptor_t* desc;
+    void* provider_data;
+    // Declares the file types and locations to the indexer.
+    bool (*init)(const clap_preset_discovery_provider_t* provider);
+    void (*destroy)(const clap_preset_discovery_provider_t* provider);
+    // Reports the presets of one file (or of the plug-in, for the plug-in kind).
+    bool (*get_metadata)(const clap_preset_discovery_provider_t* provider, uint32_t location_kind,
+                         const char* location,
+                         const clap_preset_discovery_metadata_receiver_t* metadata_receiver);
+    const void* (*get_extension)(const clap_preset_discovery_provider_t* provider,
+                                 const char* extension_id);
+};
+
+struct clap_preset_discovery_indexer_t {
+    clap_version_t clap_version;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    void* indexer_data;
+    bool (*declare_filetype)(const clap_preset_discovery_indexer_t* indexer,
+                             const clap_preset_discovery_filetype_t* filetype);
+    bool (*declare_location)(const clap_preset_discovery_indexer_t* indexer,
+                             const clap_preset_discovery_location_t* location);
+    bool (*declare_soundpack)(const clap_preset_discovery_indexer_t* indexer,
+                              const clap_preset_discovery_soundpack_t* soundpack);
+    const void* (*get_extension)(const clap_preset_discovery_indexer_t* indexer,
+                                 const char* extension_id);
+};
+
+struct clap_preset_discovery_factory_t {
+    uint32_t (*count)(const clap_preset_discovery_factory_t* factory);
+    const clap_preset_discovery_provider_descriptor_t* (*get_descriptor)(
+        const clap_preset_discovery_factory_t* factory, uint32_t index);
+    // The provider is freed by its own destroy.
+    const clap_preset_discovery_provider_t* (*create)(
+        const clap_preset_discovery_factory_t* factory,
+        const clap_preset_discovery_indexer_t* indexer, const char* provider_id);
+};
+
+// ---------------------------------------------------------------------------------------------
+// "clap.preset-load" (plug-in and host side)
+
+inline constexpr char CLAP_EXT_PRESET_LOAD[] = "clap.preset-load/2";
+// The older id under which hosts may still ask for the same extension.
+inline constexpr char CLAP_EXT_PRESET_LOAD_COMPAT[] = "clap.preset-load.draft/2";
+
+struct clap_plugin_preset_load_t {
+    // Loads the preset a discovery provider reported at this location (and, inside a container
+    // such as the plug-in itself, under this load key). Main thread.
+    bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
+                          const char* load_key);
+};
+
+struct clap_host_preset_load_t {
+    // After a failed from_location; os_error 0 when no system error applies. Main thread.
+    void (*on_error)(const clap_host_t* host, uint32_t location_kind, const char* location,
+                     const char* load_key, int32_t os_error, const char* msg);
+    // After a successful load; load_key is null unless the preset came from a container.
+    void (*loaded)(const clap_host_t* host, uint32_t location_kind, const char* location,
+                   const char* load_key);
+};
+
 }  // extern "C"
 
 // ---------------------------------------------------------------------------------------------
@@ -608,5 +762,42 @@ static_assert(sizeof(clap_host_log_t) == 8);
 static_assert(sizeof(clap_plugin_latency_t) == 8);
 static_assert(sizeof(clap_plugin_audio_ports_t) == 16);
 static_assert(sizeof(clap_plugin_note_ports_t) == 16);
+
+static_assert(sizeof(clap_universal_plugin_id_t) == 16);
+static_assert(offsetof(clap_universal_plugin_id_t, id) == 8);
+static_assert(sizeof(clap_preset_discovery_metadata_receiver_t) == 88);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, on_error) == 8);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, begin_preset) == 16);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_plugin_id) == 24);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_flags) == 40);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_description) == 56);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_timestamps) == 64);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_feature) == 72);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_extra_info) == 80);
+static_assert(sizeof(clap_preset_discovery_filetype_t) == 24);
+static_assert(offsetof(clap_preset_discovery_filetype_t, file_extension) == 16);
+static_assert(sizeof(clap_preset_discovery_location_t) == 32);
+static_assert(offsetof(clap_preset_discovery_location_t, name) == 8);
+static_assert(offsetof(clap_preset_discovery_location_t, kind) == 16);
+static_assert(offsetof(clap_preset_discovery_location_t, location) == 24);
+static_assert(sizeof(clap_preset_discovery_soundpack_t) == 64);
+static_assert(offsetof(clap_preset_discovery_soundpack_t, id) == 8);
+static_assert(offsetof(clap_preset_discovery_soundpack_t, release_timestamp) == 56);
+static_assert(sizeof(clap_preset_discovery_provider_descriptor_t) == 40);
+static_assert(offsetof(clap_preset_discovery_provider_descriptor_t, id) == 16);
+static_assert(offsetof(clap_preset_discovery_provider_descriptor_t, vendor) == 32);
+static_assert(sizeof(clap_preset_discovery_provider_t) == 48);
+static_assert(offsetof(clap_preset_discovery_provider_t, init) == 16);
+static_assert(offsetof(clap_preset_discovery_provider_t, get_metadata) == 32);
+static_assert(offsetof(clap_preset_discovery_provider_t, get_extension) == 40);
+static_assert(sizeof(clap_preset_discovery_indexer_t) == 88);
+static_assert(offsetof(clap_preset_discovery_indexer_t, name) == 16);
+static_assert(offsetof(clap_preset_discovery_indexer_t, indexer_data) == 48);
+static_assert(offsetof(clap_preset_discovery_indexer_t, declare_filetype) == 56);
+static_assert(offsetof(clap_preset_discovery_indexer_t, declare_location) == 64);
+static_assert(offsetof(clap_preset_discovery_indexer_t, get_extension) == 80);
+static_assert(sizeof(clap_preset_discovery_factory_t) == 24);
+static_assert(sizeof(clap_plugin_preset_load_t) == 8);
+static_assert(sizeof(clap_host_preset_load_t) == 16);
 
 }  // namespace quillet::clap

@@ -1,12 +1,14 @@
 #include "quillet-clap/entry.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <string>
 #include <vector>
 
 #include "quillet-clap/clap.h"
+#include "quillet-clap/preset_discovery.h"
 
 namespace quillet::clap {
 
@@ -26,6 +28,7 @@ struct FactoryRecord {
     std::vector<std::string> features;
     std::vector<const char*> feature_ptrs;  // null-terminated
     clap_plugin_descriptor_t descriptor{};
+    std::unique_ptr<DiscoveryFactory> discovery;  // the preset-discovery factory
 };
 
 namespace {
@@ -52,7 +55,8 @@ const clap_plugin_t* factory_create(const clap_plugin_factory_t* f, const clap_h
 }
 
 FactoryRecord* build_record(const QuilletPlugin& definition) {
-    auto* r = new FactoryRecord;
+    auto owned = std::make_unique<FactoryRecord>();
+    FactoryRecord* r = owned.get();
     r->handle = {{&factory_count, &factory_descriptor, &factory_create}, r};
     r->definition = &definition;
     const PluginInfo info = definition.info();
@@ -77,7 +81,8 @@ FactoryRecord* build_record(const QuilletPlugin& definition) {
                      r->version.c_str(),
                      r->description.c_str(),
                      r->feature_ptrs.data()};
-    return r;
+    r->discovery = make_discovery_factory(definition);
+    return owned.release();
 }
 
 }  // namespace
@@ -114,11 +119,13 @@ void entry_deinit(EntryHolder& holder) noexcept {
 }
 
 const void* entry_get_factory(EntryHolder& holder, const char* factory_id) noexcept {
-    if (factory_id == nullptr || std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) != 0)
-        return nullptr;
+    if (factory_id == nullptr) return nullptr;
+    const bool plugins = std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) == 0;
+    if (!plugins && !is_discovery_factory_id(factory_id)) return nullptr;
     std::lock_guard lock(holder.mutex);
     if (!holder.initialised) return nullptr;
-    return &holder.record->handle.factory;
+    if (plugins) return &holder.record->handle.factory;
+    return &holder.record->discovery->handle.factory;
 }
 
 }  // namespace quillet::clap

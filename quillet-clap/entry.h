@@ -1,6 +1,7 @@
 #pragma once
 // The CLAP entry for a plug-in definition: init, deinit and get_factory over one process-wide
-// holder guarded by a mutex, and the single-plug-in factory.
+// holder guarded by a mutex, the single-plug-in factory and the preset-discovery factory
+// (under "clap.preset-discovery-factory/2" and its older id).
 //
 // A product exports its entry with
 //   extern "C" const clap_plugin_entry_t clap_entry = ClapEntry<&definition>::entry;

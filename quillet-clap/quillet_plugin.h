@@ -1,15 +1,18 @@
 #pragma once
 // The interface a product implements to become a CLAP plug-in through this shell: its
-// descriptor, its parameter table, its engine and its editor state. The shell is generic over
-// it. Every operation is called on the host's main thread.
+// descriptor, its parameter table, its engine, its editor state and its presets. The shell is
+// generic over it.
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "quillet-bridge/engine.h"
 #include "quillet-bridge/engine_link.h"
 #include "quillet-bridge/param_spec.h"
+#include "quillet-model/preset.h"
 #include "quillet/editor_state.h"
 
 namespace quillet::clap {
@@ -29,7 +32,10 @@ struct PluginInfo {
 
 // Definitions are long-lived constants (a product keeps one for the life of the library), so
 // the destructor is protected and non-virtual: a definition can be a constant-initialised
-// global with nothing to run at load or unload time.
+// global with nothing to run at load or unload time. Every operation is called on the host's
+// main thread, except `info` and the two preset queries, which the entry and the
+// preset-discovery factory may call from any thread: they only read constants and the
+// environment.
 class QuilletPlugin {
 public:
     QuilletPlugin(const QuilletPlugin&) = delete;
@@ -46,6 +52,11 @@ public:
                                                            std::string_view version) const = 0;
     // Gives the editor state its factory presets and preset store. Default: none.
     virtual void install_presets(EditorState& state) const { (void)state; }
+    // The presets compiled into the product (static data), in table order. Default: none.
+    virtual std::span<const FactoryPreset> factory_presets() const { return {}; }
+    // The folder of the user presets on disk, when the environment names one. It may not
+    // exist yet: nothing is created until a preset is saved. Default: none.
+    virtual std::optional<std::filesystem::path> user_preset_root() const { return std::nullopt; }
 
 protected:
     constexpr QuilletPlugin() = default;

@@ -331,6 +331,18 @@ void EditorState::set_presets(SharedStore store, std::span<const FactoryPreset> 
     presets_.factory = factory;
 }
 
+void EditorState::load_preset_from_host(const Preset& preset, std::optional<Place> place) {
+    const std::vector<float> values = values_for(preset, table());
+    std::vector<std::pair<uint32_t, float>> patch;
+    patch.reserve(values.size());
+    for (uint32_t i = 0; i < values.size(); ++i) patch.emplace_back(i, values[i]);
+    handle_host(patch);
+    presets_.name = preset.name;
+    presets_.comment = preset.comment;
+    presets_.place = std::move(place);
+    presets_.modified = false;
+}
+
 // ---- log ----
 
 std::span<const LogEntry> EditorState::read_view_log() {

@@ -170,6 +170,11 @@ class EditorState {
     void set_presets(SharedStore store, std::span<const FactoryPreset> factory);
     PresetSession& presets() noexcept { return presets_; }
     const PresetSession& presets() const noexcept { return presets_; }
+    // A preset the host chose (through its own preset browser): every parameter takes its
+    // value from `values_for` as a whole patch from the host (handle_host: no parameter
+    // events go back to the host, undo is cleared, the engine changes patch cleanly), and the
+    // preset's name, comment and `place` become the current ones, unmodified.
+    void load_preset_from_host(const Preset& preset, std::optional<Place> place);
 
     // ---- layout, controls and what the view builds from them ----
 

@@ -145,6 +145,36 @@ TEST_F(EditorStateTest, WholePatchStartsFromDefaultsAndLoadsTheLink) {
     EXPECT_FALSE(state->undo());  // history cleared
 }
 
+TEST_F(EditorStateTest, APresetFromTheHostLoadsAsAWholePatchAndBecomesCurrent) {
+    auto state = make();
+    state->set_param(0, 5.0f);
+    state->presets().modified = true;
+    take_sent();
+    Preset preset;
+    preset.name = "Glass";
+    preset.comment = "bright";
+    preset.values = {{1, 7.0f}, {2, 99.0f}, {1, 3.0f}};
+    state->load_preset_from_host(preset, Place::folder("Keys"));
+    // values_for: first entry wins, clamped; unlisted parameters take their defaults.
+    EXPECT_EQ(state->value(0), 0.0f);
+    EXPECT_EQ(state->value(1), 7.0f);
+    EXPECT_EQ(state->value(2), 10.0f);
+    EXPECT_TRUE(take_sent().empty());  // the link's load carries the values to the engine
+    ASSERT_EQ(log.loads.size(), 1u);
+    EXPECT_EQ(log.loads[0], (std::vector<float>{0.0f, 7.0f, 10.0f}));
+    EXPECT_FALSE(state->undo());
+    const PresetSession& session = state->presets();
+    EXPECT_EQ(session.name, "Glass");
+    EXPECT_EQ(session.comment, "bright");
+    EXPECT_EQ(session.place, Place::folder("Keys"));
+    EXPECT_FALSE(session.modified);
+
+    preset.comment.reset();
+    state->load_preset_from_host(preset, std::nullopt);
+    EXPECT_EQ(state->presets().comment, std::nullopt);
+    EXPECT_EQ(state->presets().place, std::nullopt);
+}
+
 TEST_F(EditorStateTest, PagesStartAtZeroAndTellTheEngineWhenShown) {
     auto state = make({{"fx", 4}, {"op", 6}});
     EXPECT_EQ(take_sent(),

@@ -54,7 +54,8 @@ const clap_plugin_factory_t* ClapLibrary::factory() const {
 TestHost& TestHost::self(const clap_host_t* h) { return *static_cast<TestHost*>(h->host_data); }
 
 TestHost::TestHost()
-    : offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI} {
+    : offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
+               CLAP_EXT_PRESET_LOAD} {
     host_.clap_version = CLAP_VERSION;
     host_.host_data = this;
     host_.name = "clap-test-host";
@@ -71,6 +72,7 @@ TestHost::TestHost()
         if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &t.params_;
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &t.timers_;
         if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &t.gui_;
+        if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &t.preset_load_;
         return nullptr;
     };
     host_.request_restart = [](const clap_host_t* h) { self(h).record({"host.request_restart"}); };
@@ -135,6 +137,22 @@ TestHost::TestHost()
     };
     gui_.closed = [](const clap_host_t* h, bool destroyed) {
         self(h).record({"gui.closed", destroyed ? 1u : 0u});
+    };
+
+    preset_load_.on_error = [](const clap_host_t* h, uint32_t kind, const char* location,
+                               const char* key, int32_t os_error, const char* msg) {
+        HostCall call{"preset_load.on_error", kind, static_cast<uint64_t>(os_error),
+                      msg ? msg : ""};
+        if (location) call.location = location;
+        if (key) call.key = key;
+        self(h).record(std::move(call));
+    };
+    preset_load_.loaded = [](const clap_host_t* h, uint32_t kind, const char* location,
+                             const char* key) {
+        HostCall call{"preset_load.loaded", kind};
+        if (location) call.location = location;
+        if (key) call.key = key;
+        self(h).record(std::move(call));
     };
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A CLAP host for tests and tools. It loads a plug-in file with dlopen, finds `clap_entry` and
 // drives the plug-in only through the C ABI. It offers the host extensions "clap.log",
-// "clap.params", "clap.timer-support" and "clap.gui" and records every call the plug-in makes
-// into the host, in order, from whatever thread it comes.
+// "clap.params", "clap.timer-support", "clap.gui" and "clap.preset-load" and records every
+// call the plug-in makes into the host, in order, from whatever thread it comes.
 
 #include <cstdint>
 #include <expected>
@@ -48,11 +48,15 @@ struct HostCall {
                        // "timer.register", "timer.unregister", "gui.resize_hints_changed",
                        // "gui.request_resize", "gui.request_show", "gui.request_hide",
                        // "gui.closed", "host.request_restart", "host.request_process",
-                       // "host.request_callback", "host.get_extension"
-    uint64_t a = 0;    // first numeric argument (severity, flags, id, width, period ...)
-    uint64_t b = 0;    // second numeric argument
-    std::string text;  // log message or extension id
+                       // "host.request_callback", "host.get_extension",
+                       // "preset_load.loaded", "preset_load.on_error"
+    uint64_t a = 0;    // first numeric argument (severity, flags, id, width, period, kind ...)
+    uint64_t b = 0;    // second numeric argument (os error ...)
+    std::string text;  // log message, extension id or error message
     std::thread::id thread;
+    // Preset load: the location and load key (null recorded as absent).
+    std::optional<std::string> location;
+    std::optional<std::string> key;
 };
 
 class TestHost {
@@ -63,7 +67,7 @@ public:
 
     const clap_host_t* host() const noexcept { return &host_; }
 
-    // Extensions the host answers; all four by default.
+    // Extensions the host answers; all five by default.
     void offer(const std::set<std::string>& ids);
 
     std::vector<HostCall> calls() const;
@@ -85,6 +89,7 @@ private:
     clap_host_params_t params_{};
     clap_host_timer_support_t timers_{};
     clap_host_gui_t gui_{};
+    clap_host_preset_load_t preset_load_{};
     std::set<std::string> offered_;
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;

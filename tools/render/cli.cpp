@@ -67,6 +67,9 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
             if (inline_value) return std::unexpected("--list-factory takes no value");
             o.list_factory = true;
             return o;
+        } else if (arg == "--list-presets") {
+            if (inline_value) return std::unexpected("--list-presets takes no value");
+            o.list_presets = true;
         } else if (arg == "--factory") {
             r = string_once(o.factory);
         } else if (arg == "--plugin") {
@@ -143,6 +146,14 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
         }
         if (!r) return std::unexpected(r.error());
     }
+    if (o.list_presets) {
+        const bool only_plugin = o.source == Source::none && o.settings.empty() &&
+                                 o.state_in.empty() && o.state_out.empty() && o.preset.empty() &&
+                                 o.save_preset.empty() && o.output.empty() && !o.seconds &&
+                                 o.factory.empty() && !have_rate && !have_block && !have_format;
+        if (!only_plugin) return std::unexpected("--list-presets takes no option but --plugin");
+        return o;
+    }
     if (o.source == Source::none) {
         if (o.save_preset.empty() || !o.output.empty())
             return std::unexpected(
@@ -170,6 +181,7 @@ std::string help_text() {
                      [--seconds S] [--format f32|s24] -o OUT.wav
        ostrel-render [--plugin PATH] [--state-in FILE] [--preset FILE]
                      [--set "NAME=VALUE"]... --save-preset FILE
+       ostrel-render [--plugin PATH] --list-presets
 
 Renders the ostrel CLAP instrument offline to a stereo WAV file. The plug-in is loaded
 and driven only through the CLAP interface, as a DAW would.
@@ -203,6 +215,10 @@ Sound:
   --factory PRESET   renders with a factory preset loaded, named "Category/Name" or
                      by its name alone when that is unique; --set values apply on top.
   --list-factory     prints the factory presets, one "Category/Name" a line.
+  --list-presets     prints the presets a host's preset browser finds through the
+                     plug-in's preset discovery, one a line: location, load key (a
+                     factory preset's "Category/Name", a user preset's file), name
+                     and category, tab-separated. Takes only --plugin.
 
 Output:
   -o, --output FILE  the WAV file to write (required unless only a preset is saved).

@@ -37,6 +37,7 @@ struct Options {
     SampleFormat format = SampleFormat::f32;
     std::string output;
     bool list_factory = false;  // print the factory presets and stop
+    bool list_presets = false;  // print what the plug-in's preset discovery reports and stop
     std::string factory;        // "Category/Name" or a unique name: render with that preset
 };
 

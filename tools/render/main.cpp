@@ -26,6 +26,8 @@
 #include "tools/render/note_spec.h"
 #include "tools/render/output_target.h"
 #include "tools/render/partial_files.h"
+
+#include "tools/render/preset_listing.h"
 #include "tools/render/preset_option.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_session.h"
@@ -100,6 +102,17 @@ int run(int argc, char** argv) {
     }
     if (o.list_factory) {
         std::fputs(factory_list_text().c_str(), stdout);
+        return 0;
+    }
+    if (o.list_presets) {
+        auto plugin_path = find_plugin(o);
+        if (!plugin_path) return fail(plugin_path.error());
+        auto listing = discover_presets(*plugin_path);
+        if (!listing) return fail(listing.error());
+        std::fputs(preset_listing_text(*listing).c_str(), stdout);
+        // A file the plug-in could not read is passed over, as a host's browser does.
+        for (const std::string& why : listing->skipped)
+            std::fprintf(stderr, "skipped %s\n", why.c_str());
         return 0;
     }
 

@@ -144,6 +144,25 @@ TEST(Cli, HelpDocumentsEveryOption) {
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 
+TEST(Cli, ListPresetsTakesOnlyThePlugin) {
+    auto o = parse({"--plugin", "/p/ostrel.clap", "--list-presets"});
+    ASSERT_TRUE(o) << o.error();
+    EXPECT_TRUE(o->list_presets);
+    EXPECT_EQ(o->plugin, "/p/ostrel.clap");
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"--list-presets", "--demo", "-o", "x.wav"},
+          {"--list-presets", "--rate", "44100"},
+          {"--factory", "Bass/Tar Pit", "--list-presets"}}) {
+        auto r = parse(args);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "--list-presets takes no option but --plugin");
+    }
+    auto v = parse({"--list-presets=yes"});
+    ASSERT_FALSE(v);
+    EXPECT_EQ(v.error(), "--list-presets takes no value");
+    EXPECT_NE(help_text().find("--list-presets"), std::string::npos);
+}
+
 TEST(Cli, DefaultPluginSearchOrder) {
     EXPECT_EQ(default_plugin_paths("/build/plugin/ostrel.clap", "/home/u"),
               (std::vector<std::string>{"/build/plugin/ostrel.clap", "/home/u/.clap/ostrel.clap"}));

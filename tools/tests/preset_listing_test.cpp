@@ -1,0 +1,126 @@
+// ostrel-render --list-presets on the built ostrel.clap, run as a separate process with its
+// user preset folder under a temporary XDG_DATA_HOME: what a host's preset browser would list.
+
+#include "tools/render/preset_listing.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ostrel::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs ostrel-render with `args` in this process's environment.
+Outcome run_render(const fs::path& dir, std::vector<std::string> args) {
+    std::string exe = OSTREL_RENDER_EXE;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome r;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << exe;
+        return r;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ListPresets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ostrel-list-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        root = dir / "data" / "Tolvane Labs" / "ostrel" / "presets";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void write(const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    fs::path dir, root;
+};
+
+TEST_F(ListPresets, PrintsEveryFactoryPresetAndTheUserFiles) {
+    write(root / "Leads" / "Buzz.preset", "name = Buzz\ncategory = Lead\np186 = 900\n");
+    write(root / "Broken.preset", "name = Broken\nnonsense\n");
+    const Outcome r = run_render(dir, {"--plugin", OSTREL_CLAP_PATH, "--list-presets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 2u + 1u + 52u + 1u) << r.out;
+    EXPECT_EQ(lines[0], "# location Factory: inside the plug-in");
+    EXPECT_EQ(lines[1], "# location User: " + root.string());
+    EXPECT_EQ(lines[2], "location\tload key\tname\tcategory");
+    EXPECT_EQ(lines[3], "Factory\tBass/Rubber Band\tRubber Band\tBass");
+    EXPECT_EQ(lines[54], "Factory\tUtility/Chaos\tChaos\tUtility");
+    EXPECT_EQ(lines[55], "User\t" + (root / "Leads" / "Buzz.preset").string() + "\tBuzz\tLead");
+    EXPECT_EQ(r.err, "skipped " + (root / "Broken.preset").string() +
+                         ": line 2: expected `key = value`, found \"nonsense\"\n");
+}
+
+TEST_F(ListPresets, AUserFolderNotMadeYetIsShownAndLeftAlone) {
+    const Outcome r = run_render(dir, {"--plugin", OSTREL_CLAP_PATH, "--list-presets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 2u + 1u + 52u);
+    EXPECT_EQ(lines[1], "# location User: " + root.string() + " (does not exist yet)");
+    EXPECT_FALSE(fs::exists(dir / "data"));
+}
+
+TEST_F(ListPresets, ALibraryWithoutPresetDiscoveryIsOneLineOfError) {
+    const Outcome r = run_render(dir, {"--plugin", OSTREL_RENDER_FIXTURE, "--list-presets"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("ostrel-render: \"") + OSTREL_RENDER_FIXTURE +
+                         "\" offers no preset-discovery factory\n");
+}
+
+}  // namespace
+}  // namespace ostrel::render
