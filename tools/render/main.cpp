@@ -26,7 +26,6 @@
 #include "tools/render/note_spec.h"
 #include "tools/render/output_target.h"
 #include "tools/render/partial_files.h"
-
 #include "tools/render/preset_listing.h"
 #include "tools/render/preset_option.h"
 #include "tools/render/progress.h"
