@@ -6,6 +6,7 @@
 #include "quillet-core/check.h"
 #include "quillet-core/skin_cache.h"
 #include "quillet-core/widget_factory.h"
+#include "quillet/dropdown.h"
 #include "quillet/live_widgets.h"
 
 namespace quillet {
@@ -70,9 +71,11 @@ std::vector<std::unique_ptr<Widget>> make_widgets(
         if (ew) {
             drawn.emplace_back(id, ew);
             widgets.push_back(std::make_unique<widget::Drawn>(std::move(ew)));
+        } else if (const auto params = state.controller().binding(id).params();
+                   c.kind == static_cast<uint16_t>(Kind::Dropdown) && !params.empty()) {
+            widgets.push_back(std::make_unique<DropDownField>(state.model(), params.front()));
         } else {
-            // Dropdown and preset controls draw their box here; their text comes with the
-            // dropdown field and the preset name box.
+            // Preset controls draw their box here; the preset name box draws their text.
             widgets.push_back(widget_for(c, skins));
         }
     }
@@ -200,7 +203,7 @@ void EditorView::carry_out(EditorState& state, const ViewRequest& r) {
     std::shared_ptr<Panel> opened;
     switch (r.kind) {
         case ViewRequestKind::OpenDropdown:
-            opened = commands.open_dropdown(state, r.control, r.param);
+            opened = dropdown::menu(state, r.control, r.param);
             break;
         case ViewRequestKind::OpenBrowser:
             opened = commands.open_browser(state, r.control);

@@ -70,6 +70,7 @@ bool TextField::delete_selection() {
     chars_.erase(a, b - a);
     caret_ = anchor_ = a;
     sync_utf8();
+    keep_caret_visible();
     return true;
 }
 
@@ -80,17 +81,21 @@ bool TextField::insert(char32_t c) {
     chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(caret_), c);
     caret_ = anchor_ = caret_ + 1;
     sync_utf8();
+    keep_caret_visible();
     return true;
 }
 
 bool TextField::paste(std::string_view text) {
     bool changed = delete_selection();
-    const std::string_view t = trim(text);
+    // Ill-formed bytes are no characters: decode_utf8 skips one byte and says so.
+    std::string clean;
     std::size_t pos = 0;
-    while (pos < t.size()) {
-        // Ill-formed bytes are no characters: decode_utf8 skips one byte and says so.
+    while (pos < text.size())
+        if (const auto c = decode_utf8(text, pos)) append_utf8(clean, *c);
+    const std::string_view t = trim(clean);
+    pos = 0;
+    while (pos < t.size())
         if (const auto c = decode_utf8(t, pos)) changed |= insert(static_cast<char32_t>(*c));
-    }
     return changed;
 }
 
