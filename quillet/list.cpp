@@ -14,10 +14,9 @@ constexpr float kMinThumb = 16.0f;
 }  // namespace
 
 List::List(const Rect& rect, std::vector<std::string> rows, Choose choose)
-    : List(
-          rect, rows.size(),
-          [rows = std::move(rows)](std::size_t i) { return i < rows.size() ? rows[i] : ""; },
-          std::move(choose)) {}
+    : rect_(rect), count_(rows.size()), choose_(std::move(choose)) {
+    source_ = [rows = std::move(rows)](std::size_t i) { return i < rows.size() ? rows[i] : ""; };
+}
 
 List::List(const Rect& rect, std::size_t count, RowSource source, Choose choose)
     : rect_(rect), count_(count), source_(std::move(source)), choose_(std::move(choose)) {}
