@@ -176,6 +176,30 @@ void EditorState::set_presets(SharedStore store, std::span<const FactoryPreset> 
     presets_.factory = factory;
 }
 
+void EditorState::load_preset(const Preset& preset) {
+    presets_.comment = preset.comment;
+    presets_.suggested_folder.reset();
+    const std::vector<float> values = values_for(preset, model_.specs());
+    presets_.loading = true;
+    {
+        Edit e = model_.edit(Source::Editor);
+        e.begin_group();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto index = static_cast<uint32_t>(i);
+            e.begin(index);
+            e.set(index, values[i]);
+            e.end(index);
+        }
+        e.end_group();
+    }
+    flush_engine();
+    link_->send(bridge::EngineEvent::patch_loaded());
+    host_flush_needed_ = true;
+    presets_.loading = false;
+    presets_.name = preset.name;
+    presets_.modified = false;
+}
+
 // ---- log ----
 
 std::span<const LogEntry> EditorState::read_view_log() {

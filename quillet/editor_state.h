@@ -136,6 +136,15 @@ public:
     // Gives the editor its user preset store and the factory presets (static data).
     void set_presets(SharedStore store, std::span<const FactoryPreset> factory);
     PresetSession& presets() noexcept { return presets_; }
+    // Loads a preset: its comment becomes the current one (absent if it has none), the
+    // suggested folder is cleared, every parameter takes its value from the preset (its default
+    // when the preset does not list it) as one undo entry without marking the sound modified,
+    // the engine is told to change patch cleanly, the current name becomes the preset's and the
+    // modified mark is cleared. The caller sets the place.
+    void load_preset(const Preset& preset);
+    // The plug-in's hooks for the Random command (see random_preset.h).
+    void set_random_hooks(RandomHooks hooks) { random_hooks_ = std::move(hooks); }
+    const RandomHooks& random_hooks() const noexcept { return random_hooks_; }
     const PresetSession& presets() const noexcept { return presets_; }
 
     // ---- the view's reader of the change log ----
@@ -159,6 +168,7 @@ private:
     std::vector<PageGroup> page_groups_;
     std::vector<uint16_t> shown_pages_;  // one per page group
     PresetSession presets_;
+    RandomHooks random_hooks_;
     LogCursor engine_cursor_;
     std::optional<LogCursor> view_cursor_;
     bool host_flush_needed_ = false;
