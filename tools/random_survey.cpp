@@ -4,6 +4,7 @@
 // failed which check. Exit status 1 when any patch failed a check.
 //
 //   ostrel-random-survey [N] [--rate HZ] [--verbose]
+//   ostrel-random-survey --seed TEXT     one seed: its measures, comment and preset text
 
 #include <algorithm>
 #include <array>
@@ -11,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ostrel/src/param_table.h"
 #include "ostrel/src/random/audition.h"
 #include "ostrel/src/random/random_sound.h"
+#include "quillet-model/preset.h"
 #include "quillet/random_preset.h"
 
 using namespace ostrel::randomiser;
@@ -41,7 +44,16 @@ int main(int argc, char** argv) {
     long n = 10000;
     float rate = 24000;
     bool verbose = false;
+    std::optional<quillet::Seed> only;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            only = quillet::Seed::from_text(argv[++i]);
+            if (!only) {
+                std::fprintf(stderr, "ostrel-random-survey: not a seed: %s\n", argv[i]);
+                return 2;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) {
             rate = std::strtof(argv[++i], nullptr);
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
@@ -62,6 +74,27 @@ int main(int argc, char** argv) {
 
     std::vector<float> defaults(ostrel::kParamCount);
     for (std::size_t i = 0; i < defaults.size(); ++i) defaults[i] = ostrel::PARAMS[i].default_value;
+
+    if (only) {
+        quillet::Rng rng = only->rng();
+        const quillet::RandomSound sound = random_sound(rng, defaults, defaults);
+        const Flavour f = flavour_of(*only);
+        const Audition a = audition(sound.values, playing_for(f), rate, kReleaseWindowS);
+        std::printf("%s: %s, %s\nrms %.1f dBFS, top %.1f dBFS, peak %.1f dBFS, attack %.0f ms, drop "
+                    "%.1f dB, low %.2f, voice end %.2f s\n",
+                    only->text().c_str(), sound.name.c_str(), sound.comment.c_str(), a.hold_rms_db,
+                    a.top_db, 20 * std::log10(std::max(a.peak, 1e-10)), a.attack_ms,
+                    a.end_drop_db, a.low_share, a.voice_end_s);
+        for (Check k : failed_checks(f, a))
+            std::printf("FAILED %s\n", kCheckNames[static_cast<int>(k)]);
+        quillet::Preset p;
+        p.name = sound.name;
+        for (std::size_t i = 0; i < sound.values.size(); ++i)
+            if (sound.values[i] != ostrel::PARAMS[i].default_value)
+                p.values.push_back({static_cast<uint32_t>(i), sound.values[i]});
+        std::fputs(quillet::to_text(p, ostrel::PARAMS).c_str(), stdout);
+        return 0;
+    }
 
     std::array<Column, kFlavourCount> cols;
     uint64_t word = 0;
