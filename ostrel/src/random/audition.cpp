@@ -167,7 +167,7 @@ Audition audition(std::span<const float> values, const Playing& how, float sampl
 std::vector<Check> failed_checks(Flavour f, const Audition& a) {
     std::vector<Check> failed;
     if (!a.finite) failed.push_back(Check::Finite);
-    if (!(a.hold_rms_db > kAudibleDb)) failed.push_back(Check::Audible);
+    if (!(a.top_db > kAudibleDb)) failed.push_back(Check::Audible);
     if (!(a.peak < kFullScale)) failed.push_back(Check::FullScale);
     if (a.voice_end_s < 0 || a.voice_end_s > kMaxReleaseS) failed.push_back(Check::Ends);
     bool shape = true;

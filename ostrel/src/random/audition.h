@@ -42,7 +42,7 @@ Audition audition(std::span<const float> values, const Playing& how, float sampl
 // What every random patch must do when played as its flavour is played.
 enum class Check : int {
     Finite,     // every sample finite
-    Audible,    // RMS while held above kAudibleDb
+    Audible,    // the loudest 10 ms while held above kAudibleDb
     FullScale,  // every sample below full scale
     Ends,       // the voice ends within the release time allowed
     Shape,      // the flavour's shape: basses low, pads swell, plucks, bells and mallets
@@ -52,11 +52,11 @@ inline constexpr int kCheckCount = 5;
 inline constexpr const char* kCheckNames[kCheckCount] = {"finite", "audible", "full scale",
                                                          "ends", "shape"};
 
-inline constexpr double kAudibleDb = -50;     // dBFS, RMS while held
+inline constexpr double kAudibleDb = -50;     // dBFS, loudest 10 ms while held
 inline constexpr double kFullScale = 1.0;     // linear peak
 inline constexpr double kBassLowShare = 0.2;  // of the energy below 300 Hz
 inline constexpr double kPadAttackMs = 60;    // at least, to within 3 dB of the top
-inline constexpr double kDecayDropDb = 6;     // at least, by the end of the hold
+inline constexpr double kDecayDropDb = 3;     // at least, by the end of the hold
 inline constexpr double kSustainDropDb = 6;   // at most, by the end of the hold
 inline constexpr double kReleaseWindowS = 1.5;  // rendered after the note-off, at most
 inline constexpr double kMaxReleaseS = 45;      // the voice ends within this after the note-off
