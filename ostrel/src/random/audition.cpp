@@ -71,24 +71,59 @@ double predicted_end(const engine::Engine& core, double elapsed_s) {
     return elapsed_s + longest;
 }
 
+// Mean level of frames [from, to) seconds (10 ms frames), dBFS.
+double mean_db(const std::vector<double>& frames, double from, double to) {
+    if (frames.empty()) return -200;
+    const auto i0 = std::min(frames.size() - 1, static_cast<std::size_t>(from * 100));
+    const auto i1 = std::clamp(static_cast<std::size_t>(to * 100), i0 + 1, frames.size());
+    double sum = 0;
+    for (std::size_t i = i0; i < i1; ++i) sum += std::pow(10.0, frames[i] / 10);
+    return 10 * std::log10(std::max(sum / static_cast<double>(i1 - i0), 1e-20));
+}
+
+// The 10 ms frame levels (dBFS) of the note while held, without delay, reverb and phaser, so
+// that echoes and tails do not hide the shape of the sound itself.
+std::vector<double> dry_frames(std::span<const float> values, const Playing& how,
+                               float sample_rate) {
+    engine::OstrelEngine eng(sample_rate);
+    for (std::size_t i = 0; i < values.size() && i < kParamCount; ++i)
+        eng.set_param(static_cast<uint32_t>(i), values[i]);
+    for (std::size_t i : {engine::idx::kDelayOn, engine::idx::kReverbOn, engine::idx::kPhaserOn})
+        eng.set_param(static_cast<uint32_t>(i), 0);
+    eng.reset();
+    eng.note(quillet::bridge::NoteEvent::note_on(0, static_cast<uint8_t>(how.key), how.velocity));
+    const auto frame = static_cast<std::size_t>(sample_rate / 100);
+    const auto frames_held = static_cast<std::size_t>(how.hold_s * 100);
+    std::vector<float> l(frame), r(frame);
+    std::vector<double> frames;
+    for (std::size_t f = 0; f < frames_held; ++f) {
+        std::span<float> chans[2] = {std::span<float>(l), std::span<float>(r)};
+        eng.process(std::span<const std::span<float>>(chans, 2));
+        double sum = 0;
+        for (std::size_t i = 0; i < frame; ++i) sum += 0.5 * (double(l[i]) * l[i] + double(r[i]) * r[i]);
+        frames.push_back(db(std::sqrt(sum / static_cast<double>(frame))));
+    }
+    return frames;
+}
+
 }  // namespace
 
 Playing playing_for(Flavour f) {
     switch (f) {
-        case Flavour::Bass: return {36, 0.8f, 0.8};
-        case Flavour::Keys: return {60, 0.8f, 1.0};
-        case Flavour::Bell: return {72, 0.8f, 1.5};
-        case Flavour::Mallet: return {72, 0.8f, 1.0};
-        case Flavour::Organ: return {60, 0.8f, 1.0};
-        case Flavour::Brass: return {60, 0.8f, 1.0};
-        case Flavour::Pluck: return {60, 0.8f, 1.0};
-        case Flavour::Lead: return {72, 0.8f, 1.0};
-        case Flavour::Pad: return {60, 0.8f, 2.0};
-        case Flavour::Ensemble: return {60, 0.8f, 1.5};
-        case Flavour::Texture: return {48, 0.8f, 2.0};
-        case Flavour::FX: return {60, 0.8f, 1.5};
+        case Flavour::Bass: return {36, 0.8f, 0.8, false};
+        case Flavour::Keys: return {60, 0.8f, 1.0, false};
+        case Flavour::Bell: return {72, 0.8f, 1.5, true};
+        case Flavour::Mallet: return {72, 0.8f, 1.0, true};
+        case Flavour::Organ: return {60, 0.8f, 1.0, true};
+        case Flavour::Brass: return {60, 0.8f, 1.0, false};
+        case Flavour::Pluck: return {60, 0.8f, 1.0, true};
+        case Flavour::Lead: return {72, 0.8f, 1.0, false};
+        case Flavour::Pad: return {60, 0.8f, 2.0, false};
+        case Flavour::Ensemble: return {60, 0.8f, 1.5, false};
+        case Flavour::Texture: return {48, 0.8f, 2.0, false};
+        case Flavour::FX: return {60, 0.8f, 1.5, false};
     }
-    return {60, 0.8f, 1.0};
+    return {60, 0.8f, 1.0, false};
 }
 
 Audition audition(std::span<const float> values, const Playing& how, float sample_rate,
@@ -155,11 +190,17 @@ Audition audition(std::span<const float> values, const Playing& how, float sampl
                 a.attack_ms = static_cast<double>(i + 1) * 10.0;
                 break;
             }
-        const std::size_t tail = std::min<std::size_t>(10, frames.size());
-        double sum = 0;
-        for (std::size_t i = frames.size() - tail; i < frames.size(); ++i)
-            sum += std::pow(10.0, frames[i] / 10);
-        a.end_drop_db = a.top_db - 10 * std::log10(std::max(sum / static_cast<double>(tail), 1e-20));
+        const double held = static_cast<double>(frames.size()) / 100;
+        a.end_drop_db = a.top_db - mean_db(frames, held - 0.3, held);
+    }
+    if (how.dry_shape) {
+        const std::vector<double> dry = dry_frames(values, how, sample_rate);
+        if (!dry.empty()) {
+            const double held = static_cast<double>(dry.size()) / 100;
+            const double end = mean_db(dry, held - 0.3, held);
+            a.dry_decay_db = *std::max_element(dry.begin(), dry.end()) - end;
+            a.dry_sag_db = mean_db(dry, 0.05, 0.35) - end;
+        }
     }
     return a;
 }
@@ -176,8 +217,8 @@ std::vector<Check> failed_checks(Flavour f, const Audition& a) {
         case Flavour::Pad: shape = a.attack_ms >= kPadAttackMs; break;
         case Flavour::Pluck:
         case Flavour::Bell:
-        case Flavour::Mallet: shape = a.end_drop_db >= kDecayDropDb; break;
-        case Flavour::Organ: shape = a.end_drop_db <= kSustainDropDb; break;
+        case Flavour::Mallet: shape = a.dry_decay_db >= kDecayDropDb; break;
+        case Flavour::Organ: shape = a.dry_sag_db <= kSustainDropDb; break;
         default: break;
     }
     if (!shape) failed.push_back(Check::Shape);

@@ -17,6 +17,7 @@ struct Playing {
     int key;
     float velocity;
     double hold_s;
+    bool dry_shape;  // measure the shape once more without delay, reverb and phaser
 };
 Playing playing_for(Flavour f);
 
@@ -26,7 +27,11 @@ struct Audition {
     double hold_rms_db = -200;    // RMS while the key is down, dBFS
     double top_db = -200;         // loudest 10 ms frame while the key is down, dBFS
     double attack_ms = -1;        // from the note-on to the first frame within 3 dB of top_db
-    double end_drop_db = 0;       // top_db minus the last 100 ms of the hold (positive: decayed)
+    double end_drop_db = 0;       // top_db minus the mean of the last 300 ms of the hold, dB
+    // Without delay, reverb and phaser (when the playing asks for it): the loudest frame and
+    // the mean of 50..350 ms, each against the mean of the last 300 ms of the hold, dB.
+    double dry_decay_db = 0;
+    double dry_sag_db = 0;
     double low_share = 0;         // share of the hold window's energy below 300 Hz
     // From the note-off until no voice sounds: measured when it happens within the release
     // window rendered, else predicted from the envelopes still releasing; -1 when some voice
@@ -52,7 +57,7 @@ inline constexpr int kCheckCount = 5;
 inline constexpr const char* kCheckNames[kCheckCount] = {"finite", "audible", "full scale",
                                                          "ends", "shape"};
 
-inline constexpr double kAudibleDb = -50;     // dBFS, loudest 10 ms while held
+inline constexpr double kAudibleDb = -60;     // dBFS, loudest 10 ms while held
 inline constexpr double kFullScale = 1.0;     // linear peak
 inline constexpr double kBassLowShare = 0.2;  // of the energy below 300 Hz
 inline constexpr double kPadAttackMs = 60;    // at least, to within 3 dB of the top

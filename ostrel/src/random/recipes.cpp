@@ -470,7 +470,10 @@ void fx(Sound& s) {
     for (int i = 0; i < routes; ++i) {
         const int source = 1 + static_cast<int>(s.rng().below(kSourceCount));
         const int destination = 1 + static_cast<int>(s.rng().below(kDestCount));
-        s.route(source, destination, 2 * s.u() - 1);
+        const double depth = 2 * s.u() - 1;
+        // An envelope-rate route only ever speeds its envelopes up: slowed down, a release
+        // could last minutes and the note would seem stuck.
+        s.route(source, destination, destination >= dest::kGlobalEgRate ? std::abs(depth) : depth);
     }
     if (s.u() < 0.5) s.solo(0.5, 0.4);
     const int v = 1 + static_cast<int>(s.rng().step() % 4);

@@ -26,7 +26,13 @@ void safe(Values& v, bool is_fx) {
         put(op_index(loudest, OpField::EgL1), 99);
 
     if (!is_fx) put(idx::kFeedback, std::min(v[idx::kFeedback], 6.0f));
-    if (v[idx::kFilterMode] == static_cast<float>(kLP)) put(idx::kFilterCutoff, std::max(v[idx::kFilterCutoff], 150.0f));
+    // The low-pass floor holds for the cutoff the filter has at middle C: a key-tracked cutoff
+    // is stored for MIDI note 12 (a tuned peak at 16.35 Hz times its interval), and raising
+    // that value would move every key-tracked cutoff, and every tuned peak to the same place.
+    if (v[idx::kFilterMode] == static_cast<float>(kLP)) {
+        const double at_middle_c = v[idx::kFilterCutoff] * std::exp2(4.0 * v[idx::kFilterKeytrack]);
+        if (at_middle_c < 150) put(idx::kFilterCutoff, 150 / std::exp2(4.0 * v[idx::kFilterKeytrack]));
+    }
     put(idx::kFilterResonance, std::min(v[idx::kFilterResonance], 0.7f));
     put(idx::kHpCutoff, std::min(v[idx::kHpCutoff], 300.0f));
 

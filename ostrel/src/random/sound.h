@@ -45,7 +45,8 @@ constexpr int op_pitch(int op) { return 1 + 3 * (op - 1); }
 constexpr int op_level(int op) { return 2 + 3 * (op - 1); }
 constexpr int op_pan(int op) { return 3 + 3 * (op - 1); }
 constexpr int op_phase(int op) { return 35 + op; }
-inline constexpr int kGlobalPitch = 19, kLfo2Phase = 22, kFeedback = 27, kCutoff = 28;
+inline constexpr int kGlobalPitch = 19, kLfo2Phase = 22, kFeedback = 27, kCutoff = 28,
+                     kGlobalEgRate = 43;  // 43..51: the envelope-rate destinations
 }  // namespace dest
 
 enum Curve : int { kLin = 0, kUnipolar = 9 };
