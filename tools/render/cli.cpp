@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "quillet-model/rng.h"
 #include "tools/render/text_format.h"
 
 namespace ostrel::render {
@@ -69,6 +70,13 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
             return o;
         } else if (arg == "--factory") {
             r = string_once(o.factory);
+        } else if (arg == "--random") {
+            r = string_once(o.random);
+            if (r && !quillet::Seed::from_text(o.random))
+                return std::unexpected(format_text(
+                    "--random \"{}\": expected a seed of five characters from "
+                    "0123456789ABCDEFGHJKMNPQRSTVWXYZ, such as 0SJFX",
+                    o.random));
         } else if (arg == "--plugin") {
             r = string_once(o.plugin);
         } else if (arg == "--midi") {
@@ -143,6 +151,8 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
         }
         if (!r) return std::unexpected(r.error());
     }
+    if (!o.factory.empty() && !o.random.empty())
+        return std::unexpected("give only one of --factory and --random");
     if (o.source == Source::none) {
         if (o.save_preset.empty() || !o.output.empty())
             return std::unexpected(
@@ -203,6 +213,10 @@ Sound:
   --factory PRESET   renders with a factory preset loaded, named "Category/Name" or
                      by its name alone when that is unique; --set values apply on top.
   --list-factory     prints the factory presets, one "Category/Name" a line.
+  --random SEED      renders with the patch the Random command makes from SEED, the five
+                     characters at the end of a random preset's comment (for example
+                     0SJFX); --set values apply on top. With --save-preset the patch is
+                     kept as a preset whose comment names the flavour and the seed.
 
 Output:
   -o, --output FILE  the WAV file to write (required unless only a preset is saved).

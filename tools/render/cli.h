@@ -38,6 +38,7 @@ struct Options {
     std::string output;
     bool list_factory = false;  // print the factory presets and stop
     std::string factory;        // "Category/Name" or a unique name: render with that preset
+    std::string random;         // a seed's five-character text: render with its random patch
 };
 
 inline constexpr int min_rate = 8000;

@@ -21,6 +21,7 @@
 #include "tools/render/midi_file.h"
 #include "tools/render/note_spec.h"
 #include "tools/render/preset_option.h"
+#include "tools/render/random_option.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_session.h"
 #include "tools/render/text_format.h"
@@ -184,6 +185,15 @@ int run(int argc, char** argv) {
         for (const auto& [id, value] : factory->values) assign_param(plan.params, ParamValue{id, value});
         applied.push_back("factory preset " + factory->category + "/" + factory->name);
     }
+    std::optional<std::string> comment;
+    if (!o.random.empty()) {
+        auto random = random_values(o.random);
+        if (!random) return fail(random.error());
+        for (const auto& [id, value] : random->values) assign_param(plan.params, ParamValue{id, value});
+        applied.push_back("random patch " + random->seed + ": " + random->name + " (" +
+                          random->comment + ")");
+        comment = random->comment;
+    }
     for (const ParamSetting& s : o.settings) {
         auto param = plugin.find_param(s.name);
         if (!param) return fail(param.error());
@@ -197,7 +207,7 @@ int run(int argc, char** argv) {
     std::vector<uint8_t> preset_out;
     if (!o.save_preset.empty()) {
         if (!plan.params.empty()) plugin.flush_params(plan.params);
-        auto text = current_preset_text(plugin, preset_name_for(o.save_preset));
+        auto text = current_preset_text(plugin, preset_name_for(o.save_preset), comment);
         if (!text) return fail(text.error());
         preset_out.assign(text->begin(), text->end());
     }
@@ -205,7 +215,8 @@ int run(int argc, char** argv) {
         if (auto w = write_file(o.save_preset, preset_out); !w) return fail(w.error());
         std::printf("%s\n", plugin.description().c_str());
         if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
-        for (const std::string& a : applied) std::printf("set %s\n", a.c_str());
+        for (const std::string& a : applied)
+            std::printf("%s%s\n", a.starts_with("factory preset") || a.starts_with("random patch") ? "" : "set ", a.c_str());
         std::printf("saved preset to %s\n", o.save_preset.c_str());
         return 0;
     }
@@ -243,7 +254,7 @@ int run(int argc, char** argv) {
     std::printf("%s\n", plugin.description().c_str());
     if (preset) std::printf("preset \"%s\" from %s\n", preset->name.c_str(), o.preset.c_str());
     for (const std::string& a : applied)
-        std::printf("%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
+        std::printf("%s%s\n", a.starts_with("factory preset") || a.starts_with("random patch") ? "" : "set ", a.c_str());
     std::printf("wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(), seconds,
                 static_cast<unsigned long long>(report->frames), o.rate,
                 o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");
