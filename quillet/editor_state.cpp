@@ -186,6 +186,8 @@ void EditorState::load_preset(const Preset& preset) {
         e.begin_group();
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto index = static_cast<uint32_t>(i);
+            // Unchanged values send nothing: the engine and the host already have them.
+            if (model_.get(index) == model_.param_spec(index).clamp(values[i])) continue;
             e.begin(index);
             e.set(index, values[i]);
             e.end(index);
