@@ -89,11 +89,12 @@ int main(int argc, char** argv) {
         const quillet::RandomSound sound = random_sound(rng, defaults, defaults);
         const Flavour f = flavour_of(*only);
         const Audition a = audition(sound.values, playing_for(f), rate, kReleaseWindowS);
-        std::printf("%s: %s, %s\nrms %.1f dBFS, top %.1f dBFS, peak %.1f dBFS, attack %.0f ms, drop "
-                    "%.1f dB, dry decay %.1f dB, dry sag %.1f dB, low %.2f, voice end %.2f s\n",
-                    only->text().c_str(), sound.name.c_str(), sound.comment.c_str(), a.hold_rms_db,
-                    a.top_db, 20 * std::log10(std::max(a.peak, 1e-10)), a.attack_ms,
-                    a.end_drop_db, a.dry_decay_db, a.dry_sag_db, a.low_share, a.voice_end_s);
+        std::printf(
+            "%s: %s, %s\nrms %.1f dBFS, top %.1f dBFS, peak %.1f dBFS, attack %.0f ms, drop "
+            "%.1f dB, dry decay %.1f dB, dry sag %.1f dB, low %.2f, voice end %.2f s\n",
+            only->text().c_str(), sound.name.c_str(), sound.comment.c_str(), a.hold_rms_db,
+            a.top_db, 20 * std::log10(std::max(a.peak, 1e-10)), a.attack_ms, a.end_drop_db,
+            a.dry_decay_db, a.dry_sag_db, a.low_share, a.voice_end_s);
         for (Check k : failed_checks(f, a))
             std::printf("FAILED %s\n", kCheckNames[static_cast<int>(k)]);
         quillet::Preset p;
@@ -132,37 +133,40 @@ int main(int argc, char** argv) {
         for (Check k : failed) ++c.failed[static_cast<std::size_t>(k)];
         if (!failed.empty()) ++failures;
         if (verbose || !failed.empty()) {
-            std::printf("%s %-9s %-24s rms %6.1f peak %6.1f attack %5.0f ms drop %5.1f dB "
-                        "dry decay %5.1f dB sag %5.1f dB low %.2f end %5.2f s",
-                        draw.seed.text().c_str(), sound.flavour.c_str(), sound.name.c_str(),
-                        a.hold_rms_db, c.peak.back(), a.attack_ms, a.end_drop_db, a.dry_decay_db,
-                        a.dry_sag_db, a.low_share,
-                        a.voice_end_s);
+            std::printf(
+                "%s %-9s %-24s rms %6.1f peak %6.1f attack %5.0f ms drop %5.1f dB "
+                "dry decay %5.1f dB sag %5.1f dB low %.2f end %5.2f s",
+                draw.seed.text().c_str(), sound.flavour.c_str(), sound.name.c_str(), a.hold_rms_db,
+                c.peak.back(), a.attack_ms, a.end_drop_db, a.dry_decay_db, a.dry_sag_db,
+                a.low_share, a.voice_end_s);
             for (Check k : failed) std::printf("  FAILED %s", kCheckNames[static_cast<int>(k)]);
             std::printf("\n");
         }
     }
 
     std::printf("\n%ld seeds at %.0f Hz; medians with [5%%, 95%%] ranges\n\n", n, rate);
-    std::printf("| flavour | n | RMS dBFS | spread (5-95%%) | peak dBFS max | attack ms | "
-                "drop by end of hold dB | dry decay dB | dry sag dB | low share | voice end s | failed (finite/audible/"
-                "full scale/ends/shape) |\n");
+    std::printf(
+        "| flavour | n | RMS dBFS | spread (5-95%%) | peak dBFS max | attack ms | "
+        "drop by end of hold dB | dry decay dB | dry sag dB | low share | voice end s | failed "
+        "(finite/audible/"
+        "full scale/ends/shape) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (std::size_t f = 0; f < kFlavourCount; ++f) {
         const Column& c = cols[f];
         if (c.count == 0) continue;
-        std::printf("| %s | %d | %.1f [%.1f, %.1f] | %.1f | %.1f | %.0f [%.0f, %.0f] | "
-                    "%.1f [%.1f, %.1f] | %s | %s | %.2f [%.2f, %.2f] | %.2f [%.2f, %.2f] | "
-                    "%d/%d/%d/%d/%d |\n",
-                    std::string(kFlavourNames[f]).c_str(), c.count, quantile(c.rms, 0.5),
-                    quantile(c.rms, 0.05), quantile(c.rms, 0.95),
-                    quantile(c.rms, 0.95) - quantile(c.rms, 0.05), quantile(c.peak, 1.0),
-                    quantile(c.attack, 0.5), quantile(c.attack, 0.05), quantile(c.attack, 0.95),
-                    quantile(c.drop, 0.5), quantile(c.drop, 0.05), quantile(c.drop, 0.95),
-                    spread(c.dry_decay, shows_dry[f]).c_str(), spread(c.dry_sag, shows_dry[f]).c_str(),
-                    quantile(c.low, 0.5), quantile(c.low, 0.05), quantile(c.low, 0.95),
-                    quantile(c.end, 0.5), quantile(c.end, 0.05), quantile(c.end, 0.95), c.failed[0],
-                    c.failed[1], c.failed[2], c.failed[3], c.failed[4]);
+        std::printf(
+            "| %s | %d | %.1f [%.1f, %.1f] | %.1f | %.1f | %.0f [%.0f, %.0f] | "
+            "%.1f [%.1f, %.1f] | %s | %s | %.2f [%.2f, %.2f] | %.2f [%.2f, %.2f] | "
+            "%d/%d/%d/%d/%d |\n",
+            std::string(kFlavourNames[f]).c_str(), c.count, quantile(c.rms, 0.5),
+            quantile(c.rms, 0.05), quantile(c.rms, 0.95),
+            quantile(c.rms, 0.95) - quantile(c.rms, 0.05), quantile(c.peak, 1.0),
+            quantile(c.attack, 0.5), quantile(c.attack, 0.05), quantile(c.attack, 0.95),
+            quantile(c.drop, 0.5), quantile(c.drop, 0.05), quantile(c.drop, 0.95),
+            spread(c.dry_decay, shows_dry[f]).c_str(), spread(c.dry_sag, shows_dry[f]).c_str(),
+            quantile(c.low, 0.5), quantile(c.low, 0.05), quantile(c.low, 0.95),
+            quantile(c.end, 0.5), quantile(c.end, 0.05), quantile(c.end, 0.95), c.failed[0],
+            c.failed[1], c.failed[2], c.failed[3], c.failed[4]);
     }
     std::printf("\n%d of %ld patches failed a check\n", failures, n);
     return failures == 0 ? 0 : 1;

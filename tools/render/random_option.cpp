@@ -10,10 +10,10 @@ namespace ostrel::render {
 std::expected<RandomValues, std::string> random_values(std::string_view seed_text) {
     const auto seed = quillet::Seed::from_text(seed_text);
     if (!seed)
-        return std::unexpected(format_text(
-            "--random \"{}\": expected a seed of five characters from "
-            "0123456789ABCDEFGHJKMNPQRSTVWXYZ, such as 0SJFX",
-            seed_text));
+        return std::unexpected(
+            format_text("--random \"{}\": expected a seed of five characters from "
+                        "0123456789ABCDEFGHJKMNPQRSTVWXYZ, such as 0SJFX",
+                        seed_text));
     std::vector<float> defaults(kParamCount);
     for (std::size_t i = 0; i < kParamCount; ++i) defaults[i] = PARAMS[i].default_value;
     quillet::Rng rng = seed->rng();

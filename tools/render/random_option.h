@@ -13,9 +13,9 @@
 namespace ostrel::render {
 
 struct RandomValues {
-    std::string seed;     // the seed's text, upper case
-    std::string name;     // the generated name
-    std::string comment;  // "Random {flavour}[ with …], seed {text}"
+    std::string seed;                                // the seed's text, upper case
+    std::string name;                                // the generated name
+    std::string comment;                             // "Random {flavour}[ with …], seed {text}"
     std::vector<std::pair<uint32_t, float>> values;  // (parameter id, table value), every parameter
 };
 

@@ -15,7 +15,9 @@ namespace ostrel::randomiser {
 
 namespace {
 
-double db(double x) { return 20.0 * std::log10(std::max(x, 1e-10)); }
+double db(double x) {
+    return 20.0 * std::log10(std::max(x, 1e-10));
+}
 
 // One RBJ low-pass biquad section (Q 0.7071), direct form I.
 struct LowPass {
@@ -38,13 +40,13 @@ struct LowPass {
 };
 
 class FlushToZero {
-public:
+  public:
     FlushToZero() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
     ~FlushToZero() { _mm_setcsr(saved_); }
     FlushToZero(const FlushToZero&) = delete;
     FlushToZero& operator=(const FlushToZero&) = delete;
 
-private:
+  private:
     unsigned saved_;
 };
 
@@ -63,8 +65,8 @@ double predicted_end(const engine::Engine& core, double elapsed_s) {
                 const bool linear = eg.curve == engine::EgCurve::Lin || eg.release_override != 0;
                 const float rate = linear ? eg.lin_rate[3] : eg.log_rate[3];
                 if (!(rate > 0)) return -1;
-                const double left = linear ? eg.level / rate
-                                           : (eg.log_pos - engine::kEgLogFloor) / rate;
+                const double left =
+                    linear ? eg.level / rate : (eg.log_pos - engine::kEgLogFloor) / rate;
                 longest = std::max(longest, left);
             }
     }
@@ -100,7 +102,8 @@ std::vector<double> dry_frames(std::span<const float> values, const Playing& how
         std::span<float> chans[2] = {std::span<float>(l), std::span<float>(r)};
         eng.process(std::span<const std::span<float>>(chans, 2));
         double sum = 0;
-        for (std::size_t i = 0; i < frame; ++i) sum += 0.5 * (double(l[i]) * l[i] + double(r[i]) * r[i]);
+        for (std::size_t i = 0; i < frame; ++i)
+            sum += 0.5 * (double(l[i]) * l[i] + double(r[i]) * r[i]);
         frames.push_back(db(std::sqrt(sum / static_cast<double>(frame))));
     }
     return frames;
@@ -110,18 +113,30 @@ std::vector<double> dry_frames(std::span<const float> values, const Playing& how
 
 Playing playing_for(Flavour f) {
     switch (f) {
-        case Flavour::Bass: return {36, 0.8f, 0.8, false};
-        case Flavour::Keys: return {60, 0.8f, 1.0, false};
-        case Flavour::Bell: return {72, 0.8f, 1.5, true};
-        case Flavour::Mallet: return {72, 0.8f, 1.0, true};
-        case Flavour::Organ: return {60, 0.8f, 1.0, true};
-        case Flavour::Brass: return {60, 0.8f, 1.0, false};
-        case Flavour::Pluck: return {60, 0.8f, 1.0, true};
-        case Flavour::Lead: return {72, 0.8f, 1.0, false};
-        case Flavour::Pad: return {60, 0.8f, 2.0, false};
-        case Flavour::Ensemble: return {60, 0.8f, 1.5, false};
-        case Flavour::Texture: return {48, 0.8f, 2.0, false};
-        case Flavour::FX: return {60, 0.8f, 1.5, false};
+        case Flavour::Bass:
+            return {36, 0.8f, 0.8, false};
+        case Flavour::Keys:
+            return {60, 0.8f, 1.0, false};
+        case Flavour::Bell:
+            return {72, 0.8f, 1.5, true};
+        case Flavour::Mallet:
+            return {72, 0.8f, 1.0, true};
+        case Flavour::Organ:
+            return {60, 0.8f, 1.0, true};
+        case Flavour::Brass:
+            return {60, 0.8f, 1.0, false};
+        case Flavour::Pluck:
+            return {60, 0.8f, 1.0, true};
+        case Flavour::Lead:
+            return {72, 0.8f, 1.0, false};
+        case Flavour::Pad:
+            return {60, 0.8f, 2.0, false};
+        case Flavour::Ensemble:
+            return {60, 0.8f, 1.5, false};
+        case Flavour::Texture:
+            return {48, 0.8f, 2.0, false};
+        case Flavour::FX:
+            return {60, 0.8f, 1.5, false};
     }
     return {60, 0.8f, 1.0, false};
 }
@@ -213,13 +228,22 @@ std::vector<Check> failed_checks(Flavour f, const Audition& a) {
     if (a.voice_end_s < 0 || a.voice_end_s > kMaxReleaseS) failed.push_back(Check::Ends);
     bool shape = true;
     switch (f) {
-        case Flavour::Bass: shape = a.low_share >= kBassLowShare; break;
-        case Flavour::Pad: shape = a.attack_ms >= kPadAttackMs; break;
+        case Flavour::Bass:
+            shape = a.low_share >= kBassLowShare;
+            break;
+        case Flavour::Pad:
+            shape = a.attack_ms >= kPadAttackMs;
+            break;
         case Flavour::Pluck:
         case Flavour::Bell:
-        case Flavour::Mallet: shape = a.dry_decay_db >= kDecayDropDb; break;
-        case Flavour::Organ: shape = a.dry_sag_db <= kSustainDropDb; break;
-        default: break;
+        case Flavour::Mallet:
+            shape = a.dry_decay_db >= kDecayDropDb;
+            break;
+        case Flavour::Organ:
+            shape = a.dry_sag_db <= kSustainDropDb;
+            break;
+        default:
+            break;
     }
     if (!shape) failed.push_back(Check::Shape);
     return failed;

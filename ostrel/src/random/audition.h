@@ -23,16 +23,16 @@ Playing playing_for(Flavour f);
 
 struct Audition {
     bool finite = true;
-    double peak = 0;              // largest |sample| of the whole render, linear
-    double hold_rms_db = -200;    // RMS while the key is down, dBFS
-    double top_db = -200;         // loudest 10 ms frame while the key is down, dBFS
-    double attack_ms = -1;        // from the note-on to the first frame within 3 dB of top_db
-    double end_drop_db = 0;       // top_db minus the mean of the last 300 ms of the hold, dB
+    double peak = 0;            // largest |sample| of the whole render, linear
+    double hold_rms_db = -200;  // RMS while the key is down, dBFS
+    double top_db = -200;       // loudest 10 ms frame while the key is down, dBFS
+    double attack_ms = -1;      // from the note-on to the first frame within 3 dB of top_db
+    double end_drop_db = 0;     // top_db minus the mean of the last 300 ms of the hold, dB
     // Without delay, reverb and phaser (when the playing asks for it): the loudest frame and
     // the mean of 50..350 ms, each against the mean of the last 300 ms of the hold, dB.
     double dry_decay_db = 0;
     double dry_sag_db = 0;
-    double low_share = 0;         // share of the hold window's energy below 300 Hz
+    double low_share = 0;  // share of the hold window's energy below 300 Hz
     // From the note-off until no voice sounds: measured when it happens within the release
     // window rendered, else predicted from the envelopes still releasing; -1 when some voice
     // holds an envelope that is not releasing (a stuck note).
@@ -54,15 +54,15 @@ enum class Check : int {
                 // decay while held, organs sustain
 };
 inline constexpr int kCheckCount = 5;
-inline constexpr const char* kCheckNames[kCheckCount] = {"finite", "audible", "full scale",
-                                                         "ends", "shape"};
+inline constexpr const char* kCheckNames[kCheckCount] = {"finite", "audible", "full scale", "ends",
+                                                         "shape"};
 
-inline constexpr double kAudibleDb = -60;     // dBFS, loudest 10 ms while held
-inline constexpr double kFullScale = 1.0;     // linear peak
-inline constexpr double kBassLowShare = 0.2;  // of the energy below 300 Hz
-inline constexpr double kPadAttackMs = 60;    // at least, to within 3 dB of the top
-inline constexpr double kDecayDropDb = 3;     // at least, by the end of the hold
-inline constexpr double kSustainDropDb = 6;   // at most, by the end of the hold
+inline constexpr double kAudibleDb = -60;       // dBFS, loudest 10 ms while held
+inline constexpr double kFullScale = 1.0;       // linear peak
+inline constexpr double kBassLowShare = 0.2;    // of the energy below 300 Hz
+inline constexpr double kPadAttackMs = 60;      // at least, to within 3 dB of the top
+inline constexpr double kDecayDropDb = 3;       // at least, by the end of the hold
+inline constexpr double kSustainDropDb = 6;     // at most, by the end of the hold
 inline constexpr double kReleaseWindowS = 1.5;  // rendered after the note-off, at most
 inline constexpr double kMaxReleaseS = 45;      // the voice ends within this after the note-off
 

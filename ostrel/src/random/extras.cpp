@@ -125,13 +125,20 @@ void gate(Sound& s) {
 
 void apply_extra(int extra, Flavour f, Sound& s) {
     switch (extra) {
-        case 0: return enveloped_filter(f, s);
-        case 1: return swept_filter(s);
-        case 2: return tuned_peak(s);
-        case 3: return phase_drift(s);
-        case 4: return octave_steps(f, s);
-        case 5: return gate(s);
-        default: return;
+        case 0:
+            return enveloped_filter(f, s);
+        case 1:
+            return swept_filter(s);
+        case 2:
+            return tuned_peak(s);
+        case 3:
+            return phase_drift(s);
+        case 4:
+            return octave_steps(f, s);
+        case 5:
+            return gate(s);
+        default:
+            return;
     }
 }
 

@@ -25,8 +25,8 @@ enum class Flavour : int {
 inline constexpr std::size_t kFlavourCount = 12;
 
 inline constexpr std::array<std::string_view, kFlavourCount> kFlavourNames{
-    "Bass", "Keys", "Bell", "Mallet", "Organ", "Brass",
-    "Pluck", "Lead", "Pad", "Ensemble", "Texture", "FX"};
+    "Bass",  "Keys", "Bell", "Mallet",   "Organ",   "Brass",
+    "Pluck", "Lead", "Pad",  "Ensemble", "Texture", "FX"};
 
 constexpr std::string_view flavour_name(Flavour f) {
     return kFlavourNames[static_cast<std::size_t>(f)];

@@ -23,13 +23,13 @@ Values common_start(std::span<const float> current, std::span<const float> defau
         if (i < current.size()) v[i] = PARAMS[i].clamp(current[i]);
 
     constexpr std::pair<OpField, float> op_start[] = {
-        {OpField::Num, 0},       {OpField::Denom, 0},    {OpField::Fine, 100},
-        {OpField::Detune, 100},  {OpField::Level, 0},    {OpField::VelSens, 0},
-        {OpField::EgR1, 99},     {OpField::EgR2, 99},    {OpField::EgR3, 99},
-        {OpField::EgR4, 60},     {OpField::EgL1, 99},    {OpField::EgL2, 99},
-        {OpField::EgL3, 99},     {OpField::EgL4, 0},     {OpField::KsBreak, 60},
-        {OpField::KsLDepth, 0},  {OpField::KsRDepth, 0}, {OpField::KsRate, 0},
-        {OpField::Pan, 0},       {OpField::RatioMode, 0}, {OpField::Phase, 0}};
+        {OpField::Num, 0},      {OpField::Denom, 0},     {OpField::Fine, 100},
+        {OpField::Detune, 100}, {OpField::Level, 0},     {OpField::VelSens, 0},
+        {OpField::EgR1, 99},    {OpField::EgR2, 99},     {OpField::EgR3, 99},
+        {OpField::EgR4, 60},    {OpField::EgL1, 99},     {OpField::EgL2, 99},
+        {OpField::EgL3, 99},    {OpField::EgL4, 0},      {OpField::KsBreak, 60},
+        {OpField::KsLDepth, 0}, {OpField::KsRDepth, 0},  {OpField::KsRate, 0},
+        {OpField::Pan, 0},      {OpField::RatioMode, 0}, {OpField::Phase, 0}};
     for (int op = 1; op <= 6; ++op) {
         for (const auto& [f, x] : op_start) v[op_index(op, f)] = x;
         const std::size_t k = static_cast<std::size_t>(op - 1);
@@ -50,8 +50,8 @@ Values common_start(std::span<const float> current, std::span<const float> defau
     v[idx::kStackSpread] = 0.6f;
     v[idx::kStackPhase] = 0.5f;
     v[idx::kStackDistrib] = 0;
-    for (std::size_t i : {idx::kDelayOn, idx::kReverbOn, idx::kPhaserOn, idx::kDynOn,
-                          idx::kFilterEnable})
+    for (std::size_t i :
+         {idx::kDelayOn, idx::kReverbOn, idx::kPhaserOn, idx::kDynOn, idx::kFilterEnable})
         v[i] = 0;
     for (int s = 0; s < static_cast<int>(idx::kMatrixSlots); ++s) {
         for (std::size_t f = 0; f < idx::kMatrixSlotFields; ++f)
@@ -110,7 +110,9 @@ quillet::RandomSound random_sound(quillet::Rng& rng, std::span<const float> curr
 quillet::RandomHooks random_hooks() {
     quillet::RandomHooks hooks;
     hooks.randomiser = random_sound;
-    hooks.flavour_picker = [](quillet::Seed seed) { return static_cast<uint8_t>(flavour_of(seed)); };
+    hooks.flavour_picker = [](quillet::Seed seed) {
+        return static_cast<uint8_t>(flavour_of(seed));
+    };
     return hooks;
 }
 

@@ -30,13 +30,13 @@ constexpr Weighted<RatioCode> kKeysMod[] = {w(r(1), 4), w(r(2)), w(r(3))};
 constexpr Weighted<int> kBellAlgos[] = {{5, 3}, {1, 1}, {28, 1}, {29, 2}, {30, 1}, {22, 1}};
 constexpr Weighted<RatioCode> kBellCar[] = {w(r(1), 3), w(r(2)), w(r(1, 2))};
 constexpr Weighted<RatioCode> kBellMod[] = {w(r(3, 1, 50), 2), w(r(1, 1, 41), 2), w(r(2, 1, 76)),
-                                           w(r(4, 1, 24)),    w(r(5, 1, 40)),    w(r(7, 2)),
-                                           w(r(9, 4)),        w(r(11))};
+                                            w(r(4, 1, 24)),    w(r(5, 1, 40)),    w(r(7, 2)),
+                                            w(r(9, 4)),        w(r(11))};
 
 constexpr Weighted<int> kMalletAlgos[] = {{5, 3}, {1, 1}, {28, 1}, {29, 1}};
 constexpr Weighted<RatioCode> kMalletCar[] = {w(r(1), 4), w(r(2))};
 constexpr Weighted<RatioCode> kMalletMod[] = {w(r(3)), w(r(4), 2), w(r(5)),
-                                             w(r(7)), w(r(10)),   w(r(3, 1, 50))};
+                                              w(r(7)), w(r(10)),   w(r(3, 1, 50))};
 
 constexpr Weighted<int> kBrassAlgos[] = {{22, 2}, {18, 2}, {16, 2}, {1, 1}, {2, 1}, {3, 1}, {5, 1}};
 constexpr Weighted<RatioCode> kBrassCar[] = {w(r(1))};
@@ -45,13 +45,14 @@ constexpr Weighted<RatioCode> kBrassMod[] = {w(r(1), 6), w(r(2)), w(r(1, 2))};
 constexpr Weighted<int> kPluckAlgos[] = {{5, 2}, {1, 2}, {3, 1}, {7, 1}, {16, 1}};
 constexpr Weighted<RatioCode> kPluckCar[] = {w(r(1), 4), w(r(2))};
 constexpr Weighted<RatioCode> kPluckMod[] = {w(r(1), 3), w(r(2), 2), w(r(3), 2), w(r(5)),
-                                            w(r(1, 2))};
+                                             w(r(1, 2))};
 
 constexpr Weighted<int> kLeadAlgos[] = {{1, 2}, {2, 1}, {3, 2}, {4, 1}, {7, 1}, {16, 1}, {18, 1}};
 constexpr Weighted<RatioCode> kLeadCar[] = {w(r(1), 4), w(r(2))};
 constexpr Weighted<RatioCode> kLeadMod[] = {w(r(1), 4), w(r(2), 2), w(r(3))};
 
-constexpr Weighted<int> kPadAlgos[] = {{5, 3}, {1, 1}, {2, 1}, {3, 1}, {22, 1}, {29, 1}, {31, 1}, {25, 1}};
+constexpr Weighted<int> kPadAlgos[] = {{5, 3},  {1, 1},  {2, 1},  {3, 1},
+                                       {22, 1}, {29, 1}, {31, 1}, {25, 1}};
 constexpr Weighted<RatioCode> kPadCar[] = {w(r(1), 4), w(r(1, 2)), w(r(2))};
 constexpr Weighted<RatioCode> kPadMod[] = {w(r(1), 4), w(r(2), 2), w(r(3)), w(r(1, 1, 50), 0.5f)};
 
@@ -62,14 +63,17 @@ constexpr Weighted<RatioCode> kEnsembleMod[] = {w(r(1), 4), w(r(2), 2), w(r(3), 
 constexpr Weighted<int> kTextureAlgos[] = {{1, 1},  {3, 1},  {5, 1},  {7, 1},  {11, 1},
                                            {14, 1}, {16, 1}, {19, 1}, {21, 1}, {22, 1}};
 constexpr Weighted<RatioCode> kTextureCar[] = {w(r(1), 3), w(r(1, 2)), w(r(2)), w(r(3, 2), 0.5f)};
-constexpr Weighted<RatioCode> kTextureMod[] = {w(r(1)),        w(r(2)),    w(r(1, 1, 50)),
-                                              w(r(2, 1, 33)), w(r(3, 2)), w(r(5, 4)),
-                                              w(r(7), 0.5f)};
+constexpr Weighted<RatioCode> kTextureMod[] = {
+    w(r(1)), w(r(2)), w(r(1, 1, 50)), w(r(2, 1, 33)), w(r(3, 2)), w(r(5, 4)), w(r(7), 0.5f)};
 
 // ---- envelope shapes: R1, R2, R3, R4, L1, L2, L3, L4 ----
 
-constexpr Range p(float v) { return {v, v}; }
-constexpr Range p(float lo, float hi) { return {lo, hi}; }
+constexpr Range p(float v) {
+    return {v, v};
+}
+constexpr Range p(float lo, float hi) {
+    return {lo, hi};
+}
 
 // clang-format off
 constexpr VoiceSpec kSpecs[] = {
@@ -149,7 +153,9 @@ Draws draws(Sound& s, bool five) {
     return d;
 }
 
-const VoiceSpec& spec(Flavour f) { return *voice_spec(f); }
+const VoiceSpec& spec(Flavour f) {
+    return *voice_spec(f);
+}
 
 void bass(Sound& s) {
     const Draws d = draws(s, false);
@@ -227,7 +233,7 @@ void organ(Sound& s) {
     const OpList car = s.carriers();
     const int c = base_level(car.count, 2);
     constexpr EnvShape shape{p(95, 99), p(99), p(99), p(70, 85), p(99), p(99), p(99), p(0)};
-    Weighted<RatioCode> drawbars[] = {w(r(1, 2), 2), w(r(1), 0),  w(r(3, 2), 1.5f),
+    Weighted<RatioCode> drawbars[] = {w(r(1, 2), 2), w(r(1), 0),    w(r(3, 2), 1.5f),
                                       w(r(2), 2),    w(r(3), 1.5f), w(r(4), 1.5f),
                                       w(r(5), 0.7f), w(r(6), 0.7f), w(r(8), 1)};
     for (int i = 0; i < car.count; ++i) {
@@ -386,7 +392,8 @@ void texture(Sound& s) {
     }
     s.slow_shimmer(d.s);
     s.set(idx::kLfo2Rate, 0.05 * std::pow(30.0, s.j(d.s)));
-    static constexpr Weighted<int> shapes[] = {{kSine, 2}, {kTri, 1}, {kSampleHold, 1}, {kSawDown, 0.5f}};
+    static constexpr Weighted<int> shapes[] = {
+        {kSine, 2}, {kTri, 1}, {kSampleHold, 1}, {kSawDown, 0.5f}};
     s.set(idx::kLfo2Shape, s.rng().pick(shapes));
     if (!mods.empty()) {
         const int m = s.any_of(mods);
@@ -424,7 +431,7 @@ void fx(Sound& s) {
     s.set_algorithm(1 + static_cast<int>(s.rng().below(32)));
     const OpList car = s.carriers();
     const int c = base_level(car.count, 3);
-    static constexpr Weighted<int> nums[] = {{1, 4}, {2, 2}, {3, 2}, {5, 1},
+    static constexpr Weighted<int> nums[] = {{1, 4}, {2, 2},  {3, 2},     {5, 1},
                                              {7, 1}, {11, 1}, {16, 0.5f}, {24, 0.5f}};
     static constexpr Weighted<int> dens[] = {{1, 4}, {2, 1}, {3, 0.5f}, {4, 0.5f}};
     for (int op = 1; op <= 6; ++op) {
@@ -499,36 +506,59 @@ void fx(Sound& s) {
 
 const VoiceSpec* voice_spec(Flavour f) {
     switch (f) {
-        case Flavour::Bass: return &kSpecs[0];
-        case Flavour::Keys: return &kSpecs[1];
-        case Flavour::Bell: return &kSpecs[2];
-        case Flavour::Mallet: return &kSpecs[3];
-        case Flavour::Brass: return &kSpecs[4];
-        case Flavour::Pluck: return &kSpecs[5];
-        case Flavour::Lead: return &kSpecs[6];
-        case Flavour::Pad: return &kSpecs[7];
-        case Flavour::Ensemble: return &kSpecs[8];
-        case Flavour::Texture: return &kSpecs[9];
+        case Flavour::Bass:
+            return &kSpecs[0];
+        case Flavour::Keys:
+            return &kSpecs[1];
+        case Flavour::Bell:
+            return &kSpecs[2];
+        case Flavour::Mallet:
+            return &kSpecs[3];
+        case Flavour::Brass:
+            return &kSpecs[4];
+        case Flavour::Pluck:
+            return &kSpecs[5];
+        case Flavour::Lead:
+            return &kSpecs[6];
+        case Flavour::Pad:
+            return &kSpecs[7];
+        case Flavour::Ensemble:
+            return &kSpecs[8];
+        case Flavour::Texture:
+            return &kSpecs[9];
         case Flavour::Organ:
-        case Flavour::FX: return nullptr;
+        case Flavour::FX:
+            return nullptr;
     }
     return nullptr;
 }
 
 void run_recipe(Flavour f, Sound& s) {
     switch (f) {
-        case Flavour::Bass: return bass(s);
-        case Flavour::Keys: return keys(s);
-        case Flavour::Bell: return bell(s);
-        case Flavour::Mallet: return mallet(s);
-        case Flavour::Organ: return organ(s);
-        case Flavour::Brass: return brass(s);
-        case Flavour::Pluck: return pluck(s);
-        case Flavour::Lead: return lead(s);
-        case Flavour::Pad: return pad(s);
-        case Flavour::Ensemble: return ensemble(s);
-        case Flavour::Texture: return texture(s);
-        case Flavour::FX: return fx(s);
+        case Flavour::Bass:
+            return bass(s);
+        case Flavour::Keys:
+            return keys(s);
+        case Flavour::Bell:
+            return bell(s);
+        case Flavour::Mallet:
+            return mallet(s);
+        case Flavour::Organ:
+            return organ(s);
+        case Flavour::Brass:
+            return brass(s);
+        case Flavour::Pluck:
+            return pluck(s);
+        case Flavour::Lead:
+            return lead(s);
+        case Flavour::Pad:
+            return pad(s);
+        case Flavour::Ensemble:
+            return ensemble(s);
+        case Flavour::Texture:
+            return texture(s);
+        case Flavour::FX:
+            return fx(s);
     }
 }
 

@@ -31,7 +31,8 @@ void safe(Values& v, bool is_fx) {
     // that value would move every key-tracked cutoff, and every tuned peak to the same place.
     if (v[idx::kFilterMode] == static_cast<float>(kLP)) {
         const double at_middle_c = v[idx::kFilterCutoff] * std::exp2(4.0 * v[idx::kFilterKeytrack]);
-        if (at_middle_c < 150) put(idx::kFilterCutoff, 150 / std::exp2(4.0 * v[idx::kFilterKeytrack]));
+        if (at_middle_c < 150)
+            put(idx::kFilterCutoff, 150 / std::exp2(4.0 * v[idx::kFilterKeytrack]));
     }
     put(idx::kFilterResonance, std::min(v[idx::kFilterResonance], 0.7f));
     put(idx::kHpCutoff, std::min(v[idx::kHpCutoff], 300.0f));

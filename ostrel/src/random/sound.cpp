@@ -84,7 +84,8 @@ void Sound::eg(int op, const EnvShape& shape, double x) {
 
 bool Sound::uses(int source) const {
     for (int s = 0; s < static_cast<int>(idx::kMatrixSlots); ++s) {
-        if (values[slot_field(s, MatrixField::On)] < 0.5f || values[slot_depth(s)] == 0.0f) continue;
+        if (values[slot_field(s, MatrixField::On)] < 0.5f || values[slot_depth(s)] == 0.0f)
+            continue;
         if (values[slot_field(s, MatrixField::Source)] == static_cast<float>(source) ||
             values[slot_field(s, MatrixField::ScaleBy)] == static_cast<float>(source))
             return true;
@@ -248,11 +249,12 @@ void Sound::reverb(double a) {
 void Sound::delay(double a) {
     set(idx::kDelayOn, 1);
     if (u() < 0.8) {
-        static constexpr Weighted<int> divisions[] = {{6, 2}, {7, 2}, {9, 3},
+        static constexpr Weighted<int> divisions[] = {{6, 2},  {7, 2},  {9, 3},
                                                       {10, 3}, {11, 1}, {12, 1}};
         set(idx::kDelaySync, 1);
         const int index = rng_.pick(divisions);
-        set(idx::kDelayTime, PARAMS[idx::kDelayTime].denormalize(static_cast<float>(index) / 17.0f));
+        set(idx::kDelayTime,
+            PARAMS[idx::kDelayTime].denormalize(static_cast<float>(index) / 17.0f));
     } else {
         set(idx::kDelaySync, 0);
         set(idx::kDelayTime, 180 + 420 * u());

@@ -41,10 +41,18 @@ inline constexpr int kDestCount = 51;    // without "—"
 
 // Matrix destinations by list value; operators are 1..6.
 namespace dest {
-constexpr int op_pitch(int op) { return 1 + 3 * (op - 1); }
-constexpr int op_level(int op) { return 2 + 3 * (op - 1); }
-constexpr int op_pan(int op) { return 3 + 3 * (op - 1); }
-constexpr int op_phase(int op) { return 35 + op; }
+constexpr int op_pitch(int op) {
+    return 1 + 3 * (op - 1);
+}
+constexpr int op_level(int op) {
+    return 2 + 3 * (op - 1);
+}
+constexpr int op_pan(int op) {
+    return 3 + 3 * (op - 1);
+}
+constexpr int op_phase(int op) {
+    return 35 + op;
+}
 inline constexpr int kGlobalPitch = 19, kLfo2Phase = 22, kFeedback = 27, kCutoff = 28,
                      kGlobalEgRate = 43;  // 43..51: the envelope-rate destinations
 }  // namespace dest
@@ -74,10 +82,10 @@ struct VoiceSpec {
     EnvShape carrier_env;
     EnvShape modulator_env;
     Range modulator_level;
-    Range feedback;    // "Feedback" units 0..7
-    Range ks_r_depth;  // whole numbers
-    float detune;      // cents, further carriers
-    int level_offset;  // added to the carrier base level
+    Range feedback;                             // "Feedback" units 0..7
+    Range ks_r_depth;                           // whole numbers
+    float detune;                               // cents, further carriers
+    int level_offset;                           // added to the carrier base level
     Range carrier_vel, modulator_vel, ks_rate;  // whole numbers
 };
 
@@ -97,7 +105,8 @@ struct OpList {
 
 // Table index of a matrix slot's field (slot 0-based) and of its depth.
 constexpr std::size_t slot_field(int slot, engine::MatrixField f) {
-    return engine::idx::kMatrixFirst + engine::idx::kMatrixSlotFields * static_cast<std::size_t>(slot) +
+    return engine::idx::kMatrixFirst +
+           engine::idx::kMatrixSlotFields * static_cast<std::size_t>(slot) +
            static_cast<std::size_t>(f);
 }
 constexpr std::size_t slot_depth(int slot) {
@@ -114,7 +123,7 @@ OpList carriers_of(const engine::Algorithm& a);
 OpList direct_modulators_of(const engine::Algorithm& a);
 
 class Sound {
-public:
+  public:
     Sound(Rng& rng, const Values& start) : values(start), rng_(rng) {}
 
     Values values;
@@ -140,7 +149,9 @@ public:
     OpList modulators() const;  // every non-carrier
 
     // A uniformly chosen member of a non-empty list.
-    int any_of(const OpList& list) { return list[static_cast<int>(rng_.below(static_cast<uint32_t>(list.count)))]; }
+    int any_of(const OpList& list) {
+        return list[static_cast<int>(rng_.below(static_cast<uint32_t>(list.count)))];
+    }
 
     void slot(int i, int source, int destination, int scale_by, int curve, double depth);
     // The next free slot, if any is left (beyond 16 the route is dropped).
@@ -160,7 +171,7 @@ public:
     void playable(double p_wheel, double p_aftertouch);
     void space(double a, double w_reverb, double w_delay, double w_phaser);
 
-private:
+  private:
     void reverb(double a);
     void delay(double a);
     void phaser();

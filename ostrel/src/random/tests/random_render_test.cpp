@@ -38,10 +38,10 @@ TEST(RandomRender, ThousandPressesAllPlayAsTheirFlavour) {
         ++failed;
         std::string what;
         for (Check c : bad) what += std::string(" ") + kCheckNames[static_cast<int>(c)];
-        ADD_FAILURE() << d.seed.text() << " (" << sound.comment << ") failed:" << what
-                      << "; top " << a.top_db << " dBFS, peak " << a.peak << ", attack "
-                      << a.attack_ms << " ms, drop " << a.end_drop_db << " dB, low share "
-                      << a.low_share << ", voice end " << a.voice_end_s << " s";
+        ADD_FAILURE() << d.seed.text() << " (" << sound.comment << ") failed:" << what << "; top "
+                      << a.top_db << " dBFS, peak " << a.peak << ", attack " << a.attack_ms
+                      << " ms, drop " << a.end_drop_db << " dB, low share " << a.low_share
+                      << ", voice end " << a.voice_end_s << " s";
     }
     EXPECT_EQ(failed, 0);
     for (int n : per_flavour) EXPECT_GT(n, 40);  // every flavour was played

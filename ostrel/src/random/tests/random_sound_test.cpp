@@ -57,8 +57,9 @@ TEST(RandomSound, FirstPressOfANewEditorIsAnOrgan) {
     const std::size_t blank = s.name.find(' ');
     ASSERT_NE(blank, std::string::npos);
     const std::string adjective = s.name.substr(0, blank), noun = s.name.substr(blank + 1);
-    EXPECT_NE(std::find(quillet::kNameAdjectives.begin(), quillet::kNameAdjectives.end(), adjective),
-              quillet::kNameAdjectives.end());
+    EXPECT_NE(
+        std::find(quillet::kNameAdjectives.begin(), quillet::kNameAdjectives.end(), adjective),
+        quillet::kNameAdjectives.end());
     EXPECT_NE(std::find(quillet::kNameNouns.begin(), quillet::kNameNouns.end(), noun),
               quillet::kNameNouns.end());
 }
@@ -81,7 +82,8 @@ TEST(RandomSound, CommentNamesTheFlavourAndItsExtras) {
     EXPECT_EQ(comment(Flavour::Keys, {}), "Random Keys");
     EXPECT_EQ(comment(Flavour::Pad, {1, 3}), "Random Pad with a swept filter and phase drift");
     EXPECT_EQ(comment(Flavour::FX, {5}), "Random FX with a gate");
-    EXPECT_EQ(comment(Flavour::Bass, {0, 4}), "Random Bass with an enveloped filter and octave steps");
+    EXPECT_EQ(comment(Flavour::Bass, {0, 4}),
+              "Random Bass with an enveloped filter and octave steps");
 }
 
 // ---- safe ----
@@ -172,15 +174,16 @@ TEST_F(Safe, IncoherentRoutesAreSwitchedOff) {
         v[slot_field(slot, MatrixField::ScaleBy)] = static_cast<float>(scale_by);
         v[slot_depth(slot)] = 0.5f;
     };
-    put(0, kLfo2, 21, kNoSrc);                // "LFO 2" → "LFO 2 Rate": its own rate
-    put(1, kLfo1, dest::kCutoff, kNoSrc);     // fine
-    put(2, kModWheel, 21, kLfo2);             // scaled by LFO 2 onto its own rate
+    put(0, kLfo2, 21, kNoSrc);                 // "LFO 2" → "LFO 2 Rate": its own rate
+    put(1, kLfo1, dest::kCutoff, kNoSrc);      // fine
+    put(2, kModWheel, 21, kLfo2);              // scaled by LFO 2 onto its own rate
     put(9, kVoiceIdx, dest::kCutoff, kNoSrc);  // "Voice Idx" on the shared filter
     safe(v, false);
     EXPECT_EQ(v[slot_field(0, MatrixField::On)], 0);
     EXPECT_EQ(v[slot_field(1, MatrixField::On)], 1);
     EXPECT_EQ(v[slot_field(2, MatrixField::On)], 0);
-    EXPECT_EQ(v[slot_field(9, MatrixField::On)], engine::coherence(kVoiceIdx, dest::kCutoff) ? 0 : 1);
+    EXPECT_EQ(v[slot_field(9, MatrixField::On)],
+              engine::coherence(kVoiceIdx, dest::kCutoff) ? 0 : 1);
 }
 
 // ---- Sound operations ----
@@ -263,8 +266,11 @@ TEST(RandomPatches, EveryPatchIsInRangeSafeAndTrueToItsFlavour) {
         for (int s = 0; s < 16; ++s) {
             if (v[slot_field(s, MatrixField::On)] < 0.5f) continue;
             const int dst = static_cast<int>(v[slot_field(s, MatrixField::Dest)]);
-            EXPECT_EQ(engine::coherence(static_cast<int>(v[slot_field(s, MatrixField::Source)]), dst), 0);
-            EXPECT_EQ(engine::coherence(static_cast<int>(v[slot_field(s, MatrixField::ScaleBy)]), dst), 0);
+            EXPECT_EQ(
+                engine::coherence(static_cast<int>(v[slot_field(s, MatrixField::Source)]), dst), 0);
+            EXPECT_EQ(
+                engine::coherence(static_cast<int>(v[slot_field(s, MatrixField::ScaleBy)]), dst),
+                0);
         }
         EXPECT_LE(b.extras.size(), 2u);
         EXPECT_EQ(std::set<uint8_t>(b.extras.begin(), b.extras.end()).size(), b.extras.size());
@@ -280,7 +286,8 @@ TEST(RandomPatches, EveryPatchIsInRangeSafeAndTrueToItsFlavour) {
         if (f == Flavour::Mallet || f == Flavour::Organ) EXPECT_EQ(density, 1);
         if (f == Flavour::Organ) {
             // Carriers after the first never repeat a ratio and never take 1/1.
-            const OpList car = carriers_of(engine::algorithm_record(static_cast<int>(v[idx::kAlgo]) + 1));
+            const OpList car =
+                carriers_of(engine::algorithm_record(static_cast<int>(v[idx::kAlgo]) + 1));
             std::set<std::pair<int, int>> ratios;
             for (int i = 0; i < car.count; ++i) {
                 const std::pair<int, int> r{static_cast<int>(v[op_index(car[i], OpField::Num)]),
