@@ -14,12 +14,20 @@ void synced_rate(Sound& s, std::span<const Weighted<int>> divisions) {
           PARAMS[idx::kLfo1Rate].denormalize(static_cast<float>(s.rng().pick(divisions)) / 17.0f));
 }
 
+// A band-pass centred above the fundamental takes a bass's low end away, and an enveloped
+// band-pass sweeping down onto a pluck's fundamental makes it swell instead of decay: these
+// flavours draw the filter mode as the others do but always take the low-pass.
+int filter_mode(Flavour f, bool low_pass_drawn, bool enveloped) {
+    if (f == Flavour::Bass || (enveloped && f == Flavour::Pluck)) return kLP;
+    return low_pass_drawn ? kLP : kBP;
+}
+
 bool slow_flavour(Flavour f) {
     return f == Flavour::Pad || f == Flavour::Ensemble || f == Flavour::Texture;
 }
 
 void enveloped_filter(Flavour f, Sound& s) {
-    const int mode = 5 * s.u() < 4 ? kLP : kBP;
+    const int mode = filter_mode(f, 5 * s.u() < 4, true);
     s.resonant(mode, 0.3, 0.65);
     const double k = 0.3 + 0.4 * s.u();
     s.set(idx::kFilterKeytrack, k);
@@ -38,8 +46,8 @@ void enveloped_filter(Flavour f, Sound& s) {
     if (s.u() < 0.5) s.route(kVelocity, dest::kCutoff, 0.1 + 0.15 * s.u());
 }
 
-void swept_filter(Sound& s) {
-    const int mode = 5 * s.u() < 3 ? kLP : kBP;
+void swept_filter(Flavour f, Sound& s) {
+    const int mode = filter_mode(f, 5 * s.u() < 3, false);
     s.resonant(mode, 0.3, 0.65);
     const double k = 0.2 + 0.4 * s.u();
     s.set(idx::kFilterKeytrack, k);
@@ -60,8 +68,8 @@ void swept_filter(Sound& s) {
     s.route(kLfo1, dest::kCutoff, mode == kLP ? 0.3 + 0.2 * s.u() : 0.2 + 0.15 * s.u());
 }
 
-void tuned_peak(Sound& s) {
-    const int mode = 5 * s.u() < 3 ? kLP : kBP;
+void tuned_peak(Flavour f, Sound& s) {
+    const int mode = filter_mode(f, 5 * s.u() < 3, false);
     s.resonant(mode, 0.5, 0.7);
     s.set(idx::kFilterCutoffTuned, 1);
     static constexpr Weighted<int> intervals[] = {{12, 1},    {19, 2}, {24, 2}, {28, 2},
@@ -128,9 +136,9 @@ void apply_extra(int extra, Flavour f, Sound& s) {
         case 0:
             return enveloped_filter(f, s);
         case 1:
-            return swept_filter(s);
+            return swept_filter(f, s);
         case 2:
-            return tuned_peak(s);
+            return tuned_peak(f, s);
         case 3:
             return phase_drift(s);
         case 4:

@@ -476,11 +476,12 @@ void fx(Sound& s) {
     const int routes = static_cast<int>(std::floor(5 * s.u()));
     for (int i = 0; i < routes; ++i) {
         const int source = 1 + static_cast<int>(s.rng().below(kSourceCount));
-        const int destination = 1 + static_cast<int>(s.rng().below(kDestCount));
-        const double depth = 2 * s.u() - 1;
-        // An envelope-rate route only ever speeds its envelopes up: slowed down, a release
-        // could last minutes and the note would seem stuck.
-        s.route(source, destination, destination >= dest::kGlobalEgRate ? std::abs(depth) : depth);
+        // Envelope-rate destinations are drawn again: a route could slow a release down to
+        // minutes, and the note would seem stuck.
+        int destination = 1 + static_cast<int>(s.rng().below(kDestCount));
+        while (destination >= dest::kGlobalEgRate)
+            destination = 1 + static_cast<int>(s.rng().below(kDestCount));
+        s.route(source, destination, 2 * s.u() - 1);
     }
     if (s.u() < 0.5) s.solo(0.5, 0.4);
     const int v = 1 + static_cast<int>(s.rng().step() % 4);

@@ -17,7 +17,7 @@ namespace ostrel::randomiser {
 namespace {
 
 constexpr int kSeeds = 1000;
-constexpr float kRate = 24000;
+constexpr float kRate = 16000;  // a modest rate keeps 1,000 renders short
 
 TEST(RandomRender, ThousandPressesAllPlayAsTheirFlavour) {
     std::vector<float> defaults(kParamCount);
