@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CLAP_DIR ?= $(HOME)/.clap
 
-.PHONY: all deps configure build test demo bench audition clean
+.PHONY: all deps configure build test demo bench audition random-survey clean
 
 all: build
 
@@ -31,6 +31,11 @@ demo: build
 bench: build
 	@$(BUILD)/bench/ostrel_bench
 	@$(BUILD)/bench/ostrel_plugin_bench
+
+# The Random command's first 10,000 patches played through the engine: a table per flavour.
+random-survey: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-random-survey
+	@$(BUILD)/tools/ostrel-random-survey 10000
 
 audition: build
 	@tools/audition.sh $(BUILD)

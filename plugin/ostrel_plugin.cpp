@@ -5,6 +5,7 @@
 
 #include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
+#include "ostrel/src/random/random_sound.h"
 #include "ostrel/engine/ostrel_engine.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/memory_store.h"
@@ -41,9 +42,11 @@ std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_
 std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
     std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
     std::string_view version) const {
-    return std::make_unique<quillet::EditorState>(std::move(link), PARAMS,
-                                                  std::string(display_name), std::string(version),
-                                                  page_groups());
+    auto state = std::make_unique<quillet::EditorState>(std::move(link), PARAMS,
+                                                        std::string(display_name),
+                                                        std::string(version), page_groups());
+    state->set_random_hooks(randomiser::random_hooks());
+    return state;
 }
 
 void OstrelPlugin::install_presets(quillet::EditorState& state) const {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "quillet-core/check.h"
+#include "quillet/preset_commands.h"
 
 namespace quillet {
 
@@ -77,6 +78,7 @@ EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
       engine_cursor_(model_.log().end()) {
     watchers_.resize(model_.size());
     presets_.app = AppVersion{display_name_, version_};
+    commands_ = std::make_unique<PresetCommands>();
     for (std::size_t g = 0; g < page_groups_.size(); ++g)
         link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
 }
@@ -95,6 +97,7 @@ EditorState::EditorState(std::unique_ptr<bridge::EngineLink> link,
       engine_cursor_(model_.log().end()) {
     build_controls(std::move(bindings));
     presets_.app = AppVersion{display_name_, version_};
+    commands_ = std::make_unique<PresetCommands>();
     for (std::size_t g = 0; g < page_groups_.size(); ++g)
         link_->send(bridge::EngineEvent::page_shown(static_cast<uint16_t>(g), 0));
 }
@@ -340,6 +343,35 @@ void EditorState::load_preset_from_host(const Preset& preset, std::optional<Plac
     presets_.name = preset.name;
     presets_.comment = preset.comment;
     presets_.place = std::move(place);
+    presets_.modified = false;
+}
+
+void EditorState::load_preset(const Preset& preset) {
+    presets_.comment = preset.comment;
+    presets_.suggested_folder.reset();
+    const std::vector<float> values = values_for(preset, model_.specs());
+    presets_.loading = true;
+    // The engine starts its patch change before the first new value arrives, so every value,
+    // the late ones (Quality, envelope delays) included, lands inside the fade.
+    link_->send(bridge::EngineEvent::patch_loaded());
+    {
+        Edit e = model_.edit(Source::Editor);
+        e.begin_group();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto index = static_cast<uint32_t>(i);
+            // Unchanged values send nothing: the engine and the host already have them.
+            if (model_.get(index) == model_.param_spec(index).clamp(values[i])) continue;
+            e.begin(index);
+            e.set(index, values[i]);
+            e.end(index);
+        }
+        e.end_group();
+    }
+    flush_engine();
+    host_flush_needed_ = true;
+    presets_.loading = false;
+    presets_.name = preset.name;
+    state_changed_ = true;
     presets_.modified = false;
 }
 

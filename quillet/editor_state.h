@@ -169,6 +169,15 @@ class EditorState {
     // Gives the editor its user preset store and the factory presets (static data).
     void set_presets(SharedStore store, std::span<const FactoryPreset> factory);
     PresetSession& presets() noexcept { return presets_; }
+    // Loads a preset: its comment becomes the current one (absent if it has none), the
+    // suggested folder is cleared, every parameter takes its value from the preset (its default
+    // when the preset does not list it) as one undo entry without marking the sound modified,
+    // the engine is told to change patch cleanly, the current name becomes the preset's and the
+    // modified mark is cleared. The caller sets the place.
+    void load_preset(const Preset& preset);
+    // The plug-in's hooks for the Random command (see random_preset.h).
+    void set_random_hooks(RandomHooks hooks) { random_hooks_ = std::move(hooks); }
+    const RandomHooks& random_hooks() const noexcept { return random_hooks_; }
     const PresetSession& presets() const noexcept { return presets_; }
     // A preset the host chose (through its own preset browser): every parameter takes its
     // value from `values_for` as a whole patch from the host (handle_host: no parameter
@@ -224,7 +233,7 @@ class EditorState {
     const std::optional<std::string>& message() const noexcept { return presets_.message; }
     void set_message(std::optional<std::string> text) { presets_.message = std::move(text); }
 
-    // The preset commands and importer the view calls; they do nothing until set.
+    // The preset commands and importer the view calls (the preset commands unless replaced).
     EditorCommands& commands() noexcept { return *commands_; }
     void set_commands(std::unique_ptr<EditorCommands> commands);
 
@@ -269,6 +278,7 @@ class EditorState {
     std::vector<PageGroup> page_groups_;
     std::vector<uint16_t> shown_pages_;  // one per page group
     PresetSession presets_;
+    RandomHooks random_hooks_;
     LogCursor engine_cursor_;
     std::optional<LogCursor> view_cursor_;
     bool host_flush_needed_ = false;

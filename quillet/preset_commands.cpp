@@ -6,6 +6,7 @@
 #include "quillet-host-native/file_io.h"
 #include "quillet-model/preset_names.h"
 #include "quillet/preset_library.h"
+#include "quillet/random_preset.h"
 
 namespace quillet {
 
@@ -51,32 +52,10 @@ std::optional<std::string> entry_text(PresetSession& session, const PresetEntry&
     return session.store->read(PresetPath{entry.name, folder_of(entry.place)});
 }
 
-void load_preset(EditorState& state, const Preset& preset) {
-    PresetSession& session = state.presets();
-    session.comment = preset.comment;
-    session.suggested_folder.reset();
-    const std::vector<float> values = values_for(preset, state.table());
-    session.loading = true;
-    // The engine starts its patch change before the first new value arrives, so every value
-    // lands inside the fade and the new sound comes in cleanly.
-    state.engine_link().send(bridge::EngineEvent::patch_loaded());
-    state.edit_group([&](Edit& e) {
-        for (uint32_t i = 0; i < values.size(); ++i) {
-            e.begin(i);
-            e.set(i, values[i]);
-            e.end(i);
-        }
-    });
-    session.loading = false;
-    session.name = preset.name;
-    session.modified = false;
-    state.mark_state_changed();
-}
-
 void init_preset(EditorState& state) {
     Preset init;
     init.name = kInitName;
-    load_preset(state, init);
+    state.load_preset(init);
     state.presets().name.reset();
     state.presets().place.reset();
 }
@@ -87,7 +66,7 @@ std::expected<void, std::string> load_entry(EditorState& state, const PresetEntr
     auto preset = parse(*text);
     if (!preset) return std::unexpected(typographic(entry.name) + ": " + preset.error());
     preset->name = entry.name;
-    load_preset(state, *preset);
+    state.load_preset(*preset);
     state.presets().place = entry.place;
     return {};
 }
@@ -161,7 +140,7 @@ std::expected<std::string, std::string> import_preset_text(EditorState& state,
         if (auto ok = app->accepts(preset->product, preset->version); !ok)
             return std::unexpected(ok.error());
     }
-    load_preset(state, *preset);
+    state.load_preset(*preset);
     state.presets().place.reset();
     return preset->name;
 }
@@ -220,6 +199,11 @@ std::shared_ptr<Panel> PresetCommands::save_preset(EditorState& state) {
 
 std::shared_ptr<Panel> PresetCommands::init_patch(EditorState& state) {
     init_preset(state);
+    return nullptr;
+}
+
+std::shared_ptr<Panel> PresetCommands::random_patch(EditorState& state) {
+    randomise_preset(state);
     return nullptr;
 }
 

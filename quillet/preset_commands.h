@@ -31,10 +31,6 @@ std::optional<std::string> entry_text(PresetSession& session, const PresetEntry&
 
 // Every parameter to its default; the name shows as "Init" and the place is dropped.
 void init_preset(EditorState& state);
-// Applies a preset as one undo step with a clean patch change: its comment becomes the current
-// comment, the suggested folder is dropped, the name is the preset's, the sound unmodified.
-// The caller sets the place.
-void load_preset(EditorState& state, const Preset& preset);
 // Loads an entry (its text read, parsed and named after the entry) and sets its place.
 std::expected<void, std::string> load_entry(EditorState& state, const PresetEntry& entry);
 // The next or previous entry, wrapping; the first (or last) when the current one is unknown.
@@ -68,6 +64,7 @@ class PresetCommands : public EditorCommands {
     std::shared_ptr<Panel> step_preset(EditorState& state, uint8_t direction) override;
     std::shared_ptr<Panel> save_preset(EditorState& state) override;
     std::shared_ptr<Panel> init_patch(EditorState& state) override;
+    std::shared_ptr<Panel> random_patch(EditorState& state) override;
     bool import_drop(EditorState& state, const RawInput& input) override;
     void poll(EditorState& state) override;
 };

@@ -13,6 +13,7 @@
 #include "quillet-model/preset.h"
 #include "quillet-model/preset_io.h"
 #include "quillet-model/preset_store.h"
+#include "quillet/random_hooks.h"
 
 namespace quillet {
 
@@ -44,20 +45,22 @@ struct PresetSession {
     std::optional<std::string> name;
     std::optional<Place> place;
     std::optional<std::string> comment;
+    // The folder Save As suggests: set by Random (the sound's flavour), cleared by every load.
+    std::optional<std::string> suggested_folder;
     // Set when the editor's changes reach the engine while no preset is being loaded; loading
     // or saving a preset clears it.
     bool modified = false;
     // A short message shown in place of the name (saved, imported, an error); the view clears
     // it 1500 ms after it changed.
     std::optional<std::string> message;
-    // The folder Save As suggests (set by a random sound, cleared by every load).
-    std::optional<std::string> suggested_folder;
     // The program's identity, stamped into saved presets and checked on imports.
     std::optional<AppVersion> app;
     // The file dialogs of import and export; none where the platform has none.
     std::shared_ptr<PresetIo> io;
     // True while a preset is being applied, so its values do not mark the sound modified.
     bool loading = false;
+    // The Random command's state (see random_preset.h).
+    RandomState random;
 
     // Whether some factory preset has exactly this category.
     bool has_factory_category(std::string_view category) const;

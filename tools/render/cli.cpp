@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "quillet-model/rng.h"
 #include "tools/render/text_format.h"
 
 namespace ostrel::render {
@@ -72,6 +73,13 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
             o.list_presets = true;
         } else if (arg == "--factory") {
             r = string_once(o.factory);
+        } else if (arg == "--random") {
+            r = string_once(o.random);
+            if (r && !quillet::Seed::from_text(o.random))
+                return std::unexpected(format_text(
+                    "--random \"{}\": expected a seed of five characters from "
+                    "0123456789ABCDEFGHJKMNPQRSTVWXYZ, such as 0SJFX",
+                    o.random));
         } else if (arg == "--plugin") {
             r = string_once(o.plugin);
         } else if (arg == "--midi") {
@@ -150,10 +158,12 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
         const bool only_plugin = o.source == Source::none && o.settings.empty() &&
                                  o.state_in.empty() && o.state_out.empty() && o.preset.empty() &&
                                  o.save_preset.empty() && o.output.empty() && !o.seconds &&
-                                 o.factory.empty() && !have_rate && !have_block && !have_format;
+                                 o.factory.empty() && o.random.empty() && !have_rate && !have_block && !have_format;
         if (!only_plugin) return std::unexpected("--list-presets takes no option but --plugin");
         return o;
     }
+    if (!o.factory.empty() && !o.random.empty())
+        return std::unexpected("give only one of --factory and --random");
     if (o.source == Source::none) {
         if (o.save_preset.empty() || !o.output.empty())
             return std::unexpected(
@@ -219,6 +229,10 @@ Sound:
                      plug-in's preset discovery, one a line: location, load key (a
                      factory preset's "Category/Name", a user preset's file), name
                      and category, tab-separated. Takes only --plugin.
+  --random SEED      renders with the patch the Random command makes from SEED, the five
+                     characters at the end of a random preset's comment (for example
+                     0SJFX); --set values apply on top. With --save-preset the patch is
+                     kept as a preset whose comment names the flavour and the seed.
 
 Output:
   -o, --output FILE  the WAV file to write (required unless only a preset is saved).

@@ -39,6 +39,7 @@ struct Options {
     bool list_factory = false;  // print the factory presets and stop
     bool list_presets = false;  // print what the plug-in's preset discovery reports and stop
     std::string factory;        // "Category/Name" or a unique name: render with that preset
+    std::string random;         // a seed's five-character text: render with its random patch
 };
 
 inline constexpr int min_rate = 8000;

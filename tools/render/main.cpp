@@ -28,6 +28,7 @@
 #include "tools/render/partial_files.h"
 #include "tools/render/preset_listing.h"
 #include "tools/render/preset_option.h"
+#include "tools/render/random_option.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_session.h"
 #include "tools/render/text_format.h"
@@ -211,6 +212,15 @@ int run(int argc, char** argv) {
         for (const auto& [id, value] : factory->values) assign_param(plan.params, ParamValue{id, value});
         applied.push_back("factory preset " + factory->category + "/" + factory->name);
     }
+    std::optional<std::string> comment;
+    if (!o.random.empty()) {
+        auto random = random_values(o.random);
+        if (!random) return fail(random.error());
+        for (const auto& [id, value] : random->values) assign_param(plan.params, ParamValue{id, value});
+        applied.push_back("random patch " + random->seed + ": " + random->name + " (" +
+                          random->comment + ")");
+        comment = random->comment;
+    }
     for (const ParamSetting& s : o.settings) {
         auto param = plugin.find_param(s.name);
         if (!param) return fail(param.error());
@@ -224,7 +234,7 @@ int run(int argc, char** argv) {
     std::vector<uint8_t> preset_out;
     if (!o.save_preset.empty()) {
         if (!plan.params.empty()) plugin.flush_params(plan.params);
-        auto text = current_preset_text(plugin, preset_name_for(o.save_preset));
+        auto text = current_preset_text(plugin, preset_name_for(o.save_preset), comment);
         if (!text) return fail(text.error());
         preset_out.assign(text->begin(), text->end());
     }
@@ -281,7 +291,7 @@ int run(int argc, char** argv) {
         std::fprintf(summary, "preset \"%s\" from %s\n",
                      quillet::message_quote(preset->name).c_str(), o.preset.c_str());
     for (const std::string& a : applied)
-        std::fprintf(summary, "%s%s\n", a.starts_with("factory preset") ? "" : "set ", a.c_str());
+        std::fprintf(summary, "%s%s\n", a.starts_with("factory preset") || a.starts_with("random patch") ? "" : "set ", a.c_str());
     std::fprintf(summary, "wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(),
                  seconds, static_cast<unsigned long long>(report->frames), o.rate,
                  o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");

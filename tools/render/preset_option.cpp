@@ -84,8 +84,8 @@ std::string preset_name_for(const std::string& path) {
     return std::filesystem::path(path).stem().string();
 }
 
-std::expected<std::string, std::string> current_preset_text(const ClapPlugin& plugin,
-                                                            std::string_view name) {
+std::expected<std::string, std::string> current_preset_text(
+    const ClapPlugin& plugin, std::string_view name, const std::optional<std::string>& comment) {
     auto table = HostParamTable::read(plugin);
     if (!table) return std::unexpected(table.error());
     std::vector<float> current;
@@ -97,6 +97,7 @@ std::expected<std::string, std::string> current_preset_text(const ClapPlugin& pl
     }
     quillet::Preset preset = quillet::capture(name, table->specs(), current);
     preset.product = preset_product;
+    preset.comment = comment;
     if (const std::string version = plugin.version(); !version.empty()) preset.version = version;
     return quillet::to_text(preset, table->specs());
 }

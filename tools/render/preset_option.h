@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,8 +68,9 @@ void assign_param(std::vector<ParamValue>& values, const ParamValue& v);
 std::string preset_name_for(const std::string& path);
 
 // A preset text holding the plug-in's current value (get_value) of every parameter, named
-// `name`, stamped with product "ostrel" and the plug-in's version.
-std::expected<std::string, std::string> current_preset_text(const ClapPlugin& plugin,
-                                                            std::string_view name);
+// `name`, stamped with product "ostrel" and the plug-in's version, with `comment` if given.
+std::expected<std::string, std::string> current_preset_text(
+    const ClapPlugin& plugin, std::string_view name,
+    const std::optional<std::string>& comment = std::nullopt);
 
 }  // namespace ostrel::render
