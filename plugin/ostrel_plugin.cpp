@@ -5,6 +5,7 @@
 
 #include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
+#include "ostrel/src/synth_editor.h"
 #include "ostrel/engine/ostrel_engine.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/memory_store.h"
@@ -16,9 +17,6 @@ namespace {
 constexpr std::string_view kFeatures[] = {"instrument", "synthesizer", "stereo"};
 
 constinit const OstrelPlugin kDefinition{};
-
-// The editor's page groups, in layout order, with their page counts.
-std::vector<quillet::PageGroup> page_groups() { return {{"fx", 4}, {"op", 6}, {"show", 2}}; }
 
 }  // namespace
 
@@ -41,9 +39,8 @@ std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_
 std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
     std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
     std::string_view version) const {
-    return std::make_unique<quillet::EditorState>(std::move(link), PARAMS,
-                                                  std::string(display_name), std::string(version),
-                                                  page_groups());
+    return make_synth_editor(std::move(link), std::string(display_name), std::string(version))
+        .state;
 }
 
 void OstrelPlugin::install_presets(quillet::EditorState& state) const {
