@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CLAP_DIR ?= $(HOME)/.clap
 
-.PHONY: all deps configure build test demo bench audition clean
+.PHONY: all deps configure build test demo bench audition screenshots clean
 
 all: build
 
@@ -31,6 +31,12 @@ demo: build
 bench: build
 	@$(BUILD)/bench/ostrel_bench
 	@$(BUILD)/bench/ostrel_plugin_bench
+
+# The editor at every zoom and page, drawn offline into out/screenshots/.
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-screenshots
+	@mkdir -p out/screenshots
+	@$(BUILD)/tools/ostrel-screenshots out/screenshots
 
 audition: build
 	@tools/audition.sh $(BUILD)

@@ -38,8 +38,8 @@ constexpr Rgb kPanelTop = rgb(27, 27, 31);
 constexpr Rgb kPanelBottom = rgb(21, 21, 24);
 constexpr Rgb kFrameFill = rgb(30, 30, 35);
 constexpr Rgb kFrameLine = rgb(62, 62, 70);
-constexpr Rgb kTitle = rgb(150, 150, 160);
-constexpr Rgb kLabel = rgb(196, 196, 204);
+constexpr Rgb kTitle = rgb(160, 160, 170);
+constexpr Rgb kLabel = rgb(212, 212, 218);
 constexpr Rgb kAccent = rgb(226, 38, 46);
 constexpr Rgb kKeyBody = rgb(52, 52, 58);
 constexpr Rgb kKeyEdge = rgb(74, 74, 82);
@@ -95,7 +95,7 @@ void title(cairo_t* cr, std::string_view s, double x, double y, const Rgb& c = k
 }
 
 void label(cairo_t* cr, std::string_view s, double cx, double y) {
-    text(cr, s, 7.0, cx, y, kLabel, Align::Centre, 0.5);
+    text(cr, s, 7.5, cx, y, kLabel, Align::Centre, 0.4);
 }
 
 struct Box {
@@ -140,9 +140,13 @@ void key_body(cairo_t* cr, const ControlSpec& c) {
     cairo_set_source(cr, p);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
-    double size = c.h <= 15 ? 6.5 : 7.0;
+    // The label fits between the lamp and the right edge.
+    double size = c.h <= 15 ? 6.8 : 7.2;
+    double room = c.w - (c.w >= 40 ? 14.0 : 4.0);
+    double w = text_width(cr, c.label, size, 0.4);
+    if (w > room) size *= room / w;
     text(cr, c.label, size, c.x + c.w / 2 + (c.w >= 40 ? 2.5 : 0), c.y + c.h / 2 + size * 0.36,
-         kLabel, Align::Centre, 0.5);
+         kLabel, Align::Centre, 0.4);
 }
 
 // An action button printed on the faceplate (the view draws only its hover highlight).
@@ -194,9 +198,14 @@ bool label_below(const ControlSpec& c) {
     return true;
 }
 
-void draw_controls(cairo_t* cr, int page_group, int page) {
+// Draws the printed parts of the controls of one page (page_group -1: the faceplate's own),
+// optionally only those that meet a region.
+void draw_controls(cairo_t* cr, int page_group, int page, const PageGroupSpec* within = nullptr) {
     for (const ControlSpec& c : CONTROL_SPECS) {
         if (c.page_group != page_group || (page_group >= 0 && c.page != page)) continue;
+        if (within != nullptr && (c.x + c.w <= within->x || c.x >= within->x + within->w ||
+                                  c.y + c.h <= within->y || c.y >= within->y + within->h))
+            continue;
         switch (c.kind) {
             case 0:  // knob
                 knob_scale(cr, c);
@@ -307,9 +316,11 @@ const char* const kFxNames[] = {"DYNAMICS", "PHASER", "DELAY", "REVERB"};
 // A page: only its group's region is used; the rest stays transparent.
 void draw_page(cairo_t* cr, int group, int page) {
     const PageGroupSpec& g = PAGE_GROUP_SPECS[static_cast<std::size_t>(group)];
-    cairo_rectangle(cr, g.x, g.y, g.w, g.h);
-    cairo_clip(cr);
+    // The whole picture is opaque so that rescaling leaves no seam at the region's edge; only
+    // the region (and a margin) carries content.
     panel_background(cr);
+    cairo_rectangle(cr, g.x - 2, g.y - 2, g.w + 4, g.h + 4);
+    cairo_clip(cr);
     if (g.name == "fx") {
         section(cr, {448, 434, 456, 106}, "");
         title(cr, "EFFECTS", 526, 454);
@@ -318,13 +329,16 @@ void draw_page(cairo_t* cr, int group, int page) {
         section(cr, {448, 54, 456, 266}, "");
         std::string name = "OPERATOR " + std::to_string(page + 1);
         title(cr, name, 468, 68, kLabel);
-        label(cr, "SCALE", 757, 220);
+        label(cr, "FREQUENCY", 757, 220);
     } else {
         // The show pages sit inside the operator area: frame background only.
         cairo_rectangle(cr, g.x, g.y, g.w, g.h);
         set(cr, kFrameFill);
         cairo_fill(cr);
     }
+    // Faceplate controls inside the region (tabs that select these pages) are drawn again,
+    // since the page replaces the faceplate there.
+    draw_controls(cr, -1, 0, &g);
     draw_controls(cr, group, page);
 }
 
