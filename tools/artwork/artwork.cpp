@@ -141,7 +141,7 @@ void key_body(cairo_t* cr, const ControlSpec& c) {
     cairo_fill(cr);
     cairo_pattern_destroy(p);
     // The label fits between the lamp and the right edge.
-    double size = c.h <= 15 ? 6.8 : 7.2;
+    double size = c.h <= 15 ? 7.0 : 7.4;
     double room = c.w - (c.w >= 40 ? 14.0 : 4.0);
     double w = text_width(cr, c.label, size, 0.4);
     if (w > room) size *= room / w;
@@ -331,8 +331,9 @@ void draw_page(cairo_t* cr, int group, int page) {
         title(cr, name, 468, 68, kLabel);
         label(cr, "FREQUENCY", 757, 220);
     } else {
-        // The show pages sit inside the operator area: frame background only.
-        cairo_rectangle(cr, g.x, g.y, g.w, g.h);
+        // The show pages sit inside the operator area: its frame's fill, also around the region
+        // so that rescaled pictures blend into the same colour at the edge.
+        cairo_rectangle(cr, g.x - 2, g.y - 2, g.w + 4, g.h + 4);
         set(cr, kFrameFill);
         cairo_fill(cr);
     }
