@@ -27,8 +27,8 @@ class NullLink final : public quillet::bridge::EngineLink {
 };
 
 struct Rig {
-    ostrel::SynthEditor editor = ostrel::make_synth_editor(std::make_unique<NullLink>(), "ostrel",
-                                                           "0.1.7");
+    ostrel::SynthEditor editor =
+        ostrel::make_synth_editor(std::make_unique<NullLink>(), "ostrel", "0.1.7");
     quillet::EditorView view{*editor.state,
                              std::make_unique<quillet::EmbeddedRaster>(ostrel::FACEPLATE)};
     quillet::Pixmap frame;
@@ -49,19 +49,26 @@ void BM_SynthEditorFullFrame(benchmark::State& st) {
         benchmark::DoNotOptimize(rig.view.render(*rig.editor.state, rig.frame).size());
     }
 }
-BENCHMARK(BM_SynthEditorFullFrame)->Arg(75)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthEditorFullFrame)
+    ->Arg(75)
+    ->Arg(100)
+    ->Arg(150)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SynthEditorOperatorPageSwitch(benchmark::State& st) {
     Rig rig(2.0f);
     uint16_t op = *rig.editor.state->page_group("op");
     for (uint16_t p = 0; p < 6; ++p) {  // every page's crop made once
         rig.editor.state->show_page(op, p);
+        rig.view.tick(*rig.editor.state, 1000.0);
         rig.view.render(*rig.editor.state, rig.frame);
     }
     uint16_t page = 0;
     for (auto _ : st) {
         page = static_cast<uint16_t>((page + 1) % 6);
         rig.editor.state->show_page(op, page);
+        rig.view.tick(*rig.editor.state, 1000.0);
         benchmark::DoNotOptimize(rig.view.render(*rig.editor.state, rig.frame).size());
     }
 }

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/engine/ostrel_engine.h"
 #include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
 #include "ostrel/src/synth_editor.h"
-#include "ostrel/engine/ostrel_engine.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/memory_store.h"
 
@@ -30,7 +30,9 @@ quillet::clap::PluginInfo OstrelPlugin::info() const {
     return i;
 }
 
-std::span<const quillet::bridge::ParamSpec> OstrelPlugin::params() const { return PARAMS; }
+std::span<const quillet::bridge::ParamSpec> OstrelPlugin::params() const {
+    return PARAMS;
+}
 
 std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_rate) const {
     return std::make_unique<engine::OstrelEngine>(sample_rate);
@@ -50,6 +52,8 @@ void OstrelPlugin::install_presets(quillet::EditorState& state) const {
     state.set_presets(quillet::SharedStore(std::move(store)), factory_presets());
 }
 
-const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }
+const quillet::clap::QuilletPlugin& definition() noexcept {
+    return kDefinition;
+}
 
 }  // namespace ostrel

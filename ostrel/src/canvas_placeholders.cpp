@@ -28,9 +28,8 @@ class BlankLcd final : public quillet::EditorWidget {
 void install_canvas_placeholders(quillet::EditorState& state) {
     for (const quillet::Control& c : state.layout().controls)
         if (c.kind == static_cast<uint16_t>(quillet::Kind::Canvas))
-            state.set_widget(c.index, [](quillet::EditorState&) {
-                return std::make_shared<BlankLcd>();
-            });
+            state.set_widget(c.index,
+                             [](quillet::EditorState&) { return std::make_shared<BlankLcd>(); });
 }
 
 }  // namespace ostrel

@@ -36,7 +36,9 @@ constexpr std::size_t kEngineStoreCount = 209;  // table indices the engine stor
 constexpr std::string_view kNoteNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
                                            "F#", "G",  "G#", "A",  "A#", "B"};
 
-double note_of(float hz) { return 69.0 + 12.0 * std::log2(std::max(hz, 0.000001f) / 440.0); }
+double note_of(float hz) {
+    return 69.0 + 12.0 * std::log2(std::max(hz, 0.000001f) / 440.0);
+}
 
 std::string dashed(std::string_view name) {
     std::string id(name);
@@ -45,13 +47,12 @@ std::string dashed(std::string_view name) {
 }
 
 uint32_t ratio_mode_of(int k) {
-    return static_cast<uint32_t>(engine::op_param(static_cast<std::size_t>(k - 1),
-                                                  engine::OpField::RatioMode));
+    return static_cast<uint32_t>(
+        engine::op_param(static_cast<std::size_t>(k - 1), engine::OpField::RatioMode));
 }
 
 // A click that runs `fn` as one gesture on `param`.
-void on_click(const ControlEvent& e, Edit& edit, uint32_t param,
-              const std::function<void()>& fn) {
+void on_click(const ControlEvent& e, Edit& edit, uint32_t param, const std::function<void()>& fn) {
     if (e.get<ControlEvent::Click>() == nullptr) return;
     quillet::one_gesture(edit, param, [&] { fn(); });
 }
@@ -115,8 +116,8 @@ std::unique_ptr<Binding> curve_eg(OperatorViewCell view) {
 std::unique_ptr<Binding> curve_side(OperatorViewCell view, bool right) {
     auto param = [view, right] {
         int k = std::clamp<int>(view->op, 1, 6);
-        return static_cast<uint32_t>(engine::idx::kKsCurveFirst) + 2u * static_cast<uint32_t>(k - 1) +
-               (right ? 1u : 0u);
+        return static_cast<uint32_t>(engine::idx::kKsCurveFirst) +
+               2u * static_cast<uint32_t>(k - 1) + (right ? 1u : 0u);
     };
     auto b = std::make_unique<quillet::FnBinding>();
     b->param_list = range_of(engine::idx::kKsCurveFirst, 12);
@@ -140,7 +141,8 @@ std::unique_ptr<Binding> curve_side(OperatorViewCell view, bool right) {
 int active_slots(const Model& m) {
     int n = 0;
     for (std::size_t s = 0; s < engine::idx::kMatrixSlots; ++s) {
-        auto base = static_cast<uint32_t>(engine::idx::kMatrixFirst + engine::idx::kMatrixSlotFields * s);
+        auto base =
+            static_cast<uint32_t>(engine::idx::kMatrixFirst + engine::idx::kMatrixSlotFields * s);
         if (m.get(base) >= 0.5f && m.get(base + 1) > 0.0f && m.get(base + 2) > 0.0f) ++n;
     }
     return n;
@@ -201,7 +203,9 @@ uint32_t param_index_of_id(std::string_view id) {
     return static_cast<uint32_t>(i);
 }
 
-uint32_t param_of_control(std::string_view name) { return param_index_of_id(dashed(name)); }
+uint32_t param_of_control(std::string_view name) {
+    return param_index_of_id(dashed(name));
+}
 
 uint32_t param_of_radio_group(std::string_view group) {
     if (group == "quality") return kQualityIndex;
@@ -237,8 +241,7 @@ Shown::Shown(std::unique_ptr<Binding> inner, uint32_t param)
 
 std::optional<std::string> Shown::describe(const Model& model) const {
     if (!model.contains(param_)) return std::nullopt;
-    return std::string(model.param_spec(param_).name) + "  " +
-           display_text(model.values(), param_);
+    return std::string(model.param_spec(param_).name) + "  " + display_text(model.values(), param_);
 }
 
 CutoffKnob::CutoffKnob() : plain_(kCutoff) {}
@@ -286,7 +289,9 @@ ControlState CutoffKnob::display(const Model& model) const {
     return s;
 }
 
-std::vector<uint32_t> CutoffKnob::params() const { return {kCutoff, kCutoffTuned}; }
+std::vector<uint32_t> CutoffKnob::params() const {
+    return {kCutoff, kCutoffTuned};
+}
 
 std::optional<std::string> CutoffKnob::attach(const quillet::ControlInfo& control,
                                               std::span<const quillet::bridge::ParamSpec> specs) {
@@ -308,22 +313,30 @@ std::vector<std::unique_ptr<Binding>> controls_for(LcdScaleCell lcd_scale,
                 b = std::make_unique<quillet::PresetButton>();
                 break;
             case quillet::Kind::Action:
-                if (n == "browse") b = std::make_unique<PresetCommand>(PresetCommandKind::Browse);
-                else if (n == "save") b = std::make_unique<PresetCommand>(PresetCommandKind::Save);
+                if (n == "browse")
+                    b = std::make_unique<PresetCommand>(PresetCommandKind::Browse);
+                else if (n == "save")
+                    b = std::make_unique<PresetCommand>(PresetCommandKind::Save);
                 else if (n == "save_as")
                     b = std::make_unique<PresetCommand>(PresetCommandKind::SaveAs);
                 else if (n == "random")
                     b = std::make_unique<quillet::Described>(
                         std::make_unique<PresetCommand>(PresetCommandKind::Random),
                         std::string("Random: a new sound from one of twelve flavours"));
-                else if (n == "matrix") b = matrix_button();
-                else if (n == "algo_pick") b = std::make_unique<quillet::PanelButton>();
-                else if (n == "algo_prev") b = algorithm_step(-1);
-                else if (n == "algo_next") b = algorithm_step(+1);
+                else if (n == "matrix")
+                    b = matrix_button();
+                else if (n == "algo_pick")
+                    b = std::make_unique<quillet::PanelButton>();
+                else if (n == "algo_prev")
+                    b = algorithm_step(-1);
+                else if (n == "algo_next")
+                    b = algorithm_step(+1);
                 break;
             case quillet::Kind::Knob:
-                if (n == "filter_cutoff") b = shown(std::make_unique<CutoffKnob>(), kCutoff);
-                else b = knob_for(n);
+                if (n == "filter_cutoff")
+                    b = shown(std::make_unique<CutoffKnob>(), kCutoff);
+                else
+                    b = knob_for(n);
                 break;
             case quillet::Kind::Fader: {
                 uint32_t p = param_of_control(n);
@@ -331,8 +344,10 @@ std::vector<std::unique_ptr<Binding>> controls_for(LcdScaleCell lcd_scale,
                 break;
             }
             case quillet::Kind::Button:
-                if (n == "mod_env_shape") b = mod_env_shape();
-                else if (n == "curve_eg") b = curve_eg(op_view);
+                if (n == "mod_env_shape")
+                    b = mod_env_shape();
+                else if (n == "curve_eg")
+                    b = curve_eg(op_view);
                 else if (n == "curve_left" || n == "curve_right")
                     b = curve_side(op_view, n == "curve_right");
                 else {
@@ -343,8 +358,10 @@ std::vector<std::unique_ptr<Binding>> controls_for(LcdScaleCell lcd_scale,
             case quillet::Kind::Radio: {
                 uint32_t p = param_of_radio_group(c.group);
                 auto radio = std::make_unique<quillet::ParamRadio>(p, c.group, c.item);
-                if (c.group == "quality") b = std::move(radio);
-                else b = shown(std::move(radio), p);
+                if (c.group == "quality")
+                    b = std::move(radio);
+                else
+                    b = shown(std::move(radio), p);
                 break;
             }
             case quillet::Kind::Tab:

@@ -16,13 +16,13 @@ inline constexpr float kEditorHeight = 546.0f;
 struct ControlSpec {
     std::string_view name;
     float x = 0, y = 0, w = 0, h = 0;
-    uint16_t kind = 0;         // quillet::Kind value
-    std::string_view sprite;   // name of its sprite; empty for drawn widgets
-    std::string_view group;    // radio or tab group; empty for none
-    uint16_t item = 0;         // position in its group
-    int16_t page_group = -1;   // page group it lives on, -1 for none
-    uint16_t page = 0;         // page of that group
-    std::string_view label;    // printed on the faceplate; empty for none
+    uint16_t kind = 0;        // quillet::Kind value
+    std::string_view sprite;  // name of its sprite; empty for drawn widgets
+    std::string_view group;   // radio or tab group; empty for none
+    uint16_t item = 0;        // position in its group
+    int16_t page_group = -1;  // page group it lives on, -1 for none
+    uint16_t page = 0;        // page of that group
+    std::string_view label;   // printed on the faceplate; empty for none
 };
 
 inline constexpr std::size_t kControlCount = 191;

@@ -16,8 +16,7 @@ constexpr quillet::Control control_of(const ControlSpec& c, std::size_t index) {
     r.item = c.item;
     r.group = c.group;
     r.index = static_cast<quillet::ControlId>(index);
-    if (c.page_group >= 0)
-        r.page = quillet::PageRef{static_cast<uint16_t>(c.page_group), c.page};
+    if (c.page_group >= 0) r.page = quillet::PageRef{static_cast<uint16_t>(c.page_group), c.page};
     return r;
 }
 
@@ -32,7 +31,8 @@ constexpr std::array<quillet::PageGroupRecord, kPageGroupCount> make_pages() {
     std::size_t first = 0;
     for (std::size_t g = 0; g < kPageGroupCount; ++g) {
         const PageGroupSpec& p = PAGE_GROUP_SPECS[g];
-        r[g] = {p.name, std::span<const quillet::SkinSet>(PAGE_SKINS + first, p.pages),
+        r[g] = {p.name,
+                std::span<const quillet::SkinSet>(PAGE_SKINS + first, p.pages),
                 {p.x, p.y, p.w, p.h}};
         first += p.pages;
     }

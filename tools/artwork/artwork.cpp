@@ -31,7 +31,9 @@ constexpr float kScales[] = {1.0f, 1.5f, 2.0f};
 struct Rgb {
     double r, g, b, a = 1.0;
 };
-constexpr Rgb rgb(int r, int g, int b, double a = 1.0) { return {r / 255.0, g / 255.0, b / 255.0, a}; }
+constexpr Rgb rgb(int r, int g, int b, double a = 1.0) {
+    return {r / 255.0, g / 255.0, b / 255.0, a};
+}
 
 // Palette: the theme's panel colour and the accent of the scope trace.
 constexpr Rgb kPanelTop = rgb(27, 27, 31);
@@ -48,7 +50,9 @@ constexpr Rgb kLcdInk = rgb(32, 40, 30);
 
 cairo_font_face_t* g_font = nullptr;
 
-void set(cairo_t* cr, const Rgb& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void set(cairo_t* cr, const Rgb& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -254,8 +258,7 @@ void draw_controls(cairo_t* cr, int page_group, int page, const PageGroupSpec* w
             case 6:
                 break;
         }
-        if (label_below(c) && !c.label.empty())
-            label(cr, c.label, c.x + c.w / 2, c.y + c.h + 8.0);
+        if (label_below(c) && !c.label.empty()) label(cr, c.label, c.x + c.w / 2, c.y + c.h + 8.0);
     }
 }
 
@@ -351,8 +354,8 @@ void knob_layer(cairo_t* cr, double size, int layer) {
         cairo_arc(cr, c, c + 0.6, r * 0.78, 0, 2 * std::numbers::pi);
         set(cr, rgb(0, 0, 0, 0.45));
         cairo_fill(cr);
-        cairo_pattern_t* p = cairo_pattern_create_radial(c - r * 0.25, c - r * 0.3, r * 0.1, c, c,
-                                                         r * 0.74);
+        cairo_pattern_t* p =
+            cairo_pattern_create_radial(c - r * 0.25, c - r * 0.3, r * 0.1, c, c, r * 0.74);
         cairo_pattern_add_color_stop_rgb(p, 0, 70 / 255.0, 70 / 255.0, 78 / 255.0);
         cairo_pattern_add_color_stop_rgb(p, 1, 34 / 255.0, 34 / 255.0, 39 / 255.0);
         cairo_arc(cr, c, c, r * 0.72, 0, 2 * std::numbers::pi);
@@ -363,7 +366,8 @@ void knob_layer(cairo_t* cr, double size, int layer) {
         set(cr, rgb(110, 110, 120, 0.5));
         cairo_set_line_width(cr, 0.6);
         cairo_stroke(cr);
-        double a0 = (-135.0 - 90) * std::numbers::pi / 180, a1 = (135.0 - 90) * std::numbers::pi / 180;
+        double a0 = (-135.0 - 90) * std::numbers::pi / 180,
+               a1 = (135.0 - 90) * std::numbers::pi / 180;
         cairo_arc(cr, c, c, r * 0.9, a0, a1);
         set(cr, rgb(64, 64, 72));
         cairo_set_line_width(cr, r * 0.12);
@@ -488,9 +492,13 @@ void write_literal(std::ostream& out, const std::string& bytes) {
 }
 
 // A float literal for the generated source.
-std::string fl(float v) { return std::to_string(v) + "f"; }
+std::string fl(float v) {
+    return std::to_string(v) + "f";
+}
 
-std::string scale_tag(float s) { return s == 1.0f ? "1_0" : s == 1.5f ? "1_5" : "2_0"; }
+std::string scale_tag(float s) {
+    return s == 1.0f ? "1_0" : s == 1.5f ? "1_5" : "2_0";
+}
 
 }  // namespace
 
@@ -503,7 +511,8 @@ int main(int argc, char** argv) {
     FT_Face face;
     if (FT_Init_FreeType(&ft) != 0 ||
         FT_New_Memory_Face(ft, quillet::text::JOST_MEDIUM.data(),
-                           static_cast<FT_Long>(quillet::text::JOST_MEDIUM.size()), 0, &face) != 0) {
+                           static_cast<FT_Long>(quillet::text::JOST_MEDIUM.size()), 0,
+                           &face) != 0) {
         std::fprintf(stderr, "ostrel-artwork: the embedded font won't load\n");
         return 1;
     }
@@ -518,22 +527,27 @@ int main(int argc, char** argv) {
     std::vector<Set> sets;
     auto add_set = [&](std::string name, float w, float h, auto draw) {
         Set set{name, w, h, {}};
-        for (float s : kScales) set.pictures.push_back(draw_picture(name + "_" + scale_tag(s), w, h, s, draw));
+        for (float s : kScales)
+            set.pictures.push_back(draw_picture(name + "_" + scale_tag(s), w, h, s, draw));
         sets.push_back(std::move(set));
     };
     add_set("faceplate", kEditorWidth, kEditorHeight, [](cairo_t* cr) { draw_faceplate(cr); });
     for (int g = 0; g < static_cast<int>(kPageGroupCount); ++g)
         for (int p = 0; p < PAGE_GROUP_SPECS[static_cast<std::size_t>(g)].pages; ++p)
-            add_set(std::string(PAGE_GROUP_SPECS[static_cast<std::size_t>(g)].name) + "_page_" + std::to_string(p),
+            add_set(std::string(PAGE_GROUP_SPECS[static_cast<std::size_t>(g)].name) + "_page_" +
+                        std::to_string(p),
                     kEditorWidth, kEditorHeight, [g, p](cairo_t* cr) { draw_page(cr, g, p); });
     for (const SpriteSpec& sp : SPRITE_SPECS)
         for (int l = 0; l < sp.layers; ++l) {
             LayerSize sz = sp.sizes[static_cast<std::size_t>(l)];
             std::string name = std::string(sp.name) + "_layer_" + std::to_string(l);
             add_set(name, sz.w, sz.h, [sp, sz, l](cairo_t* cr) {
-                if (sp.name.starts_with("knob")) knob_layer(cr, sz.w, l);
-                else if (sp.name.starts_with("fader")) fader_layer(cr, l);
-                else key_layer(cr, sz.w, sz.h, l);
+                if (sp.name.starts_with("knob"))
+                    knob_layer(cr, sz.w, l);
+                else if (sp.name.starts_with("fader"))
+                    fader_layer(cr, l);
+                else
+                    key_layer(cr, sz.w, sz.h, l);
             });
         }
 
@@ -550,7 +564,8 @@ int main(int argc, char** argv) {
            "#include \"ostrel/src/editor_artwork.h\"\n\nnamespace ostrel {\nnamespace {\n\n";
     for (const Set& set : sets) {
         for (const Picture& p : set.pictures) {
-            out << "alignas(8) constexpr uint8_t " << p.symbol << "[" << p.png.size() + 1 << "] = \n";
+            out << "alignas(8) constexpr uint8_t " << p.symbol << "[" << p.png.size() + 1
+                << "] = \n";
             write_literal(out, p.png);
             out << ";\n";
         }

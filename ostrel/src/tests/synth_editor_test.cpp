@@ -2,6 +2,8 @@
 // and drives the parameter it names through the controller; the tooltips, dimming and the
 // synth's own small bindings behave as musicians expect.
 
+#include "ostrel/src/synth_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "ostrel/engine/param_desc.h"
 #include "ostrel/src/editor_layout.h"
 #include "ostrel/src/param_table.h"
-#include "ostrel/src/synth_editor.h"
 #include "quillet-bridge/engine_link.h"
 #include "tolvane-dsp/tempo_divisions.h"
 
@@ -207,7 +208,8 @@ TEST_F(SynthEditorTest, TunedCutoffDragsByExactSemitones) {
 }
 
 TEST_F(SynthEditorTest, DimsControlsThatDoNotApply) {
-    for (const char* n : {"op3_num", "op3_denom", "op3_fine", "op3_detune"}) EXPECT_FALSE(dimmed(n));
+    for (const char* n : {"op3_num", "op3_denom", "op3_fine", "op3_detune"})
+        EXPECT_FALSE(dimmed(n));
     EXPECT_TRUE(dimmed("op3_fixed_hz"));
     set(22 * 2 + 20, 1);  // op3 ratio mode Fixed
     for (const char* n : {"op3_num", "op3_denom", "op3_fine", "op3_detune"}) EXPECT_TRUE(dimmed(n));
