@@ -15,6 +15,8 @@
 #include "ostrel/src/editor_layout.h"
 #include "ostrel/src/param_table.h"
 #include "quillet-bridge/engine_link.h"
+#include "quillet-core/embedded_raster.h"
+#include "quillet/editor_view.h"
 #include "tolvane-dsp/tempo_divisions.h"
 
 namespace ostrel {
@@ -256,6 +258,44 @@ TEST_F(SynthEditorTest, InstallsTheLcdTheme) {
     EXPECT_EQ(state.theme().slots[7], (quillet::Rgba{156, 34, 18, 255}));
     EXPECT_EQ(state.page_groups().size(), 3u);
     EXPECT_EQ(state.page_groups()[1].name, "op");
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(DisplayTextTest, ShowsEngineValuesAndNothingForUndescribedRows) {
+    std::vector<float> values(kParamCount);
+    for (std::size_t i = 0; i < kParamCount; ++i) values[i] = PARAMS[i].default_value;
+    values[0] = 0;  // Op 1 Num: table 0 is engine 1
+    EXPECT_EQ(display_text(values, 0), "1");
+    EXPECT_EQ(display_text(values, 250), "");  // a matrix slot field
+    EXPECT_EQ(display_text(values, kParamCount), "");
+    EXPECT_EQ(display_text(values, 332), engine::param_desc(332)->display(values[332]));
+    values[192] = 1;  // Cutoff Tuned: notes clamp to C0..C4
+    values[186] = 20000;
+    EXPECT_EQ(display_text(values, 186), "C4");
+    values[186] = 1;
+    EXPECT_EQ(display_text(values, 186), "C0");
+}
+
+TEST(SynthEditorViewTest, DrawsTheWholeEditorWithTheRealArtwork) {
+    auto editor = make_synth_editor(std::make_unique<NullLink>(), "ostrel", "0.1.7");
+    quillet::EditorView view(*editor.state, std::make_unique<quillet::EmbeddedRaster>(FACEPLATE));
+    quillet::Pixmap frame(1120, 546);
+    EXPECT_FALSE(view.render(*editor.state, frame).empty());
+    // The faceplate's panel colour in an empty corner, a lit accent lamp on the selected
+    // operator tab (op_0 at 234, 97), and the LCD glass of the algorithm display.
+    auto px = [&](int x, int y) { return frame.pixel(x, y); };
+    EXPECT_LT(px(3, 300).r, 40);
+    auto lamp = px(234 + 5, 97 + 11);
+    EXPECT_GT(lamp.r, 180);
+    EXPECT_LT(lamp.g, 110);
+    auto lcd = px(110, 170);
+    EXPECT_EQ(lcd.r, 168);
+    EXPECT_EQ(lcd.g, 180);
 }
 
 }  // namespace
