@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CLAP_DIR ?= $(HOME)/.clap
 
-.PHONY: all deps configure build test demo bench audition random-survey clean
+.PHONY: all deps configure build test demo bench audition random-survey screenshots clean
 
 all: build
 
@@ -36,6 +36,12 @@ bench: build
 random-survey: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-random-survey
 	@$(BUILD)/tools/ostrel-random-survey 10000
+
+# The editor at every zoom and page, drawn offline into out/screenshots/.
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-screenshots
+	@mkdir -p out/screenshots
+	@$(BUILD)/tools/ostrel-screenshots out/screenshots
 
 audition: build
 	@tools/audition.sh $(BUILD)

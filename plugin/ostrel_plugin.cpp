@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/engine/ostrel_engine.h"
 #include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
 #include "ostrel/src/random/random_sound.h"
-#include "ostrel/engine/ostrel_engine.h"
+#include "ostrel/src/synth_editor.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/memory_store.h"
 
@@ -17,9 +18,6 @@ namespace {
 constexpr std::string_view kFeatures[] = {"instrument", "synthesizer", "stereo"};
 
 constinit const OstrelPlugin kDefinition{};
-
-// The editor's page groups, in layout order, with their page counts.
-std::vector<quillet::PageGroup> page_groups() { return {{"fx", 4}, {"op", 6}, {"show", 2}}; }
 
 }  // namespace
 
@@ -33,7 +31,9 @@ quillet::clap::PluginInfo OstrelPlugin::info() const {
     return i;
 }
 
-std::span<const quillet::bridge::ParamSpec> OstrelPlugin::params() const { return PARAMS; }
+std::span<const quillet::bridge::ParamSpec> OstrelPlugin::params() const {
+    return PARAMS;
+}
 
 std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_rate) const {
     return std::make_unique<engine::OstrelEngine>(sample_rate);
@@ -42,9 +42,8 @@ std::unique_ptr<quillet::bridge::Engine> OstrelPlugin::make_engine(float sample_
 std::unique_ptr<quillet::EditorState> OstrelPlugin::make_editor_state(
     std::unique_ptr<quillet::bridge::EngineLink> link, std::string_view display_name,
     std::string_view version) const {
-    auto state = std::make_unique<quillet::EditorState>(std::move(link), PARAMS,
-                                                        std::string(display_name),
-                                                        std::string(version), page_groups());
+    auto state =
+        make_synth_editor(std::move(link), std::string(display_name), std::string(version)).state;
     state->set_random_hooks(randomiser::random_hooks());
     return state;
 }
