@@ -53,6 +53,13 @@ void OstrelPlugin::install_presets(quillet::EditorState& state) const {
     state.set_presets(quillet::SharedStore(std::move(store)), factory_presets());
 }
 
+std::unique_ptr<quillet::RasterSource> OstrelPlugin::raster(const quillet::EditorState& state) const {
+    const quillet::Layout& layout = state.layout();
+    if (layout.width > 0.0f && layout.height > 0.0f)
+        return quillet::clap::plain_raster({layout.width, layout.height});
+    return quillet::clap::plain_raster({1120.0f, 546.0f});
+}
+
 const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }
 
 }  // namespace ostrel

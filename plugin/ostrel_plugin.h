@@ -18,6 +18,8 @@ public:
     // The user preset store (on disk under the data home when the environment names one, else
     // in memory) and the factory presets.
     void install_presets(quillet::EditorState& state) const override;
+    // The panel's plain background at 1120 by 546 layout units until its artwork exists.
+    std::unique_ptr<quillet::RasterSource> raster(const quillet::EditorState& state) const override;
 };
 
 // The one definition of the library; constant-initialised, nothing runs at load time.

@@ -10,6 +10,7 @@
 #include "quillet-bridge/engine.h"
 #include "quillet-bridge/engine_link.h"
 #include "quillet-bridge/param_spec.h"
+#include "quillet-core/raster_source.h"
 #include "quillet/editor_state.h"
 
 namespace quillet::clap {
@@ -46,10 +47,16 @@ public:
                                                            std::string_view version) const = 0;
     // Gives the editor state its factory presets and preset store. Default: none.
     virtual void install_presets(EditorState& state) const { (void)state; }
+    // The editor's background picture for a new window (called twice per window). Default: a
+    // plain background of the layout's size.
+    virtual std::unique_ptr<RasterSource> raster(const EditorState& state) const;
 
 protected:
     constexpr QuilletPlugin() = default;
     ~QuilletPlugin() = default;
 };
+
+// A faceplate without pictures: a plain background of the given size, layout units.
+std::unique_ptr<RasterSource> plain_raster(Extent size);
 
 }  // namespace quillet::clap
