@@ -27,6 +27,7 @@ struct Inner {
     float base_height = 0.0f;
     float zoom = 1.0f;
     bool text_input = true;
+    bool faceplate_only = false;  // the layout is empty: nothing for the compositor to draw
     Redraw redraw = Redraw::Full;
     Cursor cursor = Cursor::Default;
     bool busy = false;
@@ -54,8 +55,15 @@ struct Inner {
         translator.scale = scale;
         translator.last_x = translator.last_y = -1.0f;
         view->set_scale(static_cast<float>(pixel_scale));
-        const uint32_t w = std::max<uint32_t>(1, native::scaled_length(base_width, pixel_scale));
-        const uint32_t h = std::max<uint32_t>(1, native::scaled_length(base_height, pixel_scale));
+        // The compositor's frame when there is a layout; the faceplate's size otherwise.
+        uint32_t w = view->compositor().frame_size().width;
+        uint32_t h = view->compositor().frame_size().height;
+        if (faceplate_only) {
+            w = native::scaled_length(base_width, pixel_scale);
+            h = native::scaled_length(base_height, pixel_scale);
+        }
+        w = std::max<uint32_t>(1, w);
+        h = std::max<uint32_t>(1, h);
         pixels = Pixmap(static_cast<int32_t>(w), static_cast<int32_t>(h));
         if (auto r = presenter->resize(w, h); !r) return r;
         redraw = Redraw::Full;
@@ -65,7 +73,7 @@ struct Inner {
     std::expected<void, std::string> draw() {
         std::span<const PhysRect> rects;
         if (auto state = editor.try_borrow_mut()) {
-            if (view->compositor().frame_size().width == 0) {
+            if (faceplate_only) {
                 // No layout yet: the faceplate alone, drawn whole on a full redraw.
                 if (redraw == Redraw::Full) {
                     const Pixmap& face = faceplate->faceplate(static_cast<float>(translator.pixel_scale));
@@ -246,6 +254,8 @@ std::expected<std::unique_ptr<native::WindowHandler>, std::string> build(native:
     {
         auto state = h.editor.try_borrow_mut();
         if (!state) return std::unexpected(std::string("editor state is busy"));
+        const Layout& layout = (*state)->layout();
+        inner->faceplate_only = !(layout.width > 0.0f && layout.height > 0.0f);
         try {
             inner->view = std::make_unique<EditorView>(**state, std::move(h.raster));
         } catch (const std::exception& e) {

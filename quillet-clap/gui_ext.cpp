@@ -85,11 +85,26 @@ bool c_create(const clap_plugin_t* p, const char* api, bool floating) {
         host_misuse(c->host(), "gui create: only embedded x11 editors are offered");
         return false;
     }
+    if (c->main_thread()->gui_created) {
+        host_misuse(c->host(), "gui create called twice");
+        return false;
+    }
+    c->main_thread()->gui_created = true;
     return true;
 }
 
+// Out-of-order calls: one log line and the call's failure value.
+bool created(Clap& c, const char* call) {
+    if (c.main_thread()->gui_created) return true;
+    host_misuse(c.host(), (std::string("gui ") + call + " before create").c_str());
+    return false;
+}
+
 void c_destroy(const clap_plugin_t* p) {
-    if (Clap* c = clap_of(p)) close_editor(*c);
+    Clap* c = clap_of(p);
+    if (c == nullptr || !created(*c, "destroy")) return;
+    close_editor(*c);
+    c->main_thread()->gui_created = false;
 }
 
 bool c_set_scale(const clap_plugin_t* p, double scale) {
@@ -139,7 +154,7 @@ bool c_adjust_size(const clap_plugin_t* p, uint32_t* w, uint32_t* h) {
 
 bool c_set_size(const clap_plugin_t* p, uint32_t w, uint32_t h) {
     Clap* c = clap_of(p);
-    if (c == nullptr || !ensure_base(*c)) return false;
+    if (c == nullptr || !created(*c, "set_size") || !ensure_base(*c)) return false;
     MainThread& m = *c->main_thread();
     m.zoom = native::snap(w, h, m.base_width, m.base_height, m.gui_scale).zoom;
     if (m.window) m.window->set_zoom(m.zoom);
@@ -148,7 +163,7 @@ bool c_set_size(const clap_plugin_t* p, uint32_t w, uint32_t h) {
 
 bool c_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
     Clap* c = clap_of(p);
-    if (c == nullptr) return false;
+    if (c == nullptr || !created(*c, "set_parent")) return false;
     MainThread& m = *c->main_thread();
     if (window == nullptr || window->api == nullptr ||
         std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0) {
@@ -217,22 +232,24 @@ void c_suggest_title(const clap_plugin_t*, const char*) {}
 bool c_show(const clap_plugin_t* p) {
     Clap* c = clap_of(p);
     if (c == nullptr) return false;
-    if (MainThread& m = *c->main_thread(); m.window) {
-        m.window->show();
-    } else {
+    MainThread& m = *c->main_thread();
+    if (!m.window) {
         host_misuse(c->host(), "gui show without an editor window");
+        return false;
     }
+    m.window->show();
     return true;
 }
 
 bool c_hide(const clap_plugin_t* p) {
     Clap* c = clap_of(p);
     if (c == nullptr) return false;
-    if (MainThread& m = *c->main_thread(); m.window) {
-        m.window->hide();
-    } else {
+    MainThread& m = *c->main_thread();
+    if (!m.window) {
         host_misuse(c->host(), "gui hide without an editor window");
+        return false;
     }
+    m.window->hide();
     return true;
 }
 

@@ -44,6 +44,7 @@ struct MainThread {
     };
     std::optional<Fd> fd;
     uint64_t ticks = 0;  // host timer callbacks received
+    bool gui_created = false;  // between "clap.gui" create and destroy
     // The editor's base size in layout units, found on first use (0 until then).
     float base_width = 0.0f;
     float base_height = 0.0f;
