@@ -367,7 +367,8 @@ void XWindow::handle(const void* generic) {
             e.kind = press ? WindowEvent::Kind::ButtonPressed : WindowEvent::Kind::ButtonReleased;
             e.button = ev->detail;
             handler_->on_event(e);
-            if (press && handler_->wants_keyboard()) {
+            // A click may have opened a text field: it gets the keyboard.
+            if (handler_->wants_keyboard()) {
                 xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window_, ev->time);
                 xcb_flush(c_);
             }
