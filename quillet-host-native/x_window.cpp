@@ -424,7 +424,13 @@ bool XWindow::pump() {
     if (redraw_requested_ && handler_) {
         redraw_requested_ = false;
         ++draws_;
-        if (auto r = handler_->draw(); !r) log_line("editor draw failed: " + r.error());
+        // One line per run of failures; the handler keeps its redraw level and retries.
+        if (auto r = handler_->draw(); !r) {
+            if (!draw_failing_) log_line("editor draw failed: " + r.error());
+            draw_failing_ = true;
+        } else {
+            draw_failing_ = false;
+        }
     }
     if (xcb_connection_has_error(c_)) return pump();
     return true;
