@@ -404,13 +404,8 @@ void XWindow::handle(const void* generic) {
 
 bool XWindow::pump() {
     if (c_ == nullptr) return false;
-    if (xcb_connection_has_error(c_)) {
-        if (!broken_reported_) {
-            broken_reported_ = true;
-            log_line("the X connection of the editor window broke; the editor stays closed");
-        }
-        return false;
-    }
+    // A broken connection is the owner's to report: it closes the window.
+    if (xcb_connection_has_error(c_)) return false;
     while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) {
         if (handler_) handle(ev);
         std::free(ev);
@@ -426,7 +421,8 @@ bool XWindow::pump() {
         ++draws_;
         // One line per run of failures; the handler keeps its redraw level and retries.
         if (auto r = handler_->draw(); !r) {
-            if (!draw_failing_) log_line("editor draw failed: " + r.error());
+            if (!draw_failing_ && !xcb_connection_has_error(c_))
+                log_line("editor draw failed: " + r.error());
             draw_failing_ = true;
         } else {
             draw_failing_ = false;

@@ -130,7 +130,6 @@ class XWindow {
     uint32_t height_ = 0;
     bool destroyed_ = false;  // the server destroyed the window (its parent went away)
     bool redraw_requested_ = false;
-    bool broken_reported_ = false;
     bool draw_failing_ = false;
     double last_timer_ms_ = -1.0;
     uint64_t draws_ = 0;

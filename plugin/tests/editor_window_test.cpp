@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "plugin/tests/plugin_fixture.h"
 #include "tests/support/x_display.h"
@@ -176,6 +183,119 @@ TEST_F(EditorWindow, InstanceDestroyedWithTheEditorOpenGivesEverythingBack) {
     EXPECT_TRUE(host.live_timers().empty());
     EXPECT_TRUE(host.live_fds().empty());
     EXPECT_TRUE(x->children(parent).empty());
+}
+
+std::optional<std::vector<uint8_t>> save_state(const clap_test::PluginInstance& inst) {
+    std::vector<uint8_t> out;
+    clap_ostream_t os{&out, [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
+                          auto& v = *static_cast<std::vector<uint8_t>*>(s->ctx);
+                          v.insert(v.end(), static_cast<const uint8_t*>(buf),
+                                   static_cast<const uint8_t*>(buf) + size);
+                          return static_cast<int64_t>(size);
+                      }};
+    const auto* st = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    if (!st->save(inst.plugin(), &os)) return std::nullopt;
+    return out;
+}
+
+bool load_state(const clap_test::PluginInstance& inst, const std::vector<uint8_t>& bytes) {
+    struct Src {
+        const std::vector<uint8_t>& bytes;
+        std::size_t at;
+    } src{bytes, 0};
+    clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
+                          auto& k = *static_cast<Src*>(s->ctx);
+                          const uint64_t n = std::min<uint64_t>(size, k.bytes.size() - k.at);
+                          std::memcpy(buf, k.bytes.data() + k.at, n);
+                          k.at += n;
+                          return static_cast<int64_t>(n);
+                      }};
+    return inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->load(inst.plugin(), &is);
+}
+
+TEST_F(EditorWindow, ARestoredZoomResizesAnOpenEditorOnlyWhenTheHostAgrees) {
+    ASSERT_TRUE(gui->create(p(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->set_size(p(), 1680, 819));
+    const auto at_1_5 = save_state(*instance);
+    ASSERT_TRUE(at_1_5);
+    gui->destroy(p());
+    ASSERT_TRUE(open(1120, 546));
+
+    host.set_accept_resize(false);
+    host.clear_calls();
+    ASSERT_TRUE(load_state(*instance, *at_1_5));
+    ASSERT_EQ(host.calls("gui.request_resize").size(), 1u);
+    EXPECT_EQ(host.calls("gui.request_resize")[0].a, 1680u);
+    EXPECT_EQ(host.calls("gui.request_resize")[0].b, 819u);
+    run(60);
+    EXPECT_EQ(x->size(child()), std::make_pair(1120u, 546u));
+
+    host.set_accept_resize(true);
+    ASSERT_TRUE(load_state(*instance, *at_1_5));
+    run(100);
+    EXPECT_EQ(x->size(child()), std::make_pair(1680u, 819u));
+    EXPECT_EQ(x->pixel(child(), 1670, 810), kPanel);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p(), &w, &h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(1680u, 819u));
+    gui->destroy(p());
+
+    // The zoom survives closing: the next window opens at it.
+    ASSERT_TRUE(open());
+    EXPECT_EQ(x->size(child()), std::make_pair(1680u, 819u));
+    gui->destroy(p());
+}
+
+// An X server of the test's own, killed while the editor is open on it.
+TEST_F(EditorWindow, AnXServerThatGoesAwayClosesTheEditorQuietly) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string fd_text = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x800x24",
+                          "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char ch;
+    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
+    close(fds[0]);
+    ASSERT_FALSE(number.empty());
+    const std::string name = ":" + number;
+    const std::string shared = getenv("DISPLAY");
+    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t top = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, top, screen->root, 0, 0, 1200, 600, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(c, top);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    setenv("DISPLAY", name.c_str(), 1);
+    ASSERT_TRUE(gui->create(p(), CLAP_WINDOW_API_X11, false));
+    clap_window_t win{};
+    win.api = CLAP_WINDOW_API_X11;
+    win.x11 = top;
+    const bool opened = gui->set_parent(p(), &win);
+    setenv("DISPLAY", shared.c_str(), 1);
+    ASSERT_TRUE(opened);
+    run(40);
+    ASSERT_EQ(host.live_fds().size(), 1u);
+
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    xcb_disconnect(c);
+    run(60);
+    EXPECT_TRUE(host.live_fds().empty());  // the dead connection was given back
+    EXPECT_EQ(host.live_timers().size(), 1u);
+    EXPECT_FALSE(gui->show(p()));  // no window any more
+    gui->destroy(p());
+    EXPECT_TRUE(host.live_timers().empty());
 }
 
 TEST_F(EditorWindow, NegotiationAnswers) {
