@@ -324,6 +324,16 @@ void EmbeddedWindow::set_zoom(float zoom) {
     window_->request_redraw();
 }
 
+void EmbeddedWindow::damage_all() {
+    auto in = inner_.lock();
+    if (!in) return;
+    Hold hold(*in);
+    if (!hold) return;
+    in->view->compositor().damage_all();
+    in->redraw = Redraw::Full;
+    window_->request_redraw();
+}
+
 void EmbeddedWindow::set_badge(std::optional<std::string> text) {
     auto in = inner_.lock();
     if (!in) return;

@@ -46,6 +46,8 @@ class EmbeddedWindow {
     // Resizes the open window to the zoom's size; the buffer follows on `resized`.
     void set_zoom(float zoom);
     void set_badge(std::optional<std::string> text);
+    // Repaints and presents the whole picture on the next draw.
+    void damage_all();
 
     int fd() const { return window_->fd(); }
     bool alive() const { return window_->alive(); }
