@@ -76,8 +76,8 @@ class BenchDef final : public QuilletPlugin {
 struct OpenEditor {
     BenchDef def;
     clap_test::TestHost host;
-    clap_plugin_descriptor_t desc{CLAP_VERSION, "labs.tolvane.bench", "bench", "", "", "", "",
-                                  "0.1.7", "", nullptr};
+    clap_plugin_descriptor_t desc{
+        CLAP_VERSION, "labs.tolvane.bench", "bench", "", "", "", "", "0.1.7", "", nullptr};
     const clap_plugin_t* plugin = nullptr;
     clap_test::XDisplay* x = nullptr;
     uint32_t parent = 0;

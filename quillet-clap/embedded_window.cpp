@@ -44,9 +44,7 @@ struct Inner {
         }
     }
 
-    bool view_damaged() const {
-        return view && !view->compositor().damage_list().empty();
-    }
+    bool view_damaged() const { return view && !view->compositor().damage_list().empty(); }
     bool wants_draw() const { return redraw == Redraw::Full || view_damaged(); }
 
     std::expected<void, std::string> apply_scale(double scale) {
@@ -76,7 +74,8 @@ struct Inner {
             if (faceplate_only) {
                 // No layout yet: the faceplate alone, drawn whole on a full redraw.
                 if (redraw == Redraw::Full) {
-                    const Pixmap& face = faceplate->faceplate(static_cast<float>(translator.pixel_scale));
+                    const Pixmap& face =
+                        faceplate->faceplate(static_cast<float>(translator.pixel_scale));
                     pixels.copy_from(face, face.bounds(), 0, 0);
                 }
             } else {
@@ -198,6 +197,9 @@ class EditorWindow final : public native::WindowHandler {
             }
         }
         if (in.wants_draw()) window_.request_redraw();
+        using K = native::WindowEvent::Kind;
+        if (event.kind == K::DragEntered || event.kind == K::DragMoved)
+            return native::EventStatus::AcceptDrop;
         return native::EventStatus::Captured;
     }
 
@@ -262,7 +264,8 @@ std::expected<std::unique_ptr<native::WindowHandler>, std::string> build(native:
             return std::unexpected(std::string(e.what()));
         }
     }
-    auto presenter = native::Presenter::create(window.connection(), window.id(), window.depth(), true);
+    auto presenter =
+        native::Presenter::create(window.connection(), window.id(), window.depth(), true);
     if (!presenter) return std::unexpected(presenter.error());
     inner->presenter = std::move(*presenter);
 
@@ -281,10 +284,9 @@ std::expected<std::unique_ptr<EmbeddedWindow>, std::string> open_embedded(
     std::unique_ptr<RasterSource> raster, std::unique_ptr<RasterSource> faceplate) {
     t_handoff = HandOff{editor, std::move(raster), std::move(faceplate), options};
     t_ticker.reset();
-    auto window = native::XWindow::open(parent, options.title,
-                                        double(options.base_width) * options.zoom,
-                                        double(options.base_height) * options.zoom, options.scale,
-                                        &build);
+    auto window =
+        native::XWindow::open(parent, options.title, double(options.base_width) * options.zoom,
+                              double(options.base_height) * options.zoom, options.scale, &build);
     t_handoff.reset();
     std::shared_ptr<Inner> ticker = std::exchange(t_ticker, nullptr);
     if (!window) return std::unexpected(window.error());
@@ -301,9 +303,15 @@ Inner* EmbeddedWindow::inner() {
     return in && !in->busy ? in.get() : nullptr;
 }
 
-void EmbeddedWindow::show() { window_->show(); }
-void EmbeddedWindow::hide() { window_->hide(); }
-bool EmbeddedWindow::pump() { return window_->pump(); }
+void EmbeddedWindow::show() {
+    window_->show();
+}
+void EmbeddedWindow::hide() {
+    window_->hide();
+}
+bool EmbeddedWindow::pump() {
+    return window_->pump();
+}
 
 void EmbeddedWindow::tick() {
     auto in = inner_.lock();

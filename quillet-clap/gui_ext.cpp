@@ -128,7 +128,9 @@ bool c_get_size(const clap_plugin_t* p, uint32_t* w, uint32_t* h) {
     return true;
 }
 
-bool c_can_resize(const clap_plugin_t*) { return true; }
+bool c_can_resize(const clap_plugin_t*) {
+    return true;
+}
 
 bool c_get_resize_hints(const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
     Clap* c = clap_of(p);
@@ -225,7 +227,9 @@ bool c_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
     return true;
 }
 
-bool c_set_transient(const clap_plugin_t*, const clap_window_t* window) { return window != nullptr; }
+bool c_set_transient(const clap_plugin_t*, const clap_window_t* window) {
+    return window != nullptr;
+}
 
 void c_suggest_title(const clap_plugin_t*, const char*) {}
 
@@ -291,10 +295,9 @@ void c_on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
 }  // namespace
 
 const clap_plugin_gui_t kGui = {
-    &c_is_api_supported, &c_get_preferred_api, &c_create,      &c_destroy,
-    &c_set_scale,        &c_get_size,          &c_can_resize,  &c_get_resize_hints,
-    &c_adjust_size,      &c_set_size,          &c_set_parent,  &c_set_transient,
-    &c_suggest_title,    &c_show,              &c_hide,
+    &c_is_api_supported, &c_get_preferred_api, &c_create,           &c_destroy,     &c_set_scale,
+    &c_get_size,         &c_can_resize,        &c_get_resize_hints, &c_adjust_size, &c_set_size,
+    &c_set_parent,       &c_set_transient,     &c_suggest_title,    &c_show,        &c_hide,
 };
 
 const clap_plugin_timer_support_t kTimerSupport = {&c_on_timer};

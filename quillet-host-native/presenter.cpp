@@ -13,7 +13,9 @@ namespace quillet::native {
 
 namespace {
 
-std::string x_error(const char* what) { return std::string(what) + ": the X connection broke"; }
+std::string x_error(const char* what) {
+    return std::string(what) + ": the X connection broke";
+}
 
 }  // namespace
 
@@ -109,7 +111,8 @@ std::expected<void, std::string> Presenter::resize(uint32_t w, uint32_t h) {
 Presenter::Buffer Presenter::buffer() {
     Buffer b;
     const std::size_t n = std::size_t{width_} * height_;
-    b.words = shm_words_ != nullptr ? std::span<uint32_t>(shm_words_, n) : std::span<uint32_t>(plain_);
+    b.words =
+        shm_words_ != nullptr ? std::span<uint32_t>(shm_words_, n) : std::span<uint32_t>(plain_);
     b.width = width_;
     b.height = height_;
     b.age = age_;
@@ -118,12 +121,11 @@ Presenter::Buffer Presenter::buffer() {
 
 std::expected<void, std::string> Presenter::put(const PhysRect& r) {
     if (shm_seg_ != 0) {
-        xcb_shm_put_image(c_, window_, gc_, static_cast<uint16_t>(width_),
-                          static_cast<uint16_t>(height_), static_cast<uint16_t>(r.x),
-                          static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.w),
-                          static_cast<uint16_t>(r.h), static_cast<int16_t>(r.x),
-                          static_cast<int16_t>(r.y), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                          shm_seg_, 0);
+        xcb_shm_put_image(
+            c_, window_, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
+            static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.w),
+            static_cast<uint16_t>(r.h), static_cast<int16_t>(r.x), static_cast<int16_t>(r.y),
+            depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shm_seg_, 0);
         ++requests_;
         return {};
     }

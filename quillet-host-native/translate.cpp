@@ -6,10 +6,14 @@ namespace {
 
 MouseButton button_of(uint8_t x_button) {
     switch (x_button) {
-        case 1: return MouseButton::Left;
-        case 2: return MouseButton::Middle;
-        case 3: return MouseButton::Right;
-        default: return MouseButton::Other;
+        case 1:
+            return MouseButton::Left;
+        case 2:
+            return MouseButton::Middle;
+        case 3:
+            return MouseButton::Right;
+        default:
+            return MouseButton::Other;
     }
 }
 
@@ -40,15 +44,18 @@ std::optional<RawInput> Translator::translate(const WindowEvent& e, double now) 
             return RawInput::wheel(now, last_x, last_y, static_cast<float>(dx),
                                    static_cast<float>(dy), e.modifiers);
         }
-        case K::PointerLeft: return RawInput::leave(now);
+        case K::PointerLeft:
+            return RawInput::leave(now);
         case K::Key: {
             const Key k = Key::from_name(e.key_name);
             if (!k.known()) return std::nullopt;
             return RawInput::key_input(now, k, e.pressed, e.modifiers);
         }
-        case K::FocusOut: return RawInput::focus_lost(now);
+        case K::FocusOut:
+            return RawInput::focus_lost(now);
         case K::PointerEntered:
-        case K::FocusIn: return std::nullopt;
+        case K::FocusIn:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -44,17 +44,24 @@ struct WindowEvent {
         Key,
         FocusIn,
         FocusOut,
+        DragEntered,  // XDND: something draggable came over the window
+        DragMoved,
+        DragLeft,
+        DroppedPaths,  // file paths from a text/uri-list drop
+        DroppedText,   // a text drop
     };
     Kind kind = Kind::PointerMoved;
     double x = 0.0;
     double y = 0.0;
     Modifiers modifiers;
-    uint8_t button = 0;  // X button number: 1 left, 2 middle, 3 right, 8 and up others
+    uint8_t button = 0;     // X button number: 1 left, 2 middle, 3 right, 8 and up others
     double wheel_dx = 0.0;  // lines; positive dy is away from the user
     double wheel_dy = 0.0;
     bool wheel_in_pixels = false;
-    std::string key_name;  // the typed characters, else the named key's name, else empty
-    bool pressed = false;  // Key
+    std::string key_name;            // the typed characters, else the named key's name, else empty
+    bool pressed = false;            // Key
+    std::vector<std::string> paths;  // DroppedPaths
+    std::string text;                // DroppedText
 };
 
 enum class EventStatus : uint8_t { Ignored, Captured, AcceptDrop };
@@ -120,13 +127,17 @@ class XWindow {
     void handle(const void* generic_event);
     void key_event(const void* key_event, bool pressed);
     void ensure_xkb();
+    void xdnd_message(const void* client_message);
+    void xdnd_data(const void* selection_notify);
+    void xdnd_reply(uint32_t type_atom, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4);
+    uint32_t atom(const char* name);
 
     xcb_connection_t* c_ = nullptr;
     uint32_t window_ = 0;
     uint32_t root_ = 0;
     uint8_t depth_ = 24;
     double scale_ = 1.0;
-    uint32_t width_ = 0;   // physical
+    uint32_t width_ = 0;  // physical
     uint32_t height_ = 0;
     bool destroyed_ = false;  // the server destroyed the window (its parent went away)
     bool redraw_requested_ = false;
@@ -139,6 +150,17 @@ class XWindow {
     void* cursor_ctx_ = nullptr;
     std::vector<uint32_t> cursors_;  // per cursor kind, 0 until loaded
     std::unique_ptr<WindowHandler> handler_;
+
+    // XDND (version 5) as a drop target: the source, the type we asked for (0: none we take)
+    // and where the pointer was, in window pixels.
+    struct Atoms {
+        uint32_t aware, enter, position, status, leave, drop, finished, selection, action_copy,
+            type_list, uri_list, text_utf8, text_plain, utf8_string, property;
+    } atoms_{};
+    uint32_t drag_source_ = 0;
+    uint32_t drag_type_ = 0;
+    double drag_x_ = 0.0;
+    double drag_y_ = 0.0;
 };
 
 // Milliseconds since a process-wide origin taken on first use.

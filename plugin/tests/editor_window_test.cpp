@@ -2,14 +2,14 @@
 // "clap.gui" calls in host order, the host's timer and fd callbacks from the test's main loop,
 // and the window read back from the server.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,8 +67,8 @@ TEST_F(EditorWindow, OpensAtEachZoomWithItsSizeAndPicture) {
     struct Case {
         uint32_t w, h;
     };
-    for (const Case c : {Case{840, 410}, Case{1120, 546}, Case{1400, 683}, Case{1680, 819},
-                         Case{2240, 1092}}) {
+    for (const Case c :
+         {Case{840, 410}, Case{1120, 546}, Case{1400, 683}, Case{1680, 819}, Case{2240, 1092}}) {
         SCOPED_TRACE(c.w);
         ASSERT_TRUE(open(c.w, c.h));
         uint32_t gw = 0, gh = 0;
@@ -152,7 +152,8 @@ TEST_F(EditorWindow, BadParentsFailWithoutAWindow) {
         win.x11 = id;
         host.clear_calls();
         EXPECT_FALSE(gui->set_parent(p(), &win));
-        EXPECT_EQ(host.log_messages(), std::vector<std::string>{"could not open the editor window"});
+        EXPECT_EQ(host.log_messages(),
+                  std::vector<std::string>{"could not open the editor window"});
     }
     clap_window_t other{};
     other.api = "win32";
@@ -251,8 +252,8 @@ TEST_F(EditorWindow, AnXServerThatGoesAwayClosesTheEditorQuietly) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x800x24",
-                          "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb",        "-displayfd", fd_text.c_str(), "-screen", "0",
+                          "1280x800x24", "-nolisten",  "tcp",           nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -296,6 +297,108 @@ TEST_F(EditorWindow, AnXServerThatGoesAwayClosesTheEditorQuietly) {
     EXPECT_FALSE(gui->show(p()));  // no window any more
     gui->destroy(p());
     EXPECT_TRUE(host.live_timers().empty());
+}
+
+// The test's connection as an XDND source: what the editor answers to a drag of `type`
+// carrying `data`. Returns (accepted in the status reply, accepted in the finished message).
+class DragSource {
+  public:
+    explicit DragSource(xcb_connection_t* c) : c_(c) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    }
+    ~DragSource() { xcb_destroy_window(c_, window_); }
+
+    uint32_t atom(const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const uint32_t a = r->atom;
+        std::free(r);
+        return a;
+    }
+    void send(uint32_t target, const char* type, std::array<uint32_t, 5> d) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = target;
+        m.type = atom(type);
+        std::copy(d.begin(), d.end(), m.data.data32);
+        xcb_generic_error_t* err =
+            xcb_request_check(c_, xcb_send_event_checked(c_, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                                                         reinterpret_cast<const char*>(&m)));
+        EXPECT_EQ(err, nullptr) << (err ? int(err->error_code) : 0);
+        std::free(err);
+    }
+    // Answers a selection request with `data`; returns the last client message's data1 of
+    // `type` seen meanwhile (-1: none).
+    int64_t serve(const char* type, const std::string& data) {
+        int64_t seen = -1;
+        const uint32_t want = atom(type);
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) {
+            const uint8_t t = ev->response_type & 0x7F;
+            if (t == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+                if (m->type == want) seen = m->data.data32[1];
+            } else if (t == XCB_SELECTION_REQUEST) {
+                const auto* r = reinterpret_cast<xcb_selection_request_event_t*>(ev);
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r->requestor, r->property, r->target,
+                                    8, static_cast<uint32_t>(data.size()), data.data());
+                xcb_selection_notify_event_t n{};
+                n.response_type = XCB_SELECTION_NOTIFY;
+                n.requestor = r->requestor;
+                n.selection = r->selection;
+                n.target = r->target;
+                n.property = r->property;
+                n.time = r->time;
+                xcb_send_event(c_, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&n));
+                xcb_flush(c_);
+            }
+            std::free(ev);
+        }
+        return seen;
+    }
+    uint32_t window() const { return window_; }
+    uint32_t root() const { return root_; }
+
+  private:
+    xcb_connection_t* c_;
+    uint32_t window_ = 0;
+    uint32_t root_ = 0;
+};
+
+TEST_F(EditorWindow, DropsOfFilesAndTextAreTakenAndOtherTypesRefused) {
+    ASSERT_TRUE(open());
+    xcb_connection_t* c = x->connection();
+    DragSource src(c);
+    xcb_set_selection_owner(c, src.window(), src.atom("XdndSelection"), XCB_CURRENT_TIME);
+    struct Case {
+        const char* type;
+        std::string data;
+        int64_t status, finished;
+    };
+    for (const Case& k : {Case{"text/uri-list", "file:///tmp/My%20Bass.preset\r\n", 3, 1},
+                          Case{"text/plain;charset=utf-8", "# quillet preset\n", 3, 1},
+                          Case{"image/png", "\x89PNG", 2, 0}}) {
+        SCOPED_TRACE(k.type);
+        const uint32_t target = child();
+        src.send(target, "XdndEnter", {src.window(), 5u << 24, src.atom(k.type), 0, 0});
+        src.send(target, "XdndPosition", {src.window(), 0, (200u << 16) | 200u, 0, 0});
+        run(40);
+        EXPECT_EQ(src.serve("XdndStatus", k.data), k.status);
+        src.send(target, "XdndDrop", {src.window(), 0, 0, 0, 0});
+        run(40);
+        int64_t finished = src.serve("XdndFinished", k.data);
+        run(40);
+        if (finished < 0) finished = src.serve("XdndFinished", k.data);
+        EXPECT_EQ(finished, k.finished);
+    }
+    // The editor is still there and drawing.
+    EXPECT_EQ(x->pixel(child(), 560, 273), kPanel);
+    gui->destroy(p());
 }
 
 TEST_F(EditorWindow, NegotiationAnswers) {

@@ -91,12 +91,11 @@ class KnobDef final : public QuilletPlugin {
         std::vector<std::unique_ptr<Binding>> bindings;
         bindings.push_back(std::make_unique<ParamKnob>(0));
         bindings.push_back(std::make_unique<OpensPanel>());
-        auto state = std::make_unique<EditorState>(std::move(link), table_, std::string(name),
-                                                   std::string(version), kLayout,
-                                                   std::move(bindings));
-        state->set_panel_maker(1, [this](ControlId, EditorState&) {
-            return std::make_shared<NamePanel>(typed);
-        });
+        auto state =
+            std::make_unique<EditorState>(std::move(link), table_, std::string(name),
+                                          std::string(version), kLayout, std::move(bindings));
+        state->set_panel_maker(
+            1, [this](ControlId, EditorState&) { return std::make_shared<NamePanel>(typed); });
         return state;
     }
 
@@ -113,7 +112,8 @@ class EditorWindowInput : public ::testing::Test {
         x = clap_test::XDisplay::get();
         if (x == nullptr) GTEST_SKIP() << "Xvfb is not available";
         parent = x->make_parent(800, 400);
-        desc_ = {CLAP_VERSION, "labs.tolvane.ostrel", "ostrel", "", "", "", "", "0.1.7", "", nullptr};
+        desc_ = {CLAP_VERSION, "labs.tolvane.ostrel", "ostrel", "", "", "", "", "0.1.7", "",
+                 nullptr};
         plugin = (new Clap(def, &desc_, host.host()))->plugin();
         ASSERT_TRUE(plugin->init(plugin));
         gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
@@ -140,7 +140,8 @@ class EditorWindowInput : public ::testing::Test {
     std::vector<uint32_t> knob_picture() {
         std::vector<uint32_t> px;
         for (int16_t y = 40; y < 100; y += 3)
-            for (int16_t xx = 100; xx < 160; xx += 3) px.push_back(x->pixel(win, xx, y).value_or(0));
+            for (int16_t xx = 100; xx < 160; xx += 3)
+                px.push_back(x->pixel(win, xx, y).value_or(0));
         return px;
     }
 

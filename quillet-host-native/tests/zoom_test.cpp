@@ -33,10 +33,10 @@ TEST(Zoom, SnapGivesTheFiveSizes) {
         float zoom;
         uint32_t sw, sh;
     };
-    for (const Case c : {Case{1000, 500, 1.0, 1.0f, 1120, 546}, Case{1600, 700, 1.0, 1.25f, 1400, 683},
-                         Case{100, 100, 1.0, 0.75f, 840, 410}, Case{4000, 2000, 1.0, 2.0f, 2240, 1092},
-                         Case{1680, 819, 1.0, 1.5f, 1680, 819},
-                         Case{1120, 546, 2.0, 0.75f, 1680, 819}}) {
+    for (const Case c :
+         {Case{1000, 500, 1.0, 1.0f, 1120, 546}, Case{1600, 700, 1.0, 1.25f, 1400, 683},
+          Case{100, 100, 1.0, 0.75f, 840, 410}, Case{4000, 2000, 1.0, 2.0f, 2240, 1092},
+          Case{1680, 819, 1.0, 1.5f, 1680, 819}, Case{1120, 546, 2.0, 0.75f, 1680, 819}}) {
         const Snapped s = snap(c.w, c.h, 1120, 546, c.scale);
         EXPECT_EQ(s.zoom, c.zoom) << c.w << "x" << c.h;
         EXPECT_EQ(s.width, c.sw);

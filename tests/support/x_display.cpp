@@ -37,8 +37,8 @@ XDisplay* XDisplay::get() {
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
     const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "2560x1440x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",  "0",
+                          "2560x1440x24", "-nolisten",  "tcp",           "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -69,7 +69,8 @@ XDisplay* XDisplay::get() {
         return nullptr;
     }
     d->screen_ = xcb_setup_roots_iterator(xcb_get_setup(d->c_)).data;
-    g_display = new std::unique_ptr<XDisplay, void (*)(XDisplay*)>(d, [](XDisplay* x) { delete x; });
+    g_display =
+        new std::unique_ptr<XDisplay, void (*)(XDisplay*)>(d, [](XDisplay* x) { delete x; });
     std::atexit([] {
         delete g_display;
         g_display = nullptr;
@@ -159,10 +160,14 @@ bool XDisplay::type_keysym(uint32_t keysym) {
     std::free(m);
     if (code < 0) return false;
     constexpr uint8_t kShift = 50;  // Shift_L on the default keymap
-    if (shifted) xcb_test_fake_input(c_, XCB_KEY_PRESS, kShift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c_, XCB_KEY_PRESS, static_cast<uint8_t>(code), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c_, XCB_KEY_RELEASE, static_cast<uint8_t>(code), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (shifted) xcb_test_fake_input(c_, XCB_KEY_RELEASE, kShift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (shifted)
+        xcb_test_fake_input(c_, XCB_KEY_PRESS, kShift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, static_cast<uint8_t>(code), XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, static_cast<uint8_t>(code), XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+    if (shifted)
+        xcb_test_fake_input(c_, XCB_KEY_RELEASE, kShift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();
     return true;
 }
