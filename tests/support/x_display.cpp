@@ -37,8 +37,10 @@ XDisplay* XDisplay::get() {
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
     const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",  "0",
-                          "2560x1440x24", "-nolisten",  "tcp",           "-noreset", nullptr};
+    // -terminate: the server ends with its last client, so a test program that dies without
+    // running its exit handlers leaves no server behind.
+    const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",    "0",
+                          "2560x1440x24", "-nolisten",  "tcp",           "-terminate", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
