@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "ostrel/engine/ostrel_engine.h"
+#include "ostrel/src/editor_artwork.h"
 #include "ostrel/src/factory_presets.h"
 #include "ostrel/src/param_table.h"
 #include "ostrel/src/random/random_sound.h"
 #include "ostrel/src/synth_editor.h"
+#include "quillet-core/embedded_raster.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/memory_store.h"
 
@@ -64,6 +66,10 @@ std::span<const quillet::FactoryPreset> OstrelPlugin::factory_presets() const {
 
 std::optional<std::filesystem::path> OstrelPlugin::user_preset_root() const {
     return quillet::native::default_root("Tolvane Labs", "ostrel");
+}
+
+std::unique_ptr<quillet::RasterSource> OstrelPlugin::raster(const quillet::EditorState&) const {
+    return std::make_unique<quillet::EmbeddedRaster>(FACEPLATE);
 }
 
 const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }

@@ -22,6 +22,8 @@ public:
     std::span<const quillet::FactoryPreset> factory_presets() const override;
     // data-home/"Tolvane Labs"/ostrel/presets, from XDG_DATA_HOME or HOME.
     std::optional<std::filesystem::path> user_preset_root() const override;
+    // The faceplate picture of the panel.
+    std::unique_ptr<quillet::RasterSource> raster(const quillet::EditorState& state) const override;
 };
 
 // The one definition of the library; constant-initialised, nothing runs at load time.

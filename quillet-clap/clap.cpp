@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "quillet-clap/gui_ext.h"
 #include "quillet-clap/host_log.h"
 #include "quillet-clap/params.h"
 #include "quillet-clap/ports.h"
@@ -50,6 +51,9 @@ bool Clap::init() {
 }
 
 void Clap::destroy() noexcept {
+    // A host that destroys the instance with the editor open: close it and give back the
+    // timer and fd registrations first.
+    close_editor(*this);
     // The processor and the main-thread half refer to the shared half: drop them first.
     processor_.reset();
     main_.reset();
@@ -119,6 +123,9 @@ const void* Clap::get_extension(const char* id) const noexcept {
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
     if (is_preset_load_id(id)) return &kPresetLoad;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimerSupport;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &kPosixFdSupport;
     return nullptr;
 }
 

@@ -477,6 +477,32 @@ struct clap_host_timer_support_t {
 };
 
 // ---------------------------------------------------------------------------------------------
+// "clap.posix-fd-support": the host watches a file descriptor in its own event loop and calls
+// the plug-in on its main thread when it is ready. Level-triggered.
+
+inline constexpr char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
+
+enum : uint32_t {
+    CLAP_POSIX_FD_READ = 1u << 0,
+    CLAP_POSIX_FD_WRITE = 1u << 1,
+    CLAP_POSIX_FD_ERROR = 1u << 2,
+};
+using clap_posix_fd_flags_t = uint32_t;
+
+struct clap_plugin_posix_fd_support_t {
+    void (*on_fd)(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+};
+
+struct clap_host_posix_fd_support_t {
+    bool (*register_fd)(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    bool (*modify_fd)(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    bool (*unregister_fd)(const clap_host_t* host, int fd);
+};
+
+static_assert(sizeof(clap_plugin_posix_fd_support_t) == 8);
+static_assert(sizeof(clap_host_posix_fd_support_t) == 24);
+
+// ---------------------------------------------------------------------------------------------
 // "clap.log" (host side)
 
 inline constexpr char CLAP_EXT_LOG[] = "clap.log";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quillet-clap/clap_abi.h"
+#include "quillet-clap/embedded_window.h"
 #include "quillet-clap/link.h"
 #include "quillet-clap/quillet_plugin.h"
 #include "quillet-clap/shared.h"
@@ -28,6 +29,25 @@ struct MainThread {
     double gui_scale = 1.0;
     // The editor's zoom factor, one of kZoomFactors; saved with the state and restored from it.
     float zoom = 1.0f;
+    // The open editor window (declared after the editor state, so it closes first).
+    std::unique_ptr<EmbeddedWindow> window;
+    // The 16 ms host timer, registered when the first window opens, until destroy.
+    struct Timer {
+        const clap_host_timer_support_t* ext;
+        clap_id id;
+    };
+    std::optional<Timer> timer;
+    // The window's X connection registered with the host's "clap.posix-fd-support".
+    struct Fd {
+        const clap_host_posix_fd_support_t* ext;
+        int fd;
+    };
+    std::optional<Fd> fd;
+    uint64_t ticks = 0;  // host timer callbacks received
+    bool gui_created = false;  // between "clap.gui" create and destroy
+    // The editor's base size in layout units, found on first use (0 until then).
+    float base_width = 0.0f;
+    float base_height = 0.0f;
 };
 
 // Asks the host for a parameter flush when the editor has changes the host has not collected,

@@ -13,6 +13,7 @@
 #include "quillet-bridge/engine_link.h"
 #include "quillet-bridge/param_spec.h"
 #include "quillet-model/preset.h"
+#include "quillet-core/raster_source.h"
 #include "quillet/editor_state.h"
 
 namespace quillet::clap {
@@ -57,10 +58,16 @@ public:
     // The folder of the user presets on disk, when the environment names one. It may not
     // exist yet: nothing is created until a preset is saved. Default: none.
     virtual std::optional<std::filesystem::path> user_preset_root() const { return std::nullopt; }
+    // The editor's background picture for a new window (called twice per window). Default: a
+    // plain background of the layout's size.
+    virtual std::unique_ptr<RasterSource> raster(const EditorState& state) const;
 
 protected:
     constexpr QuilletPlugin() = default;
     ~QuilletPlugin() = default;
 };
+
+// A faceplate without pictures: a plain background of the given size, layout units.
+std::unique_ptr<RasterSource> plain_raster(Extent size);
 
 }  // namespace quillet::clap

@@ -1,5 +1,7 @@
 #include "quillet-clap/state_ext.h"
 
+#include "quillet-clap/gui_ext.h"
+
 #include <exception>
 
 #include "quillet-clap/clap.h"
@@ -138,8 +140,8 @@ std::expected<void, std::string> load_state(MainThread& main, std::span<const ui
     }
     if (const auto* params = host_params(main.host); params != nullptr && params->rescan != nullptr)
         params->rescan(main.host, CLAP_PARAM_RESCAN_VALUES);
-    // With no editor window open the zoom is only stored; the window applies it when it opens.
-    if (decoded->zoom && *decoded->zoom != main.zoom) main.zoom = *decoded->zoom;
+    // With no editor window open the zoom is only stored; with one open the host resizes first.
+    if (decoded->zoom) restore_zoom(main, *decoded->zoom);
     request_host_flush(main);
     return {};
 }

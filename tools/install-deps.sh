@@ -8,6 +8,7 @@ packages="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpng-dev libfreetype-dev
   libxcb1-dev libxcb-shm0-dev libxcb-cursor-dev libxkbcommon-x11-dev
+  libxcb-xtest0-dev xvfb xkb-data x11-xkb-utils
   libsndfile1-dev python3-fonttools binutils
 "
 

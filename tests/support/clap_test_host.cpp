@@ -1,5 +1,9 @@
 #include "tests/support/clap_test_host.h"
 
+#include <poll.h>
+
+#include <chrono>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -55,7 +59,7 @@ TestHost& TestHost::self(const clap_host_t* h) { return *static_cast<TestHost*>(
 
 TestHost::TestHost()
     : offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
-               CLAP_EXT_PRESET_LOAD} {
+               CLAP_EXT_PRESET_LOAD, CLAP_EXT_POSIX_FD_SUPPORT} {
     host_.clap_version = CLAP_VERSION;
     host_.host_data = this;
     host_.name = "clap-test-host";
@@ -73,6 +77,7 @@ TestHost::TestHost()
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &t.timers_;
         if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &t.gui_;
         if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &t.preset_load_;
+        if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &t.fds_;
         return nullptr;
     };
     host_.request_restart = [](const clap_host_t* h) { self(h).record({"host.request_restart"}); };
@@ -117,6 +122,32 @@ TestHost::TestHost()
             if (found) t.timer_ids_.erase(it);
         }
         t.record({"timer.unregister", id});
+        return found;
+    };
+
+    fds_.register_fd = [](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+        TestHost& t = self(h);
+        {
+            std::lock_guard lock(t.mutex_);
+            t.fd_ids_.push_back(fd);
+        }
+        t.record({"fd.register", static_cast<uint64_t>(fd), flags});
+        return true;
+    };
+    fds_.modify_fd = [](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+        self(h).record({"fd.modify", static_cast<uint64_t>(fd), flags});
+        return true;
+    };
+    fds_.unregister_fd = [](const clap_host_t* h, int fd) {
+        TestHost& t = self(h);
+        bool found;
+        {
+            std::lock_guard lock(t.mutex_);
+            auto it = std::find(t.fd_ids_.begin(), t.fd_ids_.end(), fd);
+            found = it != t.fd_ids_.end();
+            if (found) t.fd_ids_.erase(it);
+        }
+        t.record({"fd.unregister", static_cast<uint64_t>(fd)});
         return found;
     };
 
@@ -194,6 +225,44 @@ void TestHost::clear_calls() {
 std::vector<clap_id> TestHost::live_timers() const {
     std::lock_guard lock(mutex_);
     return timer_ids_;
+}
+
+std::vector<int> TestHost::live_fds() const {
+    std::lock_guard lock(mutex_);
+    return fd_ids_;
+}
+
+void TestHost::run_main_loop(const clap_plugin_t* plugin, double ms) {
+    const auto* timer = static_cast<const clap_plugin_timer_support_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    const auto* fd_ext = static_cast<const clap_plugin_posix_fd_support_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    const auto start = std::chrono::steady_clock::now();
+    auto next_tick = start;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double, std::milli>(now - start).count() >= ms) break;
+        if (now >= next_tick) {
+            next_tick = now + std::chrono::milliseconds(16);
+            for (clap_id id : live_timers())
+                if (timer != nullptr) timer->on_timer(plugin, id);
+        }
+        std::vector<pollfd> polls;
+        for (int fd : live_fds()) polls.push_back({fd, POLLIN, 0});
+        const int wait = static_cast<int>(std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count()));
+        if (polls.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 16)));
+            continue;
+        }
+        if (::poll(polls.data(), polls.size(), std::min(wait, 16)) > 0) {
+            for (const pollfd& p : polls)
+                if (p.revents != 0 && fd_ext != nullptr)
+                    fd_ext->on_fd(plugin, p.fd,
+                                  (p.revents & POLLIN ? CLAP_POSIX_FD_READ : 0u) |
+                                      (p.revents & (POLLERR | POLLHUP) ? CLAP_POSIX_FD_ERROR : 0u));
+        }
+    }
 }
 
 // ---- PluginInstance -------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // A CLAP host for tests and tools. It loads a plug-in file with dlopen, finds `clap_entry` and
 // drives the plug-in only through the C ABI. It offers the host extensions "clap.log",
-// "clap.params", "clap.timer-support", "clap.gui" and "clap.preset-load" and records every
-// call the plug-in makes into the host, in order, from whatever thread it comes.
+// "clap.params", "clap.timer-support", "clap.gui", "clap.preset-load" and
+// "clap.posix-fd-support" and records every call the plug-in makes into the host, in order,
+// from whatever thread it comes.
 
 #include <cstdint>
 #include <expected>
@@ -77,6 +78,11 @@ public:
 
     // Timers registered and not unregistered.
     std::vector<clap_id> live_timers() const;
+    // File descriptors registered through "clap.posix-fd-support" and not unregistered.
+    std::vector<int> live_fds() const;
+    // The host's main loop for `ms` milliseconds on this thread: every live timer fires each
+    // 16 ms and readable registered fds are handed to the plug-in's on_fd.
+    void run_main_loop(const clap_plugin_t* plugin, double ms);
     // Accept or refuse gui.request_resize.
     void set_accept_resize(bool accept) { accept_resize_ = accept; }
 
@@ -90,10 +96,12 @@ private:
     clap_host_timer_support_t timers_{};
     clap_host_gui_t gui_{};
     clap_host_preset_load_t preset_load_{};
+    clap_host_posix_fd_support_t fds_{};
     std::set<std::string> offered_;
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
     std::vector<clap_id> timer_ids_;
+    std::vector<int> fd_ids_;
     clap_id next_timer_ = 1;
     bool accept_resize_ = true;
 };
