@@ -32,9 +32,10 @@ class TestLink final : public bridge::EngineLink {
     bridge::TelemetryReader& telemetry() override { return reader; }
 };
 
-inline const std::array<SkinSet, 4> kFxPages{};
-inline const std::array<SkinSet, 6> kOpPages{};
-inline const std::array<SkinSet, 2> kShowPages{};
+inline constexpr SkinSet kPage{1120, 546, {}};
+inline const std::array<SkinSet, 4> kFxPages{kPage, kPage, kPage, kPage};
+inline const std::array<SkinSet, 6> kOpPages{kPage, kPage, kPage, kPage, kPage, kPage};
+inline const std::array<SkinSet, 2> kShowPages{kPage, kPage};
 inline const SkinSet kFaceplate{1120, 546, {}};
 inline const std::array<PageGroupRecord, 3> kGroups{{{"fx", kFxPages, {448, 436, 456, 104}},
                                                      {"op", kOpPages, {448, 54, 456, 266}},
