@@ -26,6 +26,7 @@ struct MatrixTest : ::testing::Test {
     // The default patch has routes of its own; the tests start from an empty matrix.
     void SetUp() override {
         for (int s = 0; s < kMatrixSlots; ++s) clear_slot(*ed.state, s);
+        ed.model().undo_stack().clear();
     }
     void route(int slot, std::string_view src, std::string_view dst, bool on = true) {
         const SlotParams p = slot_params(slot);
