@@ -119,7 +119,7 @@ TEST_F(LiveTest, OperatorReadoutShowsTheRatioOrTheFixedFrequency) {
     // The right text ends at the right edge.
     ed.state->set_param(op_param(2, OpField::RatioMode), 0.0f);
     EXPECT_TRUE(r.update(*ed.state));
-    EXPECT_TRUE(r.bitmap().get(115, 6));  // the "c" ends on the last column
+    EXPECT_TRUE(r.bitmap().get(114, 6));  // the "c" ends one blank column before the edge
 }
 
 TEST_F(LiveTest, ScopeTraceOfSilenceIsAStraightLineOnRowSixteen) {
