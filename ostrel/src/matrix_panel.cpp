@@ -212,12 +212,22 @@ std::unique_ptr<quillet::Binding> make_matrix_button_binding() {
 
 // ---- the panel ----
 
-MatrixPanel::MatrixPanel(quillet::EditorState& state) {
+MatrixPanel::MatrixPanel(quillet::EditorState& state) : state_(&state) {
     const float w = state.layout().width, h = state.layout().height;
     rect_ = {std::round((w - kWidth) / 2.0f), std::round((h - kHeight) / 2.0f), kWidth, kHeight};
     auto glyphs = std::make_shared<std::array<engine::CurveGlyph, 12>>(engine::curve_glyphs());
     glyphs_ = std::move(glyphs);
     refresh(state.model());
+}
+
+MatrixPanel::~MatrixPanel() {
+    end_drag();
+}
+
+void MatrixPanel::end_drag() {
+    if (!drag_) return;
+    state_->end_gesture(slot_params(drag_->slot).depth);
+    drag_.reset();
 }
 
 void MatrixPanel::refresh(const quillet::Model& model) {
@@ -298,11 +308,13 @@ Reply MatrixPanel::input(const quillet::RawInput& in, quillet::EditorState& stat
             return Reply::redraw();
         case RawKind::Up:
             if (drag_ && in.button == quillet::MouseButton::Left) {
-                state.end_gesture(slot_params(drag_->slot).depth);
-                drag_.reset();
+                end_drag();
                 return Reply::redraw();
             }
             return {};
+        case RawKind::FocusLost:
+            end_drag();
+            return Reply::redraw();
         case RawKind::Wheel: {
             if (!cell || cell->second != kDepth || !std::isfinite(in.wheel_dy) || in.wheel_dy == 0)
                 return {};

@@ -69,7 +69,12 @@ extern const std::array<MatrixColumn, 10> MATRIX_COLUMNS;
 class MatrixPanel final : public quillet::Panel {
   public:
     static constexpr float kWidth = 800, kHeight = 342, kHeader = 20, kRow = 20;
-    MatrixPanel(quillet::EditorState& state);
+    // The editor state outlives every panel (panels live in a view, views in the state's
+    // lifetime), so the panel may keep it to end a depth drag it is closed in the middle of.
+    explicit MatrixPanel(quillet::EditorState& state);
+    ~MatrixPanel() override;
+    MatrixPanel(const MatrixPanel&) = delete;
+    MatrixPanel& operator=(const MatrixPanel&) = delete;
 
     quillet::Rect rect() const override { return rect_; }
     void draw(quillet::Canvas& target, const quillet::Transform& t) override;
@@ -86,8 +91,10 @@ class MatrixPanel final : public quillet::Panel {
 
   private:
     void refresh(const quillet::Model& model);
+    void end_drag();
     float value(uint32_t index) const { return index < values_.size() ? values_[index] : 0.0f; }
 
+    quillet::EditorState* state_;
     quillet::Rect rect_;
     std::vector<float> values_;  // copy of the model's values as last drawn
     std::shared_ptr<const std::array<engine::CurveGlyph, 12>> glyphs_;

@@ -143,6 +143,20 @@ TEST_F(MatrixTest, DraggingADepthCellIsOneGesture) {
     EXPECT_FALSE(ed.state->undo());
 }
 
+TEST_F(MatrixTest, ClosingThePanelInTheMiddleOfADepthDragEndsTheGesture) {
+    {
+        MatrixPanel panel(*ed.state);
+        const quillet::Rect d = panel.cell_rect(1, 4);
+        panel.input(quillet::RawInput::down(0, d.x + 50, d.y + 10), *ed.state);
+        panel.input(quillet::RawInput::move(1, d.x + 80, d.y + 10), *ed.state);
+        EXPECT_TRUE(ed.model().any_gesture());
+    }
+    EXPECT_FALSE(ed.model().any_gesture());
+    EXPECT_NEAR(ed.model().get(slot_params(1).depth), 0.2f, 1e-5);
+    EXPECT_TRUE(ed.state->undo());
+    EXPECT_EQ(ed.model().get(slot_params(1).depth), 0.0f);
+}
+
 TEST_F(MatrixTest, TheCountKeyRedrawsWhenTheCountChanges) {
     CountKey key;
     EXPECT_TRUE(key.update(*ed.state));
