@@ -305,6 +305,7 @@ void EditorView::read_telemetry(EditorState& state, double now) {
     Live& live = state.live();
     bridge::TelemetryReader& reader = state.engine_link().telemetry();
     if (reader.scope(live.scope_history)) {
+        ++live.scope_captures;
         const std::size_t s =
             trigger(live.scope_history, kScopeWindow, live.scope_config.threshold);
         const auto first = live.scope_history.begin() + static_cast<std::ptrdiff_t>(s);

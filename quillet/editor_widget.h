@@ -6,6 +6,7 @@
 
 #include "quillet-core/geom.h"
 #include "quillet-core/pixmap.h"
+#include "quillet-model/control_state.h"
 
 namespace quillet {
 
@@ -17,6 +18,13 @@ class EditorWidget {
     // Takes in what changed in the editor state; true when its picture changed.
     virtual bool update(EditorState& state) = 0;
     virtual void draw(Canvas& target, const Rect& rect, const Transform& t) = 0;
+    // The same with the control's state (hover, press), for widgets that show it; by default
+    // the state is not needed.
+    virtual void draw_with_state(Canvas& target, const Rect& rect, const Transform& t,
+                                 const ControlState& state) {
+        (void)state;
+        draw(target, rect, t);
+    }
 };
 
 }  // namespace quillet

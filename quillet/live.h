@@ -40,6 +40,7 @@ struct Live {
     std::array<float, bridge::kScopeLength> scope_history{};
     std::vector<float> scope_window;  // the samples shown, empty until the first capture
     uint64_t scope_version = 0;
+    uint64_t scope_captures = 0;  // raised whenever new scope samples were read
     ScopeConfig scope_config;
     std::array<float, bridge::kEngineValues> engine_values{};
     uint64_t engine_version = 0;

@@ -35,8 +35,8 @@ void LiveScope::draw(Canvas& target, const Rect& rect, const Transform& t) {
 }
 
 void widget::Drawn::draw(Canvas& target, const Rect& rect, const Transform& t,
-                         const ControlState&) {
-    widget_->draw(target, rect, t);
+                         const ControlState& state) {
+    widget_->draw_with_state(target, rect, t, state);
 }
 
 }  // namespace quillet
