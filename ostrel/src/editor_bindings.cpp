@@ -7,7 +7,10 @@
 #include "ostrel/engine/param_index.h"
 #include "ostrel/engine/tempo_sync.h"
 #include "ostrel/engine/voice/algorithms.h"
+#include "ostrel/src/algo_lcd.h"
 #include "ostrel/src/editor_controls.h"
+#include "ostrel/src/graph_binding.h"
+#include "ostrel/src/matrix_panel.h"
 #include "ostrel/src/param_table.h"
 #include "quillet-core/check.h"
 #include "quillet-core/layout.h"
@@ -135,36 +138,6 @@ std::unique_ptr<Binding> curve_side(OperatorViewCell view, bool right) {
         return s;
     };
     return b;
-}
-
-// Active matrix slots: On at least 0.5, Source and Dest above 0.
-int active_slots(const Model& m) {
-    int n = 0;
-    for (std::size_t s = 0; s < engine::idx::kMatrixSlots; ++s) {
-        auto base =
-            static_cast<uint32_t>(engine::idx::kMatrixFirst + engine::idx::kMatrixSlotFields * s);
-        if (m.get(base) >= 0.5f && m.get(base + 1) > 0.0f && m.get(base + 2) > 0.0f) ++n;
-    }
-    return n;
-}
-
-std::vector<uint32_t> matrix_watched() {
-    std::vector<uint32_t> r;
-    for (std::size_t s = 0; s < engine::idx::kMatrixSlots; ++s)
-        for (std::size_t f = 0; f < 3; ++f)
-            r.push_back(static_cast<uint32_t>(engine::idx::kMatrixFirst +
-                                              engine::idx::kMatrixSlotFields * s + f));
-    return r;
-}
-
-std::unique_ptr<Binding> matrix_button() {
-    auto panel = std::make_unique<quillet::PanelButton>(
-        [](const Model& m) { return active_slots(m) > 0; }, matrix_watched());
-    return std::make_unique<quillet::Described>(
-        std::move(panel), [](const Model& m) -> std::optional<std::string> {
-            int k = active_slots(m);
-            return "Mod Matrix  " + std::to_string(k) + (k == 1 ? " route" : " routes");
-        });
 }
 
 std::unique_ptr<Binding> shown(std::unique_ptr<Binding> inner, uint32_t param) {
@@ -300,7 +273,7 @@ std::optional<std::string> CutoffKnob::attach(const quillet::ControlInfo& contro
 
 std::vector<std::unique_ptr<Binding>> controls_for(LcdScaleCell lcd_scale,
                                                    OperatorViewCell op_view) {
-    (void)lcd_scale;  // read by the LCD bindings of the operator, envelope and algorithm displays
+    const ViewCells cells{op_view, lcd_scale};
     using quillet::PresetCommand;
     using quillet::PresetCommandKind;
     std::vector<std::unique_ptr<Binding>> out;
@@ -324,7 +297,7 @@ std::vector<std::unique_ptr<Binding>> controls_for(LcdScaleCell lcd_scale,
                         std::make_unique<PresetCommand>(PresetCommandKind::Random),
                         std::string("Random: a new sound from one of twelve flavours"));
                 else if (n == "matrix")
-                    b = matrix_button();
+                    b = make_matrix_button_binding();
                 else if (n == "algo_pick")
                     b = std::make_unique<quillet::PanelButton>();
                 else if (n == "algo_prev")
@@ -368,10 +341,17 @@ std::vector<std::unique_ptr<Binding>> controls_for(LcdScaleCell lcd_scale,
                 b = std::make_unique<quillet::TabButton>(c.group, c.item);
                 break;
             default:
-                // Display-only controls drawn by editor widgets (roles, readouts, scope,
-                // meters); the algorithm, envelope and operator displays until their own
-                // bindings are installed.
-                b = std::make_unique<quillet::Unbound>();
+                if (n == "algo") {
+                    b = std::make_unique<AlgoBinding>(lcd_scale);
+                } else if (n == "peg") {
+                    b = make_peg_binding(cells);
+                } else if (n.size() == 7 && n.starts_with("op") && n.ends_with("_lcd")) {
+                    b = make_op_lcd_binding(n[2] - '0', cells);
+                } else {
+                    // Display-only controls drawn by editor widgets (roles, readouts, scope,
+                    // meters).
+                    b = std::make_unique<quillet::Unbound>();
+                }
                 break;
         }
         if (!b) quillet::programming_error("control \"" + std::string(n) + "\" has no binding");

@@ -11,19 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/src/view_cells.h"
 #include "quillet-model/binding.h"
 #include "quillet-model/param_knob.h"
 #include "quillet-model/wrapping_bindings.h"
 
 namespace ostrel {
 
-// Which operator's page is shown (1..6) and whether its display shows the key-scaling graph
-// instead of the envelope. Shared by bindings and editor widgets; kept up to date by the
-// operator display.
-struct OperatorView {
-    uint8_t op = 1;
-    bool key_scaling = false;
-};
 using OperatorViewCell = std::shared_ptr<OperatorView>;
 // The pixel scale the LCD widgets last drew with; they store it, the LCD bindings read it.
 using LcdScaleCell = std::shared_ptr<float>;

@@ -2,6 +2,7 @@
 
 #include "ostrel/src/canvas_placeholders.h"
 #include "ostrel/src/editor_layout.h"
+#include "ostrel/src/live_install.h"
 #include "ostrel/src/param_table.h"
 
 namespace ostrel {
@@ -30,6 +31,7 @@ SynthEditor make_synth_editor(std::unique_ptr<quillet::bridge::EngineLink> link,
                                                      std::move(display_name), std::move(version),
                                                      LAYOUT, controls_for(e.lcd_scale, e.op_view));
     install_canvas_placeholders(*e.state);
+    install_readouts(*e.state, ViewCells{e.op_view, e.lcd_scale});
     e.state->set_theme(synth_theme());
     return e;
 }
