@@ -18,9 +18,6 @@ class EditorCommands {
   public:
     virtual ~EditorCommands() = default;
     // Each command may give a panel for the view to open (a dialog, the browser).
-    virtual std::shared_ptr<Panel> open_dropdown(EditorState&, ControlId, uint32_t) {
-        return nullptr;
-    }
     virtual std::shared_ptr<Panel> open_browser(EditorState&, ControlId) { return nullptr; }
     virtual std::shared_ptr<Panel> step_preset(EditorState&, uint8_t direction) {
         (void)direction;

@@ -6,6 +6,7 @@
 #include "quillet-core/check.h"
 #include "quillet-core/skin_cache.h"
 #include "quillet-core/widget_factory.h"
+#include "quillet/dropdown.h"
 #include "quillet/live_widgets.h"
 #include "quillet/preset_field.h"
 
@@ -73,6 +74,9 @@ std::vector<std::unique_ptr<Widget>> make_widgets(
         if (ew) {
             drawn.emplace_back(id, ew);
             widgets.push_back(std::make_unique<widget::Drawn>(std::move(ew)));
+        } else if (const auto params = state.controller().binding(id).params();
+                   c.kind == static_cast<uint16_t>(Kind::Dropdown) && !params.empty()) {
+            widgets.push_back(std::make_unique<DropDownField>(state.model(), params.front()));
         } else {
             widgets.push_back(widget_for(c, skins));
         }
@@ -201,7 +205,7 @@ void EditorView::carry_out(EditorState& state, const ViewRequest& r) {
     std::shared_ptr<Panel> opened;
     switch (r.kind) {
         case ViewRequestKind::OpenDropdown:
-            opened = commands.open_dropdown(state, r.control, r.param);
+            opened = dropdown::menu(state, r.control, r.param);
             break;
         case ViewRequestKind::OpenBrowser:
             opened = commands.open_browser(state, r.control);
