@@ -17,6 +17,7 @@
 #include "quillet/editor_view.h"
 #include "quillet/list.h"
 #include "quillet/preset_commands.h"
+#include "quillet/preset_save_as.h"
 #include "quillet/save_as.h"
 
 namespace quillet {
@@ -431,6 +432,64 @@ TEST_F(PresetBrowserTest, ExportMenuOffersThePresetAndTheLibrary) {
     export_choice(1);
     EXPECT_EQ(io->exported.size(), 2u);
     EXPECT_EQ(b->status(), "No user presets to export");
+}
+
+TEST_F(PresetBrowserTest, SaveAsOffersTheSuggestedFolderCreatingItWhenNew) {
+    const struct {
+        std::optional<std::string> suggested;
+        std::vector<std::string> rows;
+        std::size_t selected;
+    } cases[] = {
+        {std::nullopt, {"Uncategorised", "Pads"}, 0},
+        {"pads", {"Uncategorised", "Pads"}, 1},
+        {"Bells", {"Uncategorised", "Bells", "Pads"}, 1},
+    };
+    for (const auto& c : cases) {
+        init_preset(*state);
+        session().suggested_folder = c.suggested;
+        const SaveAsFolders f = save_as_folders(session(), std::nullopt);
+        EXPECT_EQ(f.rows, c.rows);
+        EXPECT_EQ(f.selected, c.selected);
+    }
+    click(kControls[2].rect);
+    type("Chime");
+    key(NamedKey::Enter);
+    EXPECT_TRUE(fs::exists(root / "Bells/Chime.preset"));
+}
+
+// With QUILLET_PANEL_PICTURES set to a folder, the browser (with a search and a row menu open)
+// and the Save As dialog are written there as PNGs at scales 1 and 2 for a person to look at.
+TEST_F(PresetBrowserTest, PicturesOfTheBrowserAndSaveAs) {
+    for (const char* f : {"Leads", "Strings", "Drums"})
+        write_file(std::string(f) + "/Sample.preset", "p0 = 1\n");
+    ASSERT_TRUE(load_entry(*state, {"Warm", Place::folder("Pads")}));
+    auto b = browse();
+    ASSERT_TRUE(b);
+    const auto snap = [&](const std::string& name) {
+        for (const float scale : {1.0f, 2.0f}) {
+            view->set_scale(scale);
+            Pixmap frame(static_cast<int32_t>(600 * scale), static_cast<int32_t>(360 * scale));
+            view->render(*state, frame);
+            if (const char* dir = std::getenv("QUILLET_PANEL_PICTURES")) {
+                const std::string path =
+                    std::string(dir) + "/" + name + "@" + std::to_string(int(scale)) + ".png";
+                cairo_surface_flush(frame.surface());
+                cairo_surface_write_to_png(frame.surface(), path.c_str());
+            }
+        }
+    };
+    const Rect row = b->preset_row(preset_index(*b, "Bellows"));
+    input(RawInput::move(now, row.x + 20, row.y + 9));
+    snap("browser");
+    click(PresetBrowser::row_button(row));
+    ASSERT_TRUE(top<List>());
+    snap("browser_menu");
+    key(NamedKey::Escape);
+    type("e");
+    snap("browser_search");
+    click(button(*b, "Save As\u2026"));
+    ASSERT_TRUE(top<SaveAs>());
+    snap("save_as");
 }
 
 }  // namespace
