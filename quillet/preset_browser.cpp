@@ -106,10 +106,11 @@ PresetBrowser::PresetBrowser(EditorState& state, const Rect& rect)
     search_.with_label("Search");
     PresetSession& s = state.presets();
     entries_ = preset_entries(s);
+    places_ = place_rows(s);
     selected_ = initial_place(s, entries_);
     seen_ = {s.name, s.place, s.message};
     layout_buttons(state);
-    rebuild(state, true);
+    rebuild(state, false);
 }
 
 Rect PresetBrowser::places_rect() const {
