@@ -731,7 +731,7 @@ void PresetBrowser::draw(Canvas& target, const Transform& t) {
     if (drag_) {
         const float w = std::ceil(text_width(drag_->entry.name)) + 12.0f;
         const Rect ghost{
-            std::min(drag_->at.x + 6.0f, rect_.right() - 1.0f - w),
+            std::max(std::min(drag_->at.x + 6.0f, rect_.right() - 1.0f - w), rect_.x + 1.0f),
             std::min(drag_->at.y - kRowHeight / 2.0f, rect_.bottom() - 1.0f - kRowHeight), w,
             kRowHeight};
         dialog::fill_rounded(target, ghost, 3.0f, th[Slot::Pressed], t);

@@ -397,6 +397,17 @@ TEST_F(PresetBrowserTest, NewFolderOpensItsNameFieldAndPresetsMoveByMenuAndDrag)
     EXPECT_TRUE(fs::exists(root / "Pads/Mine.preset"));
     EXPECT_EQ(b->selected_place(), Place::folder("Pads"));
     EXPECT_EQ(b->status(), "");
+    // A move never replaces a preset of the same name in the target folder.
+    write_file("Strings/Warm.preset", "name = Warm\np0 = 1\n");
+    tick();
+    row_menu(b->preset_row(preset_index(*b, "Warm")), 1);
+    menu = top<List>();
+    ASSERT_TRUE(menu);
+    click(Point{menu->rect().x + 20, menu->rect().y + List::kInset + 9 + 18});  // Strings
+    tick();
+    EXPECT_NE(b->status().find("already exists"), std::string::npos) << b->status();
+    EXPECT_EQ(file("Strings/Warm.preset"), "name = Warm\np0 = 1\n");
+    EXPECT_EQ(file("Pads/Warm.preset"), "name = Warm\np0 = 6\n");
 }
 
 TEST_F(PresetBrowserTest, ExportMenuOffersThePresetAndTheLibrary) {
