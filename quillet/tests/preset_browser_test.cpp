@@ -496,6 +496,12 @@ TEST_F(PresetBrowserTest, PicturesOfTheBrowserAndSaveAs) {
     ASSERT_TRUE(top<List>());
     snap("browser_menu");
     key(NamedKey::Escape);
+    const Rect leads = b->place_row(place_index(*b, "Leads"));
+    input(RawInput::down(now, row.x + 20, row.y + 9));
+    input(RawInput::move(now, leads.x + 40, leads.y + 9));
+    snap("browser_drag");
+    input(RawInput::up(now, row.x + 20, row.y + 9));  // dropped on no place: nothing moves
+    EXPECT_TRUE(fs::exists(root / "Pads/Bellows.preset"));
     type("e");
     snap("browser_search");
     click(button(*b, "Save As\u2026"));
