@@ -76,6 +76,7 @@ Cursor List::cursor(float x, float y) const {
 Reply List::input(const RawInput& in, EditorState& state) {
     switch (in.kind) {
         case RawKind::Wheel: {
+            if (!std::isfinite(in.wheel_dy)) return Reply::nothing();
             const float before = scroll_;
             set_scroll(scroll_ - in.wheel_dy * kRowHeight);
             return scroll_ != before ? Reply::redraw() : Reply::nothing();

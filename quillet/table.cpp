@@ -16,8 +16,12 @@ constexpr float kCellPad = 5.0f;
 
 Table::Table(const Rect& rect, std::vector<Column> columns, std::vector<Row> rows,
              EditorState& state)
-    : rect_(rect), columns_(std::move(columns)), rows_(std::move(rows)) {
+    : state_(&state), rect_(rect), columns_(std::move(columns)), rows_(std::move(rows)) {
     refresh(state);
+}
+
+Table::~Table() {
+    if (drag_) state_->end_gesture(drag_->param);
 }
 
 Table& Table::closable(bool on) {

@@ -52,7 +52,13 @@ class Table : public Panel {
     static constexpr float kHeaderHeight = 20.0f;
     static constexpr float kDragRange = 300.0f;  // units of travel for the whole range
 
+    // The editor state must outlive the table (the view drops its panels before the state).
     Table(const Rect& rect, std::vector<Column> columns, std::vector<Row> rows, EditorState& state);
+    // A drag still in progress when the table is closed (Escape, a click outside) ends its
+    // gesture here, so the parameter is not left held.
+    ~Table() override;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
     Table& closable(bool on = true);
 
     // Copies the current values of the shown parameters from the model; true when any changed.
@@ -91,6 +97,7 @@ class Table : public Panel {
         float start_x;
     };
 
+    EditorState* state_;
     Rect rect_;
     std::vector<Column> columns_;
     std::vector<Row> rows_;

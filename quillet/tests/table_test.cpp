@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quillet-core/embedded_raster.h"
+#include "quillet/editor_view.h"
 #include "quillet/tests/dialog_fixture.h"
 
 namespace quillet {
@@ -103,6 +105,22 @@ TEST_F(TableTest, TheCloseBoxClosesAndEmptyCellsDoNothing) {
     EXPECT_TRUE(link->sent.empty());
     const Point c = table->close_box().centre();
     EXPECT_TRUE(send(RawInput::down(1, c.x, c.y)).is<Reply::Close>());
+}
+
+TEST_F(TableTest, ClosingTheTableMidDragEndsTheGesture) {
+    EditorView view(*state, std::make_unique<EmbeddedRaster>(test::kDialogFace));
+    std::shared_ptr<Table> shown = std::move(table);
+    view.open_panel(*state, shown);
+    const Point p = shown->cell_rect({0, 1}).centre();
+    shown.reset();  // the view holds it now
+    view.handle(*state, RawInput::down(0, p.x, p.y), 0);
+    view.handle(*state, RawInput::move(1, p.x + 60, p.y), 1);
+    view.handle(*state, key(NamedKey::Escape), 2);
+    EXPECT_TRUE(view.panels().empty());
+    EXPECT_EQ(link->count(EventKind::GestureEnd), 1u);
+    EXPECT_FALSE(state->model().any_gesture());
+    EXPECT_TRUE(state->undo());
+    EXPECT_EQ(state->value(kLevel), 0.5f);
 }
 
 }  // namespace
