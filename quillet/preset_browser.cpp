@@ -140,6 +140,9 @@ Rect PresetBrowser::row_button(const Rect& row) {
 
 void PresetBrowser::layout_buttons(const EditorState& state) {
     const PresetSession& s = state.presets();
+    const std::pair<bool, bool> wanted{s.io != nullptr, s.io && s.io->can_share()};
+    if (!buttons_.empty() && wanted == buttons_for_) return;
+    buttons_for_ = wanted;
     std::vector<std::string> labels;
     if (s.io) {
         labels.push_back("Export");

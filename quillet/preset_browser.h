@@ -113,6 +113,7 @@ class PresetBrowser : public Panel, public std::enable_shared_from_this<PresetBr
     Rect rect_;
     TextField search_;
     std::vector<Button> buttons_;
+    std::pair<bool, bool> buttons_for_{false, false};  // (file dialogs, sharing) laid out for
     std::vector<PlaceRow> places_;
     std::vector<PresetEntry> entries_;
     std::vector<ListedPreset> listed_;
