@@ -21,6 +21,7 @@ class Confirm : public Panel {
 
     Rect cancel_button() const;
     Rect confirm_button() const;
+    const std::string& question() const { return question_; }
 
     Rect rect() const override { return rect_; }
     void draw(Canvas& target, const Transform& t) override;

@@ -78,6 +78,8 @@ std::vector<std::unique_ptr<Widget>> make_widgets(
                    c.kind == static_cast<uint16_t>(Kind::Dropdown) && !params.empty()) {
             widgets.push_back(std::make_unique<DropDownField>(state.model(), params.front()));
         } else {
+            // Dropdown and preset controls draw their box here; their text comes with the
+            // dropdown field and the preset name box.
             widgets.push_back(widget_for(c, skins));
         }
     }

@@ -5,7 +5,9 @@
 
 #include "quillet-host-native/file_io.h"
 #include "quillet-model/preset_names.h"
+#include "quillet/preset_browser.h"
 #include "quillet/preset_library.h"
+#include "quillet/preset_save_as.h"
 #include "quillet/random_preset.h"
 
 namespace quillet {
@@ -193,8 +195,17 @@ std::shared_ptr<Panel> PresetCommands::save_preset(EditorState& state) {
         state.set_message(saved.error());
     else if (*saved == SaveOutcome::Saved)
         state.set_message("Saved " + typographic(*state.presets().name));
-    // Needing Save As opens its dialog, which comes with the preset browser.
+    else
+        return save_preset_as(state);
     return nullptr;
+}
+
+std::shared_ptr<Panel> PresetCommands::save_preset_as(EditorState& state) {
+    return save_as_dialog(state, state.presets().browsed_place);
+}
+
+std::shared_ptr<Panel> PresetCommands::open_browser(EditorState& state, ControlId) {
+    return PresetBrowser::open(state);
 }
 
 std::shared_ptr<Panel> PresetCommands::init_patch(EditorState& state) {

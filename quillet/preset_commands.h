@@ -61,8 +61,12 @@ bool import_dropped_files(EditorState& state, std::span<const std::string> paths
 // The view's commands for the preset controls, drops and file dialog events.
 class PresetCommands : public EditorCommands {
   public:
+    // The preset browser, when the editor has a store.
+    std::shared_ptr<Panel> open_browser(EditorState& state, ControlId control) override;
     std::shared_ptr<Panel> step_preset(EditorState& state, uint8_t direction) override;
+    // Saves over the current user preset, or opens Save As when there is none.
     std::shared_ptr<Panel> save_preset(EditorState& state) override;
+    std::shared_ptr<Panel> save_preset_as(EditorState& state) override;
     std::shared_ptr<Panel> init_patch(EditorState& state) override;
     std::shared_ptr<Panel> random_patch(EditorState& state) override;
     bool import_drop(EditorState& state, const RawInput& input) override;

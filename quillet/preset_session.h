@@ -57,6 +57,8 @@ struct PresetSession {
     std::optional<AppVersion> app;
     // The file dialogs of import and export; none where the platform has none.
     std::shared_ptr<PresetIo> io;
+    // The place last selected in the preset browser; Save As offers its folder after Init.
+    std::optional<Place> browsed_place;
     // True while a preset is being applied, so its values do not mark the sound modified.
     bool loading = false;
     // The Random command's state (see random_preset.h).
