@@ -11,7 +11,8 @@
 # Loudness is ITU-R BS.1770 integrated loudness (LUFS, measured by ostrel-loudness), the mean
 # over the phrases that suit the preset's category at all three velocities; peak is the largest
 # over every phrase at velocity 127. Each preset plays with its own settings, limiter included.
-# A preset more than 3 LU from the median loudness, or peaking above -1 dBFS, is flagged.
+# A preset outside the 6 LU loudness window (placed to hold the most presets), or peaking above
+# -1 dBFS, is flagged.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -153,12 +154,22 @@ for line in open(os.path.join(out, ".index"), encoding="utf-8"):
     rows.append((category, name, slug, lufs, t["peak"], t["peak_phrase"]))
 os.remove(os.path.join(out, ".index"))
 
-WINDOW, CEILING = 3.0, -1.0  # LU either side of the median; dBFS at velocity 127
+# The window: the 6 LU span of loudness that holds the most presets (of equal ones, the one
+# nearest the median); a preset outside it is flagged, as is one peaking above the ceiling.
+WINDOW, CEILING = 6.0, -1.0  # LU; dBFS at velocity 127
 levels = sorted(r[3] for r in rows)
 median = levels[len(levels) // 2] if levels else 0.0
+window_lo = median - WINDOW / 2
+best = -1
+for lo in levels:
+    held = sum(1 for l in levels if lo <= l <= lo + WINDOW)
+    if held > best or (held == best and
+                       abs(lo + WINDOW / 2 - median) < abs(window_lo + WINDOW / 2 - median)):
+        best, window_lo = held, lo
+window_hi = window_lo + WINDOW
 def flags(lufs, peak):
     f = []
-    if abs(lufs - median) > WINDOW:
+    if not window_lo <= lufs <= window_hi:
         f.append("OUTSIDE WINDOW")
     if peak > CEILING:
         f.append("PEAK ABOVE -1 dBFS")
@@ -176,9 +187,9 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
             "the velocity-100 take of the category's own kind of phrase.</p>\n")
     if rows:
         lo, hi = levels[0], levels[-1]
-        f.write(f"<p>Loudness window {hi - lo:.1f} LU ({lo:.1f} to {hi:.1f} LUFS, median "
-                f"{median:.1f}); flagged: more than {WINDOW:.0f} LU from the median or peak above "
-                f"{CEILING:.0f} dBFS.</p>\n")
+        f.write(f"<p>Loudness from {lo:.1f} to {hi:.1f} LUFS ({hi - lo:.1f} LU, median "
+                f"{median:.1f}); flagged: outside the {WINDOW:.0f} LU window {window_lo:.1f} to "
+                f"{window_hi:.1f} LUFS, or peak above {CEILING:.0f} dBFS.</p>\n")
     for category, name, slug, lufs, peak, phrase in rows:
         comment = comments.get((category, name), "")
         flag = " ".join(flags(lufs, peak))
@@ -191,7 +202,7 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
         print(f"{category:9} {name:18} loudness {lufs:6.1f} LUFS  peak {peak:6.1f} dBFS "
               f"({phrase:6}) {flag}")
     if rows:
-        print(f"loudness window {levels[-1] - levels[0]:.1f} LU ({levels[0]:.1f} to "
-              f"{levels[-1]:.1f} LUFS, median {median:.1f})")
+        print(f"loudness {levels[0]:.1f} to {levels[-1]:.1f} LUFS ({levels[-1] - levels[0]:.1f} "
+              f"LU, median {median:.1f}); window {window_lo:.1f} to {window_hi:.1f} LUFS")
 PY
 echo "audition: open $out/index.html"
