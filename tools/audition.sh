@@ -7,7 +7,8 @@
 #                                      ostrel.clap built)
 #
 # The phrases: single notes across the keyboard, a held triad, a held four-note chord and a
-# melody (two octaves down for a bass), each at velocities 64, 100 and 127, with 0.5 s of tail.
+# melody (two octaves down for a bass), each at velocities 64, 100 and 127, and for the peak
+# only a layered phrase (a low note under a held triad, a melody above) at 127; 0.5 s of tail.
 # Loudness is ITU-R BS.1770 integrated loudness (LUFS, measured by ostrel-loudness), the mean
 # over the phrases that suit the preset's category at all three velocities; peak is the largest
 # over every phrase at velocity 127. Each preset plays with its own settings, limiter included.
@@ -47,6 +48,7 @@ phrase() {
     triad) echo "2.5 60:0:2.5,64:0:2.5,67:0:2.5" ;;
     chord) echo "2.5 48:0:2.5,55:0:2.5,60:0:2.5,64:0:2.5" ;;
     melody) echo "2.4 72:0:0.3,74:0.3:0.3,76:0.6:0.3,79:0.9:0.6,76:1.5:0.3,74:1.8:0.6" ;;
+    layered) echo "3.0 36:0:3,60:0:3,64:0:3,67:0:3,72:0.5:0.45,74:1.0:0.45,76:1.5:0.45,79:2.0:0.9" ;;
     bassline) echo "2.4 36:0:0.3,38:0.3:0.3,40:0.6:0.3,43:0.9:0.6,40:1.5:0.3,38:1.8:0.6" ;;
   esac
 }
@@ -76,7 +78,7 @@ echo "$list" | while IFS= read -r entry; do
   category=${entry%%/*}
   slug=$(echo "$entry" | tr 'A-Z/ ' 'a-z__')
   echo "audition: $entry"
-  for name in notes triad chord melody; do
+  for name in notes triad chord melody layered; do
     source=$name
     [ "$name" = melody ] && [ "$category" = Bass ] && source=bassline
     set -- $(phrase "$source")

@@ -32,9 +32,10 @@ struct PhraseNote {
 };
 
 // The phrases every preset is played on. A bass plays the melody two octaves down, as a bass
-// line.
-enum PhraseId { kNotes, kTriad, kChord, kMelody, kPhraseCount };
-constexpr const char* kPhraseNames[kPhraseCount] = {"notes", "triad", "chord", "melody"};
+// line. The layered phrase (a low note under a held triad, with a melody above: eight voices)
+// is played for its peak only.
+enum PhraseId { kNotes, kTriad, kChord, kMelody, kLayered, kPhraseCount };
+constexpr const char* kPhraseNames[kPhraseCount] = {"notes", "triad", "chord", "melody", "layered"};
 
 std::vector<PhraseNote> phrase_notes(PhraseId id, std::string_view category) {
     switch (id) {
@@ -45,6 +46,9 @@ std::vector<PhraseNote> phrase_notes(PhraseId id, std::string_view category) {
             return {{60, 0, 2.5}, {64, 0, 2.5}, {67, 0, 2.5}};
         case kChord:
             return {{48, 0, 2.5}, {55, 0, 2.5}, {60, 0, 2.5}, {64, 0, 2.5}};
+        case kLayered:
+            return {{36, 0, 3.0},    {60, 0, 3.0},    {64, 0, 3.0},    {67, 0, 3.0},
+                    {72, 0.5, 0.45}, {74, 1.0, 0.45}, {76, 1.5, 0.45}, {79, 2.0, 0.9}};
         default: {
             const int shift = category == "Bass" ? -36 : 0;
             std::vector<PhraseNote> m{{72, 0, 0.3},   {74, 0.3, 0.3}, {76, 0.6, 0.3},
@@ -58,14 +62,14 @@ std::vector<PhraseNote> phrase_notes(PhraseId id, std::string_view category) {
 // Which phrases a category's loudness is taken over (its peak is checked on all of them).
 struct CategoryPhrases {
     std::string_view category;
-    bool suits[kPhraseCount];  // notes, triad, chord, melody
+    bool suits[kPhraseCount];  // notes, triad, chord, melody, layered
 };
 constexpr CategoryPhrases kSuits[] = {
-    {"Bass", {true, false, false, true}},   {"Bell", {true, true, false, true}},
-    {"Brass", {false, true, true, true}},   {"Ensemble", {false, true, true, true}},
-    {"Keys", {true, true, true, true}},     {"Lead", {true, false, false, true}},
-    {"Pad", {false, true, true, false}},    {"Pluck", {true, true, false, true}},
-    {"Texture", {true, true, true, false}}, {"Utility", {true, false, false, true}},
+    {"Bass", {true, false, false, true, false}},   {"Bell", {true, true, false, true, false}},
+    {"Brass", {false, true, true, true, false}},   {"Ensemble", {false, true, true, true, false}},
+    {"Keys", {true, true, true, true, false}},     {"Lead", {true, false, false, true, false}},
+    {"Pad", {false, true, true, false, false}},    {"Pluck", {true, true, false, true, false}},
+    {"Texture", {true, true, true, false, false}}, {"Utility", {true, false, false, true, false}},
 };
 bool suits(std::string_view category, PhraseId id) {
     for (const CategoryPhrases& c : kSuits)
@@ -80,8 +84,9 @@ struct Take {
     int velocity;
 };
 constexpr Take kTakes[] = {
-    {kNotes, 64}, {kNotes, 100}, {kNotes, 127}, {kTriad, 64},  {kTriad, 100},  {kTriad, 127},
-    {kChord, 64}, {kChord, 100}, {kChord, 127}, {kMelody, 64}, {kMelody, 100}, {kMelody, 127},
+    {kNotes, 64},   {kNotes, 100},  {kNotes, 127},   {kTriad, 64},  {kTriad, 100},
+    {kTriad, 127},  {kChord, 64},   {kChord, 100},   {kChord, 127}, {kMelody, 64},
+    {kMelody, 100}, {kMelody, 127}, {kLayered, 127},
 };
 
 constexpr double kWindowLu = 6.0;      // loudest to quietest preset
@@ -230,9 +235,9 @@ void expect_category_shape(std::string_view category, const Measure& m) {
 }
 
 // Every preset sounds (finite, not silent) on every phrase at every velocity, none peaks above
-// -1 dBFS at velocity 127, and all sit within a 6 LU window of loudness (the mean over the
-// phrases that suit the category), so stepping through them does not jump in level. Prints the
-// figures per preset.
+// -1 dBFS at velocity 127 (the layered phrase included), and all sit within a 6 LU window of
+// loudness (the mean over the phrases that suit the category), so stepping through them does not
+// jump in level. Prints the figures per preset.
 TEST_F(FactoryRender, EveryPresetPlaysCleanlyWithHeadroomAndTheLevelsMatch) {
     make_instance();
     ASSERT_TRUE(instance.has_value());

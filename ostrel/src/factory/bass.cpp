@@ -41,7 +41,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.mod_env(2, 420, 0.15f, 200, true);
         p.mtx(7, kModEnv, dest::kCutoff, 0.55f);
         p.mtx(8, kVelocity, dest::kCutoff, 0.2f);
-        p.volume(-5.4f);
+        p.volume(-6.4f);
         out.push_back({"Bass", "Tar Pit",
                        "A thick, dark and sticky bass that oozes out of a low-pass ladder. "
                        "Algorithm 1 pairs operator 2 at ratio 1 with carrier operator 1, and "

@@ -43,7 +43,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.lfo2(kSine, 5.5f, 450, 500);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.reverb(0.45f, 1.6f, 0.5f, 0.15f);
-        p.volume(-11.3f);
+        p.volume(-12.8f);
         out.push_back({"Brass", "Clarion",
                        "A bright, heroic trumpet. Algorithm 22: operator 6 with feedback 5 "
                        "drives carriers 3, 4 and 5 (two slightly detuned unisons and an octave), "
@@ -117,7 +117,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.peg(90, 75, 99, 99, -10, 0, 0, 0, 6);
         p.dyn(-18, 3, 10, 150, 4);
         p.reverb(0.55f, 1.8f, 0.5f, 0.18f);
-        p.volume(-7.9f);
+        p.volume(-11.8f);
         out.push_back({"Brass", "Shout Chorus",
                        "A big-band brass section hitting a shout chorus: bright, loud and "
                        "spread across the stage. Algorithm 22 with operator 6 at feedback 6 "

@@ -16,7 +16,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.op(6).ratio(1).level(55).vel(4).eg(96, 45, 25, 55, 99, 60, 0, 0);
         p.filter(kLP, 2, 3500, 0.1f, 2.5f);
         p.phaser(0.6f, 0.6f, 0.3f, 0.4f);
-        p.volume(-4.7f);
+        p.volume(-5.4f);
         out.push_back({"Keys", "Bakelite",
                        "A worn electric tine piano played through an old amplifier. Algorithm 5 "
                        "with three pairs: operator 2 at ratio 1 gives carrier 1 its bark, "
@@ -106,7 +106,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.op(6).ratio(5).level(55).vel(6).eg(99, 70, 28, 58, 99, 20, 0, 0);
         p.stack(2, 4, 0.5f);
         p.reverb(0.45f, 1.6f, 0.55f, 0.16f);
-        p.volume(-14.2f);
+        p.volume(-14.6f);
         out.push_back({"Keys", "Ivory Dust",
                        "An old upright piano with a little dust in the action. Algorithm 3 "
                        "runs two hammer-struck chains: operator 3 at ratio 3 into operator 2 "

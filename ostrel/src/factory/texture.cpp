@@ -83,7 +83,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(8, kLfo2, dest::op_level(2), 0.6f);
         p.phaser(0.08f, 0.9f, 0.7f, 0.5f);
         p.reverb(0.85f, 6.0f, 0.75f, 0.38f);
-        p.volume(-1.4f);
+        p.volume(-1.5f);
         out.push_back({"Texture", "Groundwater",
                        "Deep water moving slowly through stone, heard from underneath. "
                        "Algorithm 1: operator 2 on carrier 1 and the chain 6, 5, 4 with "
