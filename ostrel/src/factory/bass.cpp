@@ -15,7 +15,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.peg(99, 72, 99, 99, 22, 0, 0, 0, 12);
         p.solo(true, 40);
         p.dyn(-22, 4, 5, 120, 6);
-        p.volume(-4);
+        p.volume(-3.1f);
         out.push_back({"Bass", "Rubber Band",
                        "A bouncy, elastic synth bass that lands on each note with a short "
                        "downward bend, like a plucked rubber band. Algorithm 5 runs two stacks: "
@@ -41,7 +41,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.mod_env(2, 420, 0.15f, 200, true);
         p.mtx(7, kModEnv, dest::kCutoff, 0.55f);
         p.mtx(8, kVelocity, dest::kCutoff, 0.2f);
-        p.volume(-5.8f);
+        p.volume(-6.4f);
         out.push_back({"Bass", "Tar Pit",
                        "A thick, dark and sticky bass that oozes out of a low-pass ladder. "
                        "Algorithm 1 pairs operator 2 at ratio 1 with carrier operator 1, and "
@@ -63,7 +63,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.op(5).ratio(2).level(70).vel(2).eg(99, 50, 35, 65, 99, 70, 50, 0);
         p.op(6).ratio(1).level(60).vel(4).eg(99, 60, 40, 60, 99, 60, 40, 0);
         p.dyn(-24, 5, 2, 90, 7);
-        p.volume(-2.6f);
+        p.volume(-1.9f);
         out.push_back({"Bass", "Thumbprint",
                        "A fingered electric bass with a clear thumb attack. Algorithm 5 uses "
                        "three pairs: operator 2 at ratio 1 shapes the fundamental of carrier 1 "
@@ -84,7 +84,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.mtx(7, kLfo1, dest::op_level(2), 0.9f, kUnipolar);
         p.solo(true, 120);
         p.filter(kLP, 2, 900, 0.1f, 1, 0.5f);
-        p.volume(-7);
+        p.volume(-6.3f);
         out.push_back({"Bass", "Undertow",
                        "A deep sub bass with a slow rolling growl underneath, for long held "
                        "notes. Algorithm 1 puts operator 2 at ratio 1 on carrier 1 and adds "
@@ -105,7 +105,7 @@ void add_bass(std::vector<Recipe>& out) {
         p.op(5).ratio(1).level(82).vel(4).eg(99, 50, 35, 60, 99, 78, 70, 0).ks(48, 0, 40, 2);
         p.op(6).ratio(1).level(88).vel(3).eg(99, 50, 35, 60, 99, 80, 70, 0);
         p.dyn(-20, 3, 5, 100, 3, 9, 1);
-        p.volume(-9.6f);
+        p.volume(-8.6f);
         out.push_back({"Bass", "Wire Fence",
                        "A bright, buzzing bass with the twang of a struck wire. Algorithm 3 "
                        "runs two three-operator chains: operator 6 feeds back on itself at "

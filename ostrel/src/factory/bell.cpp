@@ -15,7 +15,7 @@ void add_bell(std::vector<Recipe>& out) {
         p.op(5).ratio(2, 1, 76).level(80).vel(3).eg(99, 36, 25, 30, 99, 60, 0, 0);
         p.op(6).ratio(5, 1, 40).level(66).vel(5).eg(99, 50, 25, 30, 99, 20, 0, 0);
         p.reverb(0.85f, 5.5f, 0.45f, 0.3f);
-        p.volume(-13.7f);
+        p.volume(-14.8f);
         out.push_back({"Bell", "Angelus",
                        "A large church bell tolling in a stone nave. Algorithm 5 builds three "
                        "bell partials, each a carrier with its own inharmonic modulator: carrier "
@@ -37,7 +37,7 @@ void add_bell(std::vector<Recipe>& out) {
         p.op(6).ratio(1, 1, 27).level(60).vel(2).eg(99, 40, 25, 30, 99, 40, 0, 0);
         p.delay(430, 0.35f, 0.22f, true);
         p.reverb(0.9f, 4.0f, 0.55f, 0.25f);
-        p.volume(-13.7f);
+        p.volume(-15.1f);
         out.push_back({"Bell", "Campanile",
                        "A carillon bell heard from the square below the tower, its strikes "
                        "echoing between the buildings. Algorithm 7 gives two carriers: "
@@ -60,7 +60,7 @@ void add_bell(std::vector<Recipe>& out) {
         p.op(6).ratio(3, 1, 14).level(65).vel(4).eg(99, 40, 25, 30, 99, 40, 0, 0);
         p.stack(2, 9, 0.8f);
         p.reverb(0.75f, 6.0f, 0.15f, 0.35f);
-        p.volume(-9.0f);
+        p.volume(-16.0f);
         out.push_back({"Bell", "Ice Field",
                        "Small glassy bells ringing over a frozen plain, bright and cold. "
                        "Algorithm 5 with three carriers at ratios 2, 4 and 1, each struck by an "
@@ -84,7 +84,7 @@ void add_bell(std::vector<Recipe>& out) {
         p.mtx(7, kLfo2, dest::op_level(1), 0.3f);
         p.mtx(8, kLfo2, dest::op_level(3), 0.3f);
         p.reverb(0.5f, 2.2f, 0.5f, 0.2f);
-        p.volume(-5.4f);
+        p.volume(-10.2f);
         out.push_back({"Bell", "Rosewood",
                        "A warm mallet bell between a vibraphone and a tuned bar of rosewood. "
                        "Algorithm 5: carrier 1 holds the fundamental and is struck by operator "
@@ -107,7 +107,7 @@ void add_bell(std::vector<Recipe>& out) {
         p.phaser(0.3f, 0.7f, 0.5f, 0.45f);
         p.delay(190, 0.3f, 0.18f);
         p.reverb(0.4f, 1.8f, 0.4f, 0.15f);
-        p.volume(-3.9f);
+        p.volume(-8.6f);
         out.push_back({"Bell", "Tin Roof",
                        "A clangy, tinny bell like a struck sheet of corrugated metal. "
                        "Algorithm 8: operator 2 at ratio 1.73 rings carrier 1, and carrier 3 at "

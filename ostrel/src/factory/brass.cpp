@@ -18,7 +18,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.filter(kLP, 2, 1200, 0.15f, 2, 0.3f);
         p.mod_env(350, 900, 0.5f, 300);
         p.mtx(7, kModEnv, dest::kCutoff, 0.45f);
-        p.volume(-4.6f);
+        p.volume(-4.1f);
         out.push_back({"Brass", "Aerosol",
                        "A breathy synth brass with a hiss of air in the swell. Algorithm 22: "
                        "operator 6 runs at full feedback 7 at a low level, a noisy, "
@@ -43,7 +43,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.lfo2(kSine, 5.5f, 450, 500);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.reverb(0.45f, 1.6f, 0.5f, 0.15f);
-        p.volume(-11.5f);
+        p.volume(-12.8f);
         out.push_back({"Brass", "Clarion",
                        "A bright, heroic trumpet. Algorithm 22: operator 6 with feedback 5 "
                        "drives carriers 3, 4 and 5 (two slightly detuned unisons and an octave), "
@@ -68,7 +68,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.lfo2(kSine, 4.8f, 600, 800);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.17f);
         p.reverb(0.8f, 3.2f, 0.6f, 0.3f);
-        p.volume(-8.3f);
+        p.volume(-9.0f);
         out.push_back({"Brass", "Hunting Party",
                        "Mellow French horns calling across a valley. Algorithm 1: operator 2 at "
                        "ratio 1 swells into carrier 1, and the chain 6, 5, 4 (with light "
@@ -93,7 +93,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.mod_env(90, 600, 0.45f, 350, true);
         p.mtx(7, kModEnv, dest::kCutoff, 0.6f);
         p.mtx(8, kVelocity, dest::kCutoff, 0.15f);
-        p.volume(-7.4f);
+        p.volume(-6.6f);
         out.push_back({"Brass", "Lacquer",
                        "A polished analogue-style synth brass, smooth and glossy. Algorithm 3 "
                        "runs two three-operator chains, 3 into 2 into carrier 1 and 6 into 5 into "
@@ -117,7 +117,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.peg(90, 75, 99, 99, -10, 0, 0, 0, 6);
         p.dyn(-18, 3, 10, 150, 4);
         p.reverb(0.55f, 1.8f, 0.5f, 0.18f);
-        p.volume(-7.4f);
+        p.volume(-11.8f);
         out.push_back({"Brass", "Shout Chorus",
                        "A big-band brass section hitting a shout chorus: bright, loud and "
                        "spread across the stage. Algorithm 22 with operator 6 at feedback 6 "
@@ -144,7 +144,7 @@ void add_brass(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.mtx(7, kModWheel, dest::op_level(2), 0.5f);
         p.reverb(0.5f, 2.0f, 0.55f, 0.2f);
-        p.volume(-7.2f);
+        p.volume(-8.7f);
         out.push_back({"Brass", "Slide Rule",
                        "A solo trombone that slides between notes. Algorithm 1: operator 2 at "
                        "ratio 1 gives carrier 1 its brassy buzz, and the chain 6, 5, 4 with "

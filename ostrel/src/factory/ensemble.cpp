@@ -18,7 +18,7 @@ void add_ensemble(std::vector<Recipe>& out) {
         p.lfo1(kSine, 5.5f);
         p.mtx(7, kLfo1, dest::kGlobalPitch, 0.12f);
         p.mtx(8, kLfo1, dest::op_level(3), 0.2f);
-        p.volume(-16.9f);
+        p.volume(-14.5f);
         out.push_back({"Ensemble", "Bellows",
                        "An accordion with its three reed banks tuned apart, the wet musette "
                        "sound of a dance hall. Algorithm 5 with three pairs: carrier 1 at pitch "
@@ -44,7 +44,7 @@ void add_ensemble(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.filter(kBP, 2, 900, 0.25f, 1);
         p.reverb(0.7f, 2.8f, 0.5f, 0.3f);
-        p.volume(-8.5f);
+        p.volume(-10.5f);
         out.push_back({"Ensemble", "Close Harmony",
                        "A small vocal group singing 'aah' in close harmony. Algorithm 5 builds "
                        "the vowel from three carriers at ratios 1, 3 and 5, each lightly "
@@ -68,7 +68,7 @@ void add_ensemble(std::vector<Recipe>& out) {
         p.lfo2(kTri, 4.5f, 500, 700);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.16f);
         p.reverb(0.6f, 2.2f, 0.6f, 0.25f);
-        p.volume(-18.7f);
+        p.volume(-15.1f);
         out.push_back({"Ensemble", "Consort",
                        "A consort of recorders and viols playing together, soft and woody. "
                        "Algorithm 5: carrier 1 with operator 2 at ratio 2 gives the hollow "
@@ -90,7 +90,7 @@ void add_ensemble(std::vector<Recipe>& out) {
         p.op(6).ratio(8).level(70).eg(99, 60, 30, 55, 99, 50, 45, 0);
         p.stack(2, 4, 0.6f);
         p.reverb(0.95f, 6.5f, 0.55f, 0.35f);
-        p.volume(-16.2f);
+        p.volume(-15.0f);
         out.push_back({"Ensemble", "Diapason",
                        "A pipe organ's diapason chorus filling a cathedral. Algorithm 32 uses "
                        "all six operators as carriers, one per organ stop: the 8' principal "
@@ -138,7 +138,7 @@ void add_ensemble(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.18f);
         p.filter(kLP, 2, 2600, 0.05f, 1);
         p.reverb(0.8f, 3.0f, 0.5f, 0.28f);
-        p.volume(-14.8f);
+        p.volume(-12.8f);
         out.push_back({"Ensemble", "Horsehair",
                        "A full string section bowing with horsehair: lush, wide and gently "
                        "moving. Algorithm 1: operator 2 at ratio 1 gives carrier 1 its bowed "
@@ -162,7 +162,7 @@ void add_ensemble(std::vector<Recipe>& out) {
         p.stack(3, 12, 0.85f);
         p.filter(kLP, 2, 1600, 0.1f, 1.5f);
         p.reverb(0.85f, 3.8f, 0.6f, 0.3f);
-        p.volume(-12.9f);
+        p.volume(-11.2f);
         out.push_back({"Ensemble", "Sackbut",
                        "A choir of sackbuts, the narrow-belled Renaissance trombones, playing "
                        "in a stone church. Algorithm 1: operator 2 at ratio 1 swells into "

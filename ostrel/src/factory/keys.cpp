@@ -16,7 +16,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.op(6).ratio(1).level(55).vel(4).eg(96, 45, 25, 55, 99, 60, 0, 0);
         p.filter(kLP, 2, 3500, 0.1f, 2.5f);
         p.phaser(0.6f, 0.6f, 0.3f, 0.4f);
-        p.volume(-7.5f);
+        p.volume(-5.4f);
         out.push_back({"Keys", "Bakelite",
                        "A worn electric tine piano played through an old amplifier. Algorithm 5 "
                        "with three pairs: operator 2 at ratio 1 gives carrier 1 its bark, "
@@ -39,7 +39,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.stack(2, 5, 0.7f);
         p.delay(320, 0.35f, 0.2f, true);
         p.reverb(0.6f, 2.5f, 0.3f, 0.2f);
-        p.volume(-14.8f);
+        p.volume(-12.3f);
         out.push_back({"Keys", "Cold Storage",
                        "A crystalline digital electric piano, clean and cool. Algorithm 5: "
                        "operator 2 at ratio 5 puts a glassy overtone on carrier 1, operator 4 "
@@ -64,7 +64,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.mtx(7, kModEnv, dest::kCutoff, 0.5f);
         p.mtx(8, kVelocity, dest::kCutoff, 0.25f);
         p.dyn(-20, 4, 1, 80, 5);
-        p.volume(-2.3f);
+        p.volume(-3.2f);
         out.push_back({"Keys", "Electric Boogaloo",
                        "A funky clavinet played through an envelope-following wah. Algorithm 3 "
                        "runs two bright chains: operator 3 into operator 2 at ratio 3 into "
@@ -85,7 +85,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.op(5).ratio(4).level(75).vel(3).eg(99, 40, 25, 45, 99, 60, 0, 0);
         p.op(6).ratio(1).level(50).vel(5).eg(99, 50, 25, 45, 99, 30, 0, 0);
         p.reverb(0.75f, 3.5f, 0.2f, 0.3f);
-        p.volume(-13.1f);
+        p.volume(-11.3f);
         out.push_back({"Keys", "Glass House",
                        "A celesta of thin glass plates, delicate and sparkling. Algorithm 5 "
                        "with three pairs: carrier 1 an octave up, struck by operator 2 at 2.5 "
@@ -106,7 +106,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.op(6).ratio(5).level(55).vel(6).eg(99, 70, 28, 58, 99, 20, 0, 0);
         p.stack(2, 4, 0.5f);
         p.reverb(0.45f, 1.6f, 0.55f, 0.16f);
-        p.volume(-15.5f);
+        p.volume(-14.6f);
         out.push_back({"Keys", "Ivory Dust",
                        "An old upright piano with a little dust in the action. Algorithm 3 "
                        "runs two hammer-struck chains: operator 3 at ratio 3 into operator 2 "
@@ -129,7 +129,7 @@ void add_keys(std::vector<Recipe>& out) {
         p.mtx(7, kLfo1, dest::op_pan(1), 0.45f);
         p.mtx(8, kLfo1, dest::op_pan(3), -0.45f);
         p.dyn(-18, 2.5f, 10, 150, 3, 8, 1);
-        p.volume(-9.5f);
+        p.volume(-8.4f);
         out.push_back({"Keys", "Reed Room",
                        "A reed electric piano in a rehearsal room, slightly overdriven. "
                        "Algorithm 5: operator 2 at ratio 1 drives carrier 1 with a strongly "

@@ -19,7 +19,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.18f);
         p.delay(360, 0.4f, 0.25f, true);
         p.reverb(0.5f, 2.0f, 0.3f, 0.18f);
-        p.volume(-7.6f);
+        p.volume(-7.7f);
         out.push_back({"Lead", "Bell Jar",
                        "A glassy, bell-like lead that sings under a glass dome. Algorithm 5: "
                        "operator 2 at the inharmonic ratio 3.5 gives carrier 1 a bell strike "
@@ -42,7 +42,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.15f);
         p.mtx(7, kAftertouch, dest::op_level(2), 0.4f);
         p.reverb(0.45f, 1.8f, 0.5f, 0.18f);
-        p.volume(-9.0f);
+        p.volume(-10.7f);
         out.push_back({"Lead", "Chalumeau",
                        "A clarinet in its low chalumeau register: hollow, woody, odd harmonics "
                        "first. Algorithm 1: operator 2 at ratio 2 modulates carrier 1, which "
@@ -66,7 +66,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.peg(99, 80, 99, 99, 30, 0, 0, 0, 12);
         p.filter(kLP, 4, 4200, 0.3f, 1);
         p.delay(250, 0.25f, 0.15f);
-        p.volume(-8.0f);
+        p.volume(-6.9f);
         out.push_back({"Lead", "Draughtsman",
                        "A precise, square-edged lead that draws clean lines. Algorithm 16 "
                        "sends five modulators into the single carrier 1: operator 2 at ratio 2 "
@@ -92,7 +92,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.mtx(7, kModWheel, dest::kStackDetune, 1.0f);
         p.delay(420, 0.4f, 0.22f, true);
         p.reverb(0.7f, 2.8f, 0.45f, 0.22f);
-        p.volume(-15.6f);
+        p.volume(-16.2f);
         out.push_back({"Lead", "Floodlight",
                        "A huge, bright unison lead that lights up the whole mix. Algorithm 1: "
                        "operator 2 at ratio 1 modulates carrier 1 and the chain 6, 5, 4 with "
@@ -113,7 +113,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.op(6).ratio(4).level(50).eg(99, 60, 30, 55, 99, 40, 30, 0);
         p.solo(true, 25);
         p.reverb(0.9f, 5.0f, 0.6f, 0.32f);
-        p.volume(-11.1f);
+        p.volume(-12.9f);
         out.push_back({"Lead", "Organum",
                        "A medieval organum line: every note sung in parallel fifths and "
                        "octaves, on a small church organ. Algorithm 5 with three pairs: carrier "
@@ -141,7 +141,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.lfo2(kTri, 5.4f, 450, 600);
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.2f);
         p.delay(380, 0.35f, 0.2f);
-        p.volume(-2.9f);
+        p.volume(-2.6f);
         out.push_back({"Lead", "Solo Lead",
                        "The classic monophonic synthesizer lead. Algorithm 1: operator 2 at "
                        "ratio 1 gives carrier 1 a bright core and the chain 6, 5, 4 with "
@@ -170,7 +170,7 @@ void add_lead(std::vector<Recipe>& out) {
         p.mtx(9, kLfo1, dest::op_pan(5), 0.6f, kLin);
         p.phaser(1.2f, 0.8f, 0.6f, 0.5f);
         p.delay(300, 0.45f, 0.25f, true);
-        p.volume(-5.0f);
+        p.volume(-7.8f);
         out.push_back({"Lead", "Vertigo",
                        "A dizzy lead that seems to spin around the listener. Algorithm 5: "
                        "three carriers (1, 3 detuned 10 cents, and 5 an octave up) with "

@@ -19,7 +19,7 @@ void add_pad(std::vector<Recipe>& out) {
         p.mtx(1, kLfo2, dest::kGlobalPitch, 0.18f);
         p.filter(kLP, 2, 3000, 0.1f, 1);
         p.reverb(0.9f, 5.0f, 0.55f, 0.4f);
-        p.volume(-11.2);
+        p.volume(-13.3f);
         out.push_back({"Pad", "Choirloft",
                        "A choir singing 'ooh' from the loft at the back of a church. Algorithm "
                        "5 makes the vowel from three softly modulated carriers at ratios 1, 2 "
@@ -46,7 +46,7 @@ void add_pad(std::vector<Recipe>& out) {
         p.mtx(9, kLfo1, dest::kStackDetune, 0.8f);
         p.filter(kLP, 4, 1800, 0.2f, 1);
         p.reverb(0.85f, 6.0f, 0.5f, 0.38f);
-        p.volume(-11.5f);
+        p.volume(-13.3f);
         out.push_back({"Pad", "Continental Drift",
                        "A slow, warm pad whose tuning and colour drift over tens of seconds, "
                        "like landmasses moving. Algorithm 5: three carriers at the note, "
@@ -72,7 +72,7 @@ void add_pad(std::vector<Recipe>& out) {
         p.mtx(7, kModEnv, dest::kCutoff, 0.6f);
         p.phaser(0.12f, 0.7f, 0.5f, 0.45f);
         p.reverb(0.8f, 4.5f, 0.6f, 0.3f);
-        p.volume(-4.9f);
+        p.volume(-7.6f);
         out.push_back({"Pad", "Slow Weather",
                        "A warm analogue-style pad that changes like weather moving in: dark at "
                        "first, then slowly brightening. Algorithm 1: operator 2 on carrier 1 "
@@ -96,7 +96,7 @@ void add_pad(std::vector<Recipe>& out) {
         p.delay(480, 0.5f, 0.25f, true);
         p.reverb(0.95f, 8.0f, 0.1f, 0.42f);
         p.hp(120);
-        p.volume(-19.2f);
+        p.volume(-21.2f);
         out.push_back({"Pad", "Snowblind",
                        "A bright, glittering pad like sunlight on fresh snow. Algorithm 5 "
                        "with three carriers at ratios 2, 4 and 8, an octave and more above the "
@@ -123,7 +123,7 @@ void add_pad(std::vector<Recipe>& out) {
         p.mtx(9, kLfo1, dest::op_level(2), 0.5f);
         p.phaser(0.25f, 0.8f, 0.55f, 0.5f);
         p.reverb(0.8f, 5.0f, 0.5f, 0.33f);
-        p.volume(-10.7f);
+        p.volume(-12.8f);
         out.push_back({"Pad", "Tidal Lock",
                        "A pad that rises and falls like a slow tide, locked to its own rhythm. "
                        "Algorithm 5: carrier 1 at the note, carrier 3 an octave up and carrier "

@@ -15,7 +15,7 @@ void add_pluck(std::vector<Recipe>& out) {
         p.op(5).ratio(1).level(70).vel(5).eg(99, 58, 30, 55, 99, 40, 0, 0);
         p.op(6).ratio(4).level(55).vel(6).eg(99, 75, 30, 60, 99, 0, 0, 0);
         p.reverb(0.45f, 1.5f, 0.5f, 0.15f);
-        p.volume(-10.7f);
+        p.volume(-11.6f);
         out.push_back({"Pluck", "Catgut",
                        "A gut-strung harp or classical guitar string: warm, round and quickly "
                        "fading. Algorithm 3 runs two plucked chains: operator 3 at ratio 3 into "
@@ -37,7 +37,7 @@ void add_pluck(std::vector<Recipe>& out) {
         p.op(6).ratio(7).level(62).vel(6).eg(99, 72, 30, 55, 99, 0, 0, 0);
         p.stack(2, 6, 0.7f);
         p.reverb(0.55f, 2.0f, 0.45f, 0.18f);
-        p.volume(-10.7f);
+        p.volume(-10.6f);
         out.push_back({"Pluck", "Hammerfall",
                        "A hammered dulcimer: small hammers falling on paired metal strings. "
                        "Algorithm 5: carrier 1 struck by operator 2 at ratio 3, carrier 3 an "
@@ -59,7 +59,7 @@ void add_pluck(std::vector<Recipe>& out) {
         p.peg(99, 85, 99, 99, 8, 0, 0, 0, 2);
         p.delay(280, 0.25f, 0.2f, true);
         p.reverb(0.6f, 2.4f, 0.4f, 0.2f);
-        p.volume(-5.4f);
+        p.volume(-4.5f);
         out.push_back({"Pluck", "Paper Lantern",
                        "A soft koto-like pluck glowing through rice paper. Algorithm 5: "
                        "carrier 1 with operator 2 at ratio 1 for the body, carrier 3 at ratio 3 "
@@ -86,7 +86,7 @@ void add_pluck(std::vector<Recipe>& out) {
         p.mtx(8, kVelocity, dest::kCutoff, 0.2f);
         p.peg(99, 90, 99, 99, 20, 0, 0, 0, 12);
         p.delay(180, 0.3f, 0.15f);
-        p.volume(-0.7f);
+        p.volume(-1.6f);
         out.push_back({"Pluck", "Snapback",
                        "A snappy synth pluck for arpeggios, with a zap at the front. Algorithm "
                        "1: operator 2 on carrier 1 and the chain 6, 5, 4 with feedback 7 on "
@@ -111,7 +111,7 @@ void add_pluck(std::vector<Recipe>& out) {
         p.peg(99, 80, 99, 99, 6, 0, 0, 0, 12);
         p.delay(230, 0.35f, 0.2f, true);
         p.reverb(0.55f, 2.2f, 0.4f, 0.2f);
-        p.volume(-7.7f);
+        p.volume(-6.6f);
         out.push_back({"Pluck", "Sympathetic",
                        "A sitar-like pluck ringing with sympathetic strings. Algorithm 5: "
                        "carrier 1 is buzzed by operator 2 at ratio 1, carrier 3 an octave up by "

@@ -53,7 +53,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.stack(2, 6, 1.0f);
         p.delay(330, 0.55f, 0.3f, true);
         p.reverb(0.9f, 6.0f, 0.3f, 0.4f);
-        p.volume(-9.8);
+        p.volume(-11.3f);
         out.push_back({"Texture", "Foxfire",
                        "The cold glow of fungus on rotting wood at night: harmonics that flicker "
                        "on and off by themselves. Algorithm 32 turns all six operators into "
@@ -83,7 +83,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(8, kLfo2, dest::op_level(2), 0.6f);
         p.phaser(0.08f, 0.9f, 0.7f, 0.5f);
         p.reverb(0.85f, 6.0f, 0.75f, 0.38f);
-        p.volume(-2.0f);
+        p.volume(-1.5f);
         out.push_back({"Texture", "Groundwater",
                        "Deep water moving slowly through stone, heard from underneath. "
                        "Algorithm 1: operator 2 on carrier 1 and the chain 6, 5, 4 with "
@@ -110,7 +110,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(9, kLfo2, dest::op_level(5), 1.0f);
         p.delay(375, 0.45f, 0.3f, true);
         p.reverb(0.6f, 2.5f, 0.4f, 0.22f);
-        p.volume(-21.6f);
+        p.volume(-21.3f);
         out.push_back({"Texture", "Semaphore",
                        "Signal lamps blinking a message in rhythm across a harbour. Algorithm 5 "
                        "with three carriers (the note, a fifth above and an octave above), each "
@@ -135,7 +135,7 @@ void add_texture(std::vector<Recipe>& out) {
         p.mtx(8, kLfo1, dest::op_pan(3), 0.7f);
         p.mtx(9, kLfo1, dest::op_pan(1), -0.7f);
         p.reverb(0.8f, 5.0f, 0.5f, 0.35f);
-        p.volume(-15.5f);
+        p.volume(-15.3f);
         out.push_back({"Texture", "Wolf Interval",
                        "The howl of the wolf fifth, the out-of-tune interval of old keyboard "
                        "temperaments, left to beat by itself. Algorithm 5: carrier 1 at the "
@@ -156,7 +156,7 @@ void add_utility(std::vector<Recipe>& out) {
     p.mtx(7, kVelocity, dest::kFeedback, 0.3f, kExp);
     p.mtx(8, kModWheel, dest::kFeedback, 0.3f);
     p.mtx(9, kModWheel, dest::op_level(6), 0.8f);
-    p.volume(-4.8f);
+    p.volume(-8.3f);
     out.push_back({"Utility", "Chaos",
                    "A test sound for the feedback loop. Algorithm 32 with only operator 6 "
                    "sounding: a single carrier at ratio 1 and full level that feeds back on "
