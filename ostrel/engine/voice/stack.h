@@ -85,8 +85,9 @@ struct Stack {
     std::uint8_t end_pending = 0;
     StackTickFn tick_fn;           // the routing kernel for algorithm and lane count
     std::uint8_t lane_groups = 1;  // 1: 4-lane variant (density <= 4), 2: 8-lane variant
-    KernelSet kernels = KernelSet::Baseline;  // set by the engine; main thread
     float lane_gain = 1.0f;        // 1 / sqrt(density)
+    // The kernel set tick_fn comes from; set by the engine (main thread).
+    KernelSet kernels = KernelSet::Baseline;
 
     // Per lane.
     float lane_offset[kLanes] = {};  // -1..1, from Stack Distrib
