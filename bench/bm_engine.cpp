@@ -2,6 +2,8 @@
 // host blocks at 48 kHz, cut by the adapter into 32-sample engine blocks.
 //   plain: 16 held voices, density 1, Quality "Standard", filter and effects off.
 //   rich:  20 notes, density 8, Quality "High", 4-pole filter on, every effect and the limiter on.
+// Each scenario runs through the kernel set this process chose (named in the label) and through
+// the baseline set (the *Baseline benchmarks).
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -9,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "bench/engine_scenarios.h"
@@ -27,9 +30,11 @@ class FtzScope {
     unsigned saved_;
 };
 
-void run(benchmark::State& state, bool rich, int notes) {
+void run(benchmark::State& state, bool rich, int notes, bool force_baseline = false) {
     FtzScope ftz;
     auto e = make_scenario_engine(rich);
+    if (force_baseline) e->set_kernel_set(KernelSet::Baseline);
+    state.SetLabel(std::string(kernel_set_name(e->core().kernel_set())));
     hold_notes(*e, notes);
     std::array<float, kHostBlock> l{}, r{};
     std::span<float> chans[2] = {l, r};
@@ -58,7 +63,16 @@ void BM_EngineRich(benchmark::State& state) {
     run(state, true, 20);
 }
 
+void BM_EnginePlainBaseline(benchmark::State& state) {
+    run(state, false, 16, true);
+}
+void BM_EngineRichBaseline(benchmark::State& state) {
+    run(state, true, 20, true);
+}
+
 BENCHMARK(BM_EnginePlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineRich)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePlainBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineRichBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

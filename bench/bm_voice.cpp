@@ -1,5 +1,6 @@
 // Voice core: the per-sample operator kernel (tick_stereo) at densities 1, 4 and 8, its scalar
-// twin, and the per-block envelope tick. Figures are per voice and stack-rate sample.
+// twin, the 8-lane kernel of the AVX2 set beside the baseline's, and the per-block envelope
+// tick. Figures are per voice and stack-rate sample.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ostrel/engine/voice/cook_op.h"
+#include "ostrel/engine/voice/kernel_set.h"
 #include "ostrel/engine/voice/stack.h"
 #include "ostrel/engine/voice/voice_quad.h"
 
@@ -94,6 +96,37 @@ void BM_TickStereo20Voices(benchmark::State& state) {
     set_counters(state, kBlock * 20);
 }
 BENCHMARK(BM_TickStereo20Voices)->ArgNames({"density"})->Arg(1)->Arg(4)->Arg(8);
+
+// Density 8 through the AVX2 set's 8-wide kernel (skipped where the CPU does not run it): one
+// voice (latency bound) and 20 voices ticked in turn, as above.
+void BM_TickStereoWide(benchmark::State& state) {
+    if (!cpu_runs_avx2_fma()) {
+        state.SkipWithError("no AVX2 with FMA");
+        return;
+    }
+    const int voice_count = static_cast<int>(state.range(0));
+    const int factor = static_cast<int>(state.range(1));
+    std::vector<std::unique_ptr<Stack>> voices;
+    for (int v = 0; v < voice_count; ++v) {
+        voices.push_back(make_voice(8, factor));
+        voices.back()->set_kernel_set(KernelSet::Avx2Fma);
+    }
+    for (auto _ : state) {
+        float l = 0.0f, r = 0.0f;
+        for (int t = 0; t < kBlock; ++t) {
+            for (auto& v : voices) {
+                const StereoSample o = v->tick_stereo();
+                l += o.left;
+                r += o.right;
+            }
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel("avx2-fma");
+    set_counters(state, kBlock * voice_count);
+}
+BENCHMARK(BM_TickStereoWide)->ArgNames({"voices", "os"})->Args({1, 1})->Args({1, 4})->Args({20, 1});
 
 // Density 1 as the engine renders it: 16 voices of one algorithm in four quads. Per block each
 // quad packs its four voices, runs two 16-sample intervals of the 4-lane kernel (the voices

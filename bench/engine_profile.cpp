@@ -4,6 +4,8 @@
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*render_blocks*'
 //       build/bench/ostrel_engine_profile plain 40
 // The count per block is the figure to compare between builds; it does not vary from run to run.
+// The kernel set is the process's choice (OSTREL_KERNELS=baseline forces the baseline) and is
+// named in the printed line.
 
 #include <xmmintrin.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "bench/engine_scenarios.h"
@@ -49,7 +52,9 @@ int main(int argc, char** argv) {
     const std::span<const std::span<float>> out(chans, 2);
     for (int warm = 0; warm < 100; ++warm) e->process(out);
     const float sum = render_blocks(*e, blocks);
-    std::printf("%s: %d blocks, %d voices, checksum %.9g\n", rich ? "rich" : "plain", blocks,
-                e->core().sounding_voices(), static_cast<double>(sum));
+    std::printf("%s: %d blocks, %d voices, kernels %s, checksum %.9g\n", rich ? "rich" : "plain",
+                blocks, e->core().sounding_voices(),
+                std::string(kernel_set_name(e->core().kernel_set())).c_str(),
+                static_cast<double>(sum));
     return 0;
 }

@@ -11,6 +11,11 @@
 // Both use the initial patch with every operator's EG L3 at 90, so held notes keep all six
 // operators sounding; notes run from key 40 upward in whole tones at velocity 0.8.
 //
+// The plug-in picks its kernel set at the first instance from the CPU and OSTREL_KERNELS (see
+// ostrel/engine/voice/kernel_set.h); the set this process's instances run is printed in the
+// context ("kernels"). When that is not the baseline, the scenarios run again in a child process
+// with OSTREL_KERNELS=baseline, so one run prints both sets' figures.
+//
 // BM_PluginMemory measures resident memory per active instance. It runs in a fresh child
 // process (this executable started again with --memory-probe) so that pages freed by earlier
 // benchmarks and kept by the allocator cannot hide the instances' own pages.
@@ -39,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/engine/voice/kernel_set.h"
 #include "tests/support/clap_test_host.h"
 #include "tests/support/event_lists.h"
 
@@ -405,6 +411,22 @@ BENCHMARK(BM_PluginPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginRich)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The plain and rich scenarios again in a child process whose instances run the baseline set.
+void run_baseline_pass() {
+    std::fflush(stdout);
+    setenv(ostrel::engine::kKernelSetEnv, "baseline", 1);
+    char arg0[] = "ostrel_plugin_bench";
+    char arg1[] = "--benchmark_filter=BM_Plugin(Plain|Rich)$";
+    char* argv[] = {arg0, arg1, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {
+        std::fprintf(stderr, "ostrel_plugin_bench: cannot start the baseline pass\n");
+        return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 // Removes the temporary data home on exit.
 struct TempDataHome {
     std::filesystem::path path;
@@ -430,9 +452,14 @@ int main(int argc, char** argv) {
     home.path = pattern;
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
 
+    using ostrel::engine::KernelSet;
+    const KernelSet kernels = ostrel::engine::choose_kernel_set(
+        ostrel::engine::cpu_runs_avx2_fma(), std::getenv(ostrel::engine::kKernelSetEnv));
+    benchmark::AddCustomContext("kernels", std::string(ostrel::engine::kernel_set_name(kernels)));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (kernels != KernelSet::Baseline) run_baseline_pass();
     return 0;
 }

@@ -36,6 +36,8 @@ class OstrelEngine final : public quillet::bridge::Engine {
     // Read access for diagnostics and tests.
     const engine::Engine& core() const noexcept { return *core_; }
     const SharedParams& store() const noexcept { return store_; }
+    // Overrides the kernel set (see Engine::set_kernel_set). Main thread, not while processing.
+    void set_kernel_set(KernelSet set) noexcept { core_->set_kernel_set(set); }
 
   private:
     void update_snapshot() noexcept;

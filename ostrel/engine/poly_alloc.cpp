@@ -41,7 +41,9 @@ PolyAlloc::PolyAlloc() noexcept {
 void PolyAlloc::clear(Voices voices, int oversampling) noexcept {
     const int factor = std::clamp(oversampling, 1, kMaxOversampling);
     for (Stack& s : voices) {
+        const KernelSet kernels = s.kernels;  // chosen per instance, kept across resets
         s = Stack{};
+        s.set_kernel_set(kernels);
         s.ticks_per_sample = static_cast<std::uint8_t>(factor);
     }
     serial_.fill(kNoSerial);

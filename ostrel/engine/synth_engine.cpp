@@ -101,7 +101,13 @@ Engine::Engine(float sample_rate, std::size_t max_block)
     params_.snapshot_from(initial);
     late_.copy_into(params_);
     filter_serial_.fill(kNoSerial);
+    set_kernel_set(process_kernel_set());
     reset();
+}
+
+void Engine::set_kernel_set(KernelSet set) noexcept {
+    kernels_ = set == KernelSet::Avx2Fma && cpu_runs_avx2_fma() ? set : KernelSet::Baseline;
+    for (Stack& s : *voices_) s.set_kernel_set(kernels_);
 }
 
 Engine::~Engine() = default;

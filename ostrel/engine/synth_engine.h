@@ -24,6 +24,7 @@
 #include "ostrel/engine/ota_ladder.h"
 #include "ostrel/engine/output_stage.h"
 #include "ostrel/engine/poly_alloc.h"
+#include "ostrel/engine/voice/kernel_set.h"
 #include "ostrel/engine/voice/lfo.h"
 #include "ostrel/engine/voice/stack.h"
 #include "ostrel/engine/voice/voice_quad.h"
@@ -104,6 +105,12 @@ class Engine {
     int sounding_voices() const noexcept;
     const Stack& voice(int i) const noexcept { return (*voices_)[static_cast<std::size_t>(i)]; }
     const PolyAlloc& allocator() const noexcept { return alloc_; }
+
+    // The kernel set the voices run: at construction the process's choice (CPU, OS and
+    // OSTREL_KERNELS). set_kernel_set overrides it (tests, benchmarks); the AVX2 set falls back to
+    // the baseline on a CPU that does not run it. Main thread, not while processing.
+    KernelSet kernel_set() const noexcept { return kernels_; }
+    void set_kernel_set(KernelSet set) noexcept;
     const tolvane::fx::TailFx& effects() const noexcept { return fx_; }
 
   private:
@@ -130,6 +137,7 @@ class Engine {
     void apply_patch_fade(std::span<float> left, std::span<float> right, std::size_t n) noexcept;
 
     // Construction constants.
+    KernelSet kernels_ = KernelSet::Baseline;
     float sample_rate_;
     std::size_t max_block_;
     std::size_t transition_len_;  // host samples of the filter blend

@@ -52,6 +52,7 @@ class Driver {
 
     quillet::bridge::Engine& engine() noexcept { return *engine_; }
     const OstrelEngine& ostrel() const noexcept { return *owned_; }
+    void set_kernel_set(KernelSet set) noexcept { owned_->set_kernel_set(set); }
     float sample_rate() const noexcept { return sample_rate_; }
 
     // Table value by table index.

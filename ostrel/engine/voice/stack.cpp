@@ -64,14 +64,22 @@ Stack::Stack() noexcept : tick_fn(kStackTick4[0]) {
 void Stack::set_algorithm(int algorithm_number) noexcept {
     algorithm = static_cast<std::uint8_t>(clamp_algorithm(algorithm_number));
     lane_groups = density > kLaneGroup ? 2 : 1;
-    tick_fn = (density > kLaneGroup ? kStackTick8
+    const bool wide = kernels == KernelSet::Avx2Fma;
+    tick_fn = (density > kLaneGroup ? (wide ? kStackTick8Wide : kStackTick8)
                : density == 1       ? kStackTick1
                                     : kStackTick4)[algorithm - 1];
 }
 
+void Stack::set_kernel_set(KernelSet set) noexcept {
+    kernels = set;
+    set_algorithm(algorithm);
+}
+
 StackTickFn Stack::carrier_pan_tick_fn() const noexcept {
     if (density == 1) return tick_fn;  // the single-lane kernel sums its pans as vectors
-    return (density > kLaneGroup ? kStackTick8Carriers : kStackTick4Carriers)[algorithm - 1];
+    if (density <= kLaneGroup) return kStackTick4Carriers[algorithm - 1];
+    return (kernels == KernelSet::Avx2Fma ? kStackTick8WideCarriers
+                                          : kStackTick8Carriers)[algorithm - 1];
 }
 
 bool Stack::modulator_pans_silent() const noexcept {

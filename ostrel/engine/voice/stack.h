@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ostrel/engine/voice/eg.h"
+#include "ostrel/engine/voice/kernel_set.h"
 #include "ostrel/engine/voice/lfo.h"
 #include "ostrel/engine/voice/mod_env.h"
 #include "ostrel/engine/voice/pitch_eg.h"
@@ -85,6 +86,8 @@ struct Stack {
     StackTickFn tick_fn;           // the routing kernel for algorithm and lane count
     std::uint8_t lane_groups = 1;  // 1: 4-lane variant (density <= 4), 2: 8-lane variant
     float lane_gain = 1.0f;        // 1 / sqrt(density)
+    // The kernel set tick_fn comes from; set by the engine (main thread).
+    KernelSet kernels = KernelSet::Baseline;
 
     // Per lane.
     float lane_offset[kLanes] = {};  // -1..1, from Stack Distrib
@@ -147,8 +150,11 @@ struct Stack {
     // Oversampling change from factor a to factor b: rescales increments and re-times history.
     void rescale_rate(int old_factor, int new_factor) noexcept;
 
-    // Selects the routing kernel for an algorithm at the current density (4- or 8-lane).
+    // Selects the routing kernel for an algorithm at the current density (4- or 8-lane) from the
+    // kernel set.
     void set_algorithm(int algorithm_number) noexcept;
+    // Chooses the kernel set (the AVX2 one only where the CPU runs it) and reselects the kernel.
+    void set_kernel_set(KernelSet set) noexcept;
     // Feedback gains from the Feedback value (0..7) on the algorithm's feedback source operator.
     void set_feedback(float feedback) noexcept;
     // Carrier pan gains from lane_pan and the latched operator pans; 0 for modulators and
@@ -180,6 +186,10 @@ struct Stack {
 // Kernel tables indexed by algorithm - 1: the 8-lane and 4-lane variants.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick4;
+// The 8-lane variants as one 8-wide vector (AVX2 with FMA): with and without the modulators'
+// pan products. Only for a CPU that runs AVX2 and FMA.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Wide;
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8WideCarriers;
 // Density 1: the six operators of the single lane share the vectors.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 // The 8-lane and 4-lane variants without the modulators' pan products.

@@ -1,0 +1,73 @@
+// Whole-engine renders through each kernel set agree to float rounding.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ostrel/engine/tests/engine_test_support.h"
+#include "ostrel/engine/voice/kernel_set.h"
+
+namespace ostrel::engine::test {
+namespace {
+
+// The rich patch: eight unison lanes, Quality "High", 4-pole filter, every effect and the
+// limiter on, strong feedback; notes held, then released, with an algorithm change between.
+Stereo render_rich(KernelSet set) {
+    Driver d(48000.0f);
+    d.set_kernel_set(set);
+    EXPECT_EQ(d.ostrel().core().kernel_set(), set);
+    for (int op = 0; op < 6; ++op) d.set_op(op, OpField::EgL3, 90.0f);
+    d.set_id("stack-density", 8);
+    d.set_id("stack-detune", 30.0f);
+    d.set_id("feedback", 6.0f);
+    d.set(idx::kQuality, 1.0f);
+    d.set_id("filter-enable", 1);
+    d.set_id("filter-slope", 1);
+    d.set_id("filter-cutoff", 3000.0f);
+    d.set_id("filter-resonance", 0.4f);
+    for (const char* id : {"delay-on", "reverb-on", "phaser-on", "dyn-on", "limiter-on"})
+        d.set_id(id, 1);
+    d.set_id("dyn-drive", 6.0f);
+    FtzScope ftz;
+    for (int k = 0; k < 6; ++k) d.note_on(40 + 5 * k, 0.8f);
+    Stereo out = d.render(9000);
+    d.set_id("algo", 7);
+    d.render_into(out, 4001);
+    for (int k = 0; k < 6; ++k) d.note_off(40 + 5 * k);
+    d.render_into(out, 6003);
+    return out;
+}
+
+TEST(KernelSets, RichRendersAgreeToFloatRounding) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    const Stereo base = render_rich(KernelSet::Baseline);
+    const Stereo wide = render_rich(KernelSet::Avx2Fma);
+    ASSERT_EQ(base.left.size(), wide.left.size());
+    float peak = 0.0f, diff = 0.0f;
+    for (std::size_t i = 0; i < base.left.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
+        peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
+        diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
+                         std::fabs(base.right[i] - wide.right[i])});
+    }
+    std::printf("peak %.4f, largest difference %.3g (%.1f dB below peak)\n", peak, diff,
+                20.0 * std::log10(std::max(diff, 1e-30f) / peak));
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(diff, 1e-5f * peak);
+}
+
+TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {
+    Driver d(48000.0f);
+    d.set_kernel_set(KernelSet::Avx2Fma);
+    EXPECT_EQ(d.ostrel().core().kernel_set(),
+              cpu_runs_avx2_fma() ? KernelSet::Avx2Fma : KernelSet::Baseline);
+    d.set_kernel_set(KernelSet::Baseline);
+    EXPECT_EQ(d.ostrel().core().kernel_set(), KernelSet::Baseline);
+    d.engine().reset();
+    EXPECT_EQ(d.ostrel().core().voice(0).kernels, KernelSet::Baseline) << "kept across resets";
+}
+
+}  // namespace
+}  // namespace ostrel::engine::test

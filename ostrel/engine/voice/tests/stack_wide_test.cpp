@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "ostrel/engine/voice/algorithms.h"
+#include "ostrel/engine/voice/kernel_set.h"
+#include "ostrel/engine/voice/stack.h"
+
+namespace ostrel::engine {
+namespace {
+
+// A sounding voice with random per-lane values and strong feedback (interpolated feedback
+// engages when oversampling); modulator pans zero when carriers_only.
+void randomise_voice(Stack& s, std::mt19937& rng, bool carriers_only) {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::uniform_int_distribution<std::uint32_t> ph;
+    const unsigned carriers = algorithm_record(s.algorithm).carrier_mask;
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j) {
+            const bool pans = j < s.density && (!carriers_only || ((carriers >> i) & 1u) != 0);
+            s.phase[i][j] = ph(rng);
+            s.inc[i][j] = ph(rng) >> 3;
+            s.phase_offset[i][j] = ph(rng);
+            s.eg_level[i][j] = 1.8f * u(rng);
+            s.level_ramp[i][j] = 0.01f * u(rng);
+            s.nyquist_gain[i][j] = u(rng) < 0.2f ? u(rng) : 1.0f;
+            s.pan_left[i][j] = pans ? u(rng) : 0.0f;
+            s.pan_right[i][j] = pans ? u(rng) : 0.0f;
+        }
+    s.set_feedback(7.0f);
+    const int c = algorithm_record(s.algorithm).fb_from - 1;
+    for (int j = 0; j < kLanes; ++j) s.eg_level[c][j] = 1.7f + 0.1f * u(rng);
+}
+
+// Sum of the magnitudes of the pan products a tick adds: the scale of its rounding error.
+float pan_magnitude(const Stack& s) {
+    float m = 0.0f;
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j)
+            m += std::fabs(s.latch[i][j]) * std::max(s.pan_left[i][j], s.pan_right[i][j]);
+    return m;
+}
+
+TEST(KernelSet, ChoiceFollowsCpuAndEnvironment) {
+    struct Case {
+        bool cpu;
+        const char* env;
+        KernelSet want;
+    };
+    const Case cases[] = {
+        {true, nullptr, KernelSet::Avx2Fma},   {true, "baseline", KernelSet::Baseline},
+        {true, "avx2", KernelSet::Avx2Fma},    {true, "", KernelSet::Avx2Fma},
+        {false, nullptr, KernelSet::Baseline}, {false, "baseline", KernelSet::Baseline},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(choose_kernel_set(c.cpu, c.env), c.want) << c.cpu << " " << (c.env ? c.env : "-");
+    EXPECT_EQ(kernel_set_name(KernelSet::Baseline), "baseline");
+    EXPECT_EQ(kernel_set_name(KernelSet::Avx2Fma), "avx2-fma");
+    const char* env = std::getenv(kKernelSetEnv);
+    EXPECT_EQ(process_kernel_set(), choose_kernel_set(cpu_runs_avx2_fma(), env));
+}
+
+TEST(KernelSet, StackPicksTheWideKernelAboveFourLanes) {
+    auto s = std::make_unique<Stack>();
+    s->density = 8;
+    s->set_algorithm(5);
+    EXPECT_EQ(s->tick_fn, kStackTick8[4]);
+    s->set_kernel_set(KernelSet::Avx2Fma);
+    EXPECT_EQ(s->tick_fn, kStackTick8Wide[4]);
+    EXPECT_EQ(s->carrier_pan_tick_fn(), kStackTick8WideCarriers[4]);
+    s->density = 4;
+    s->set_algorithm(5);
+    EXPECT_EQ(s->tick_fn, kStackTick4[4]) << "four lanes and fewer keep the 4-wide kernels";
+}
+
+// The 8-wide kernels, the 4-wide ones and the scalar twin on odd lengths, for every algorithm,
+// densities 5 and 8 and oversampling factors 1, 2 and 4: phases, operator outputs and history
+// stay bit-identical; the stereo output differs only by the rounding of the pan sum.
+TEST(StackWide, MatchesFourWideAndScalarTwin) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    std::mt19937 rng(11);
+    float worst = 0.0f;  // largest |wide - scalar| relative to the pan magnitude
+    for (int alg = 1; alg <= kAlgorithms; ++alg) {
+        for (int density : {5, 8}) {
+            for (int factor : {1, 2, 4}) {
+                for (bool carriers_only : {false, true}) {
+                    SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " +
+                                 std::to_string(density) + " factor " + std::to_string(factor) +
+                                 (carriers_only ? " carriers" : ""));
+                    auto a = std::make_unique<Stack>();
+                    a->state = kVoiceHeld;
+                    a->density = static_cast<std::uint8_t>(density);
+                    a->set_algorithm(alg);
+                    randomise_voice(*a, rng, carriers_only);
+                    if (factor > 1) a->rescale_rate(1, factor);
+                    auto four = std::make_unique<Stack>(*a);
+                    auto scalar = std::make_unique<Stack>(*a);
+                    a->set_kernel_set(KernelSet::Avx2Fma);
+                    const StackTickFn wide_fn =
+                        carriers_only ? a->carrier_pan_tick_fn() : a->tick_fn;
+                    const StackTickFn four_fn =
+                        carriers_only ? four->carrier_pan_tick_fn() : four->tick_fn;
+                    ASSERT_EQ(wide_fn,
+                              (carriers_only ? kStackTick8WideCarriers : kStackTick8Wide)[alg - 1]);
+                    for (int n : {37, 101}) {
+                        for (int t = 0; t < n; ++t) {
+                            const float scale = 1.0f + pan_magnitude(*scalar);
+                            const StereoSample x = wide_fn(*a);
+                            const StereoSample y = four_fn(*four);
+                            const StereoSample z = scalar->tick_stereo_scalar();
+                            ASSERT_EQ(y.left, z.left) << "tick " << t;
+                            ASSERT_EQ(y.right, z.right) << "tick " << t;
+                            const float err =
+                                std::max(std::fabs(x.left - z.left), std::fabs(x.right - z.right));
+                            worst = std::max(worst, err / scale);
+                            ASSERT_LE(err, 4e-7f * scale) << "tick " << t;
+                        }
+                        ASSERT_EQ(std::memcmp(a->history, scalar->history, sizeof a->history), 0);
+                        ASSERT_EQ(std::memcmp(a->phase, scalar->phase, sizeof a->phase), 0);
+                        ASSERT_EQ(std::memcmp(a->latch, scalar->latch, sizeof a->latch), 0);
+                        ASSERT_EQ(std::memcmp(a->fb_blend, scalar->fb_blend, sizeof a->fb_blend),
+                                  0);
+                        ASSERT_EQ(a->fb_interp, scalar->fb_interp);
+                        ASSERT_EQ(a->write_index, scalar->write_index);
+                        ASSERT_EQ(a->sub_tick, scalar->sub_tick);
+                    }
+                }
+            }
+        }
+    }
+    std::printf("largest wide-scalar difference: %.3g of the pan magnitude\n", worst);
+}
+
+}  // namespace
+}  // namespace ostrel::engine
