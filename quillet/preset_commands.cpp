@@ -14,7 +14,7 @@ namespace quillet {
 
 namespace {
 
-const std::string kInitName = "Init";
+constexpr std::string_view kInitName = "Init";
 
 std::string typographic(std::string_view name) {
     return "\u201c" + std::string(name) + "\u201d";
@@ -56,7 +56,7 @@ std::optional<std::string> entry_text(PresetSession& session, const PresetEntry&
 
 void init_preset(EditorState& state) {
     Preset init;
-    init.name = kInitName;
+    init.name = std::string(kInitName);
     state.load_preset(init);
     state.presets().name.reset();
     state.presets().place.reset();
@@ -105,7 +105,7 @@ Preset capture_preset(const EditorState& state, std::string_view name) {
 
 std::string current_preset_text(const EditorState& state) {
     const auto& name = state.presets().name;
-    return to_text(capture_preset(state, name ? *name : kInitName), state.table());
+    return to_text(capture_preset(state, name ? *name : std::string(kInitName)), state.table());
 }
 
 std::expected<void, std::string> write_user_preset(EditorState& state, std::string_view name,

@@ -118,16 +118,20 @@ SlotParams slot_params(int slot) {
     return p;
 }
 
-const std::array<uint32_t, 48> WATCHED = [] {
-    std::array<uint32_t, 48> w{};
-    for (int s = 0; s < kMatrixSlots; ++s) {
-        const SlotParams p = slot_params(s);
-        w[3 * s] = p.on;
-        w[3 * s + 1] = p.source;
-        w[3 * s + 2] = p.dest;
-    }
-    return w;
-}();
+// Made on first use, not when the library loads.
+const std::array<uint32_t, 48>& watched_slot_params() {
+    static const std::array<uint32_t, 48> watched = [] {
+        std::array<uint32_t, 48> w{};
+        for (int s = 0; s < kMatrixSlots; ++s) {
+            const SlotParams p = slot_params(s);
+            w[3 * s] = p.on;
+            w[3 * s + 1] = p.source;
+            w[3 * s + 2] = p.dest;
+        }
+        return w;
+    }();
+    return watched;
+}
 
 const std::array<MatrixColumn, 10> MATRIX_COLUMNS{{{"On", 26},
                                                    {"#", 22},
@@ -203,7 +207,7 @@ std::string matrix_summary(const quillet::Model& m) {
 std::unique_ptr<quillet::Binding> make_matrix_button_binding() {
     auto button = std::make_unique<quillet::PanelButton>(
         [](const quillet::Model& m) { return active_slots(m) > 0; },
-        std::vector<uint32_t>(WATCHED.begin(), WATCHED.end()));
+        std::vector<uint32_t>(watched_slot_params().begin(), watched_slot_params().end()));
     return std::make_unique<quillet::Described>(
         std::move(button), quillet::Described::TextFn([](const quillet::Model& m) {
             return std::optional<std::string>(matrix_summary(m));

@@ -37,7 +37,7 @@ struct SlotParams {
 SlotParams slot_params(int slot);
 
 // On, Source and Dest of the 16 slots: what the matrix button depends on.
-extern const std::array<uint32_t, 48> WATCHED;
+const std::array<uint32_t, 48>& watched_slot_params();
 
 // On at least 0.5, Source above 0 and Dest above 0.
 bool slot_active(const quillet::Model& model, int slot);

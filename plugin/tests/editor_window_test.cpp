@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ostrel/src/editor_artwork.h"
 #include "plugin/tests/plugin_fixture.h"
+#include "quillet-core/embedded_raster.h"
 #include "tests/support/x_display.h"
 
 namespace ostrel::testing {
@@ -21,7 +23,12 @@ namespace {
 
 using namespace quillet::clap;
 
-constexpr uint32_t kPanel = 0x202024;  // the plain faceplate until the panel's artwork exists
+// The faceplate picture's pixel at a point of the frame at a pixel scale, as X shows it
+// (0x00RRGGBB). The points the tests probe lie on bare faceplate, away from every control.
+uint32_t plate(float scale, int x, int y) {
+    static quillet::EmbeddedRaster raster(ostrel::FACEPLATE);
+    return raster.faceplate(scale).word(x, y) & 0xFFFFFFu;
+}
 
 class EditorWindow : public PluginFile {
   protected:
@@ -78,9 +85,10 @@ TEST_F(EditorWindow, OpensAtEachZoomWithItsSizeAndPicture) {
         const uint32_t win = child();
         ASSERT_NE(win, 0u);
         EXPECT_EQ(x->size(win), std::make_pair(c.w, c.h));
-        EXPECT_EQ(x->pixel(win, static_cast<int16_t>(c.w / 2), static_cast<int16_t>(c.h / 2)),
-                  kPanel);
-        EXPECT_EQ(x->pixel(win, static_cast<int16_t>(c.w - 1), 0), kPanel);
+        const float scale = static_cast<float>(c.w) / 1120.0f;
+        const auto right = static_cast<int16_t>(c.w - 1), bottom = static_cast<int16_t>(c.h - 1);
+        EXPECT_EQ(x->pixel(win, right, bottom), plate(scale, right, bottom));
+        EXPECT_EQ(x->pixel(win, right, 0), plate(scale, right, 0));
         gui->destroy(p());
         EXPECT_TRUE(x->children(parent).empty());
     }
@@ -102,7 +110,7 @@ TEST_F(EditorWindow, RegistersTimerAndFdAndResizesThroughAdjustAndSetSize) {
     ASSERT_TRUE(gui->set_size(p(), w, h));
     run(100);
     EXPECT_EQ(x->size(child()), std::make_pair(1400u, 683u));
-    EXPECT_EQ(x->pixel(child(), 1390, 670), kPanel);
+    EXPECT_EQ(x->pixel(child(), 1390, 670), plate(1.25f, 1390, 670));
     gui->destroy(p());
 }
 
@@ -138,8 +146,8 @@ TEST_F(EditorWindow, PresentsThroughPutImageWithoutSharedMemory) {
     const bool opened = open(1680, 819);
     unsetenv("QUILLET_X11_NO_SHM");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(x->pixel(child(), 1679, 818), kPanel);
-    EXPECT_EQ(x->pixel(child(), 800, 400), kPanel);
+    EXPECT_EQ(x->pixel(child(), 1679, 818), plate(1.5f, 1679, 818));
+    EXPECT_EQ(x->pixel(child(), 1679, 0), plate(1.5f, 1679, 0));
     gui->destroy(p());
 }
 
@@ -235,7 +243,7 @@ TEST_F(EditorWindow, ARestoredZoomResizesAnOpenEditorOnlyWhenTheHostAgrees) {
     ASSERT_TRUE(load_state(*instance, *at_1_5));
     run(100);
     EXPECT_EQ(x->size(child()), std::make_pair(1680u, 819u));
-    EXPECT_EQ(x->pixel(child(), 1670, 810), kPanel);
+    EXPECT_EQ(x->pixel(child(), 1670, 810), plate(1.5f, 1670, 810));
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui->get_size(p(), &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(1680u, 819u));
@@ -397,7 +405,7 @@ TEST_F(EditorWindow, DropsOfFilesAndTextAreTakenAndOtherTypesRefused) {
         EXPECT_EQ(finished, k.finished);
     }
     // The editor is still there and drawing.
-    EXPECT_EQ(x->pixel(child(), 560, 273), kPanel);
+    EXPECT_EQ(x->pixel(child(), 1119, 0), plate(1.0f, 1119, 0));
     gui->destroy(p());
 }
 

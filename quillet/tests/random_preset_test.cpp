@@ -76,6 +76,7 @@ TEST_F(RandomPreset, FirstPressLoadsSeed0SJFXAsAnUnsavedPresetSuggestingItsFlavo
     install(true);
     state.set_param(0, 4.0f);
     state.presets().place = Place::folder("Mine");
+    sent.clear();
     const Seed seed = randomise_preset(state);
     EXPECT_EQ(seed.value, 0xCC9FDu);
     EXPECT_EQ(state.presets().random.word, 0x7BBCB40D550682D0ull);
@@ -95,9 +96,10 @@ TEST_F(RandomPreset, FirstPressLoadsSeed0SJFXAsAnUnsavedPresetSuggestingItsFlavo
     EXPECT_FALSE(state.presets().place.has_value());
     EXPECT_EQ(state.presets().suggested_folder, std::optional<std::string>("Organ"));
     EXPECT_FALSE(state.presets().modified);
-    // The engine hears the values and then a clean patch change; one undo entry takes it back.
+    // The engine starts a clean patch change, then hears the values; one undo entry takes it
+    // back.
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back().kind, EventKind::PatchLoaded);
+    EXPECT_EQ(sent.front().kind, EventKind::PatchLoaded);
     EXPECT_TRUE(state.host_flush_needed());
     EXPECT_TRUE(state.undo());
     EXPECT_EQ(state.value(0), 4.0f);

@@ -43,7 +43,7 @@ TEST_F(MatrixTest, SlotParametersFollowTheTable) {
     EXPECT_EQ(slot_params(8).depth, 305u);
     EXPECT_EQ(ed.model().param_spec(slot_params(11).depth).name, "Mtx 12 Depth");
     EXPECT_EQ(ed.model().param_spec(slot_params(11).dest).name, "Mtx 12 Dest");
-    EXPECT_EQ(WATCHED[47], slot_params(15).dest);
+    EXPECT_EQ(watched_slot_params()[47], slot_params(15).dest);
 }
 
 TEST_F(MatrixTest, NotesForCoherentAndIncoherentRoutes) {
