@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CLAP_DIR ?= $(HOME)/.clap
 
-.PHONY: all deps configure build test demo bench audition random-survey screenshots clean
+.PHONY: all deps configure build test demo bench audition random-survey screenshots host-screenshots clean
 
 all: build
 
@@ -36,6 +36,13 @@ bench: build
 random-survey: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-random-survey
 	@$(BUILD)/tools/ostrel-random-survey 10000
+
+# The plug-in opened as a host opens it, on its own Xvfb: panel, tooltip, matrix panel,
+# algorithm picker and preset browser at zooms 0.75, 1 and 2, into out/host-screenshots/.
+host-screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-host-screenshots
+	@mkdir -p out/host-screenshots
+	@$(BUILD)/tools/ostrel-host-screenshots $(BUILD)/plugin/ostrel.clap out/host-screenshots
 
 # The editor at every zoom and page, drawn offline into out/screenshots/.
 screenshots: configure

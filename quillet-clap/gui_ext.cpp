@@ -207,7 +207,7 @@ bool c_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
         host_log(c->host(), CLAP_LOG_ERROR, "could not open the editor window");
         return false;
     }
-    (*opened)->set_badge(badge_text(c->definition().info().version));
+    if (QUILLET_SHOW_BADGE) (*opened)->set_badge(badge_text(c->definition().info().version));
     // The previous window closes, with its fd registration.
     unregister_fd(m);
     m.window = std::move(*opened);
