@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "quillet-core/geom.h"
+#include "quillet-model/control_id.h"
+#include "quillet-model/control_info.h"
 
 namespace quillet {
 
-using ControlId = uint16_t;
 
 // One embedded PNG made for a pixel scale.
 struct SkinEntry {
@@ -45,22 +46,8 @@ struct PageRef {
     bool operator==(const PageRef&) const = default;
 };
 
-// Control kinds: which widget draws a control and its default cursor.
-enum class Kind : uint16_t {
-    Knob = 0,
-    Fader = 1,
-    Selector = 2,
-    Toggle = 3,
-    Button = 4,
-    Dropdown = 5,
-    Preset = 6,
-    Action = 7,
-    Scope = 8,
-    Meter = 9,
-    Canvas = 10,
-    Radio = 11,
-    Tab = 12,
-};
+// Control kinds: which widget draws a control and its default cursor (the bindings' numbering).
+using Kind = ControlKind;
 
 struct Control {
     Rect rect;                     // layout units

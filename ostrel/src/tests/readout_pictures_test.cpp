@@ -10,27 +10,13 @@
 
 #include "ostrel/engine/param_index.h"
 #include "ostrel/src/algo_picker.h"
+#include "ostrel/src/synth_editor.h"
 #include "ostrel/src/tests/readout_fixture.h"
 #include "quillet-core/embedded_raster.h"
 #include "quillet/editor_view.h"
 
 namespace ostrel {
 namespace {
-
-quillet::Theme synth_theme() {
-    quillet::Theme t;
-    t.slots = {{{168, 180, 140, 255},
-                {32, 40, 30, 120},
-                {32, 40, 30, 255},
-                {32, 40, 30, 110},
-                {32, 40, 30, 200},
-                {32, 40, 30, 24},
-                {217, 71, 43, 150},
-                {156, 34, 18, 255},
-                {32, 40, 30, 20},
-                {32, 40, 30, 90}}};
-    return t;
-}
 
 void save(quillet::Pixmap& frame, const std::string& name) {
     const char* dir = std::getenv("OSTREL_READOUT_PICTURES");
