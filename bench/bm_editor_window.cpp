@@ -3,16 +3,24 @@
 // server (MIT-SHM, waited for), and an open editor with nothing changing driven by a host main
 // loop (16 ms timer and the X connection's fd) for 10 s: frames presented and CPU used.
 // The layout is 40 vector knobs on a plain 1120 by 546 faceplate.
+// BM_SynthEditorIdle10s does the same idle measurement with the built ostrel.clap loaded as a
+// host loads it, its own editor open at zoom 2.0; with processing:1 a host audio thread plays
+// silence in 256-frame blocks at 48 kHz meanwhile, as a DAW does with a project open, so the
+// meters and scope see telemetry arrive on every tick.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/gui_ext.h"
 #include "quillet-model/param_knob.h"
 #include "tests/support/clap_test_host.h"
+#include "tests/support/event_lists.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -153,11 +161,95 @@ void BM_EditorWindowIdle10s(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t draws = ed.window().shell().draws();
         const double cpu = cpu_seconds();
+        const double in_plugin = ed.host.plugin_cpu_seconds();
         ed.host.run_main_loop(ed.plugin, 10000.0);
         state.counters["presents"] = static_cast<double>(ed.window().shell().draws() - draws);
+        // The whole process (host loop and wake-ups included) and the editor's own callbacks.
         state.counters["cpu_percent"] = (cpu_seconds() - cpu) / 10.0 * 100.0;
+        state.counters["editor_cpu_percent"] =
+            (ed.host.plugin_cpu_seconds() - in_plugin) / 10.0 * 100.0;
     }
 }
 BENCHMARK(BM_EditorWindowIdle10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SynthEditorIdle10s(benchmark::State& state) {
+    clap_test::XDisplay* x = clap_test::XDisplay::get();
+    if (x == nullptr) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    auto lib = clap_test::ClapLibrary::open(OSTREL_CLAP_PATH);
+    if (!lib || !lib->init()) {
+        state.SkipWithError("cannot load ostrel.clap");
+        return;
+    }
+    clap_test::TestHost host;
+    auto inst = clap_test::PluginInstance::create(*lib, host, "labs.tolvane.ostrel");
+    if (!inst || !inst->init() || !inst->activate(48000.0, 1, 256)) {
+        state.SkipWithError("cannot start an instance");
+        return;
+    }
+    const clap_plugin_t* p = inst->plugin();
+    const auto* gui = inst->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    const uint32_t parent = x->make_parent(2300, 1150);
+    clap_window_t w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent;
+    if (gui == nullptr || !gui->create(p, CLAP_WINDOW_API_X11, false) ||
+        !gui->set_size(p, 2240, 1092) || !gui->set_parent(p, &w) || !gui->show(p)) {
+        state.SkipWithError("the editor did not open");
+        x->destroy_window(parent);
+        return;
+    }
+    host.run_main_loop(p, 200);
+
+    // The host's audio thread: silence in real-time-paced blocks while the main loop runs.
+    std::atomic<bool> stop{false};
+    std::thread audio;
+    if (state.range(0) != 0) {
+        audio = std::thread([&] {
+            constexpr uint32_t kFrames = 256;
+            std::vector<float> left(kFrames), right(kFrames);
+            float* ptrs[2] = {left.data(), right.data()};
+            clap_audio_buffer_t out{};
+            out.data32 = ptrs;
+            out.channel_count = 2;
+            clap_test::InputEvents in;
+            clap_test::OutputEvents sink;
+            clap_process_t proc{};
+            proc.frames_count = kFrames;
+            proc.audio_outputs = &out;
+            proc.audio_outputs_count = 1;
+            proc.in_events = in.list();
+            proc.out_events = sink.list();
+            inst->start_processing();
+            const auto period = std::chrono::microseconds(5333);
+            auto next = std::chrono::steady_clock::now();
+            while (!stop.load(std::memory_order_relaxed)) {
+                p->process(p, &proc);
+                proc.steady_time += kFrames;
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+            inst->stop_processing();
+        });
+    }
+    for (auto _ : state) {
+        const double in_plugin = host.plugin_cpu_seconds();
+        host.run_main_loop(p, 10000.0);
+        state.counters["editor_cpu_percent"] =
+            (host.plugin_cpu_seconds() - in_plugin) / 10.0 * 100.0;
+    }
+    stop.store(true);
+    if (audio.joinable()) audio.join();
+    gui->destroy(p);
+    x->destroy_window(parent);
+}
+BENCHMARK(BM_SynthEditorIdle10s)
+    ->ArgName("processing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

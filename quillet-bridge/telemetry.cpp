@@ -77,12 +77,20 @@ std::array<float, kEngineValues> TelemetryReader::engine_values() const noexcept
 
 bool TelemetryReader::scope(std::span<float, kScopeLength> out) noexcept {
     const uint32_t count = word(w::kScopeCount).load(std::memory_order_acquire);
-    for (std::size_t i = 0; i < kScopeLength; ++i)
-        out[i] = from_bits(
-            word(w::kScope + (count + i) % kScopeLength).load(std::memory_order_relaxed));
+    // Two straight runs, from the oldest sample to the ring's end, then from its start.
+    const std::size_t oldest = count % kScopeLength;
+    std::size_t i = 0;
+    for (std::size_t r = oldest; r < kScopeLength; ++r, ++i)
+        out[i] = from_bits(word(w::kScope + r).load(std::memory_order_relaxed));
+    for (std::size_t r = 0; r < oldest; ++r, ++i)
+        out[i] = from_bits(word(w::kScope + r).load(std::memory_order_relaxed));
     const bool changed = count != last_scope_count_;
     last_scope_count_ = count;
     return changed;
+}
+
+bool TelemetryReader::scope_changed() const noexcept {
+    return word(w::kScopeCount).load(std::memory_order_relaxed) != last_scope_count_;
 }
 
 std::optional<std::vector<float>> TelemetryReader::poll_frame() {

@@ -74,6 +74,9 @@ public:
     // Copies the scope ring, oldest sample first. True when samples were written since the
     // previous call.
     bool scope(std::span<float, kScopeLength> out) noexcept;
+    // True when samples were written since the previous `scope` call: a one-word peek that lets
+    // an idle editor skip copying the 4096-sample ring on every tick.
+    bool scope_changed() const noexcept;
     // The latest published frame, if a new one appeared since the last call.
     std::optional<std::vector<float>> poll_frame();
 

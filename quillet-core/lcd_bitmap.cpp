@@ -53,8 +53,13 @@ void LcdBitmap::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool on) {
 
     // Minor offset of step i: q + carry of r, with num = 2 M i + L = q (2 L) + r.
     const int64_t den = 2 * len, inc = 2 * minor_len;
-    const __int128 num = static_cast<__int128>(inc) * lo + len;
-    int64_t q = static_cast<int64_t>(num / den), r = static_cast<int64_t>(num % den);
+    int64_t q = 0, r = len;  // a line that starts inside the bitmap: num = L
+    if (lo > 0) {
+        // Clipped at the start: the product can pass 64 bits for far-away end points.
+        const __int128 num = static_cast<__int128>(inc) * lo + len;
+        q = static_cast<int64_t>(num / den);
+        r = static_cast<int64_t>(num % den);
+    }
     for (int64_t i = lo; i <= hi; ++i) {
         const int64_t major = major0 + smaj * i, minor = minor0 + smin * q;
         if (x_major) {

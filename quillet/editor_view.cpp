@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "quillet-core/check.h"
 #include "quillet-core/skin_cache.h"
@@ -306,7 +307,13 @@ void EditorView::tick(EditorState& state, double now) {
 void EditorView::read_telemetry(EditorState& state, double now) {
     Live& live = state.live();
     bridge::TelemetryReader& reader = state.engine_link().telemetry();
-    if (reader.scope(live.scope_history)) {
+    // After the first capture, samples that repeat the history bit for bit (silence while
+    // the host plays) change nothing a scope shows: they are not a capture, so nothing
+    // retraces or repaints.
+    if (reader.scope_changed() && reader.scope(scope_read_) &&
+        (live.scope_captures == 0 ||
+         std::memcmp(scope_read_.data(), live.scope_history.data(), sizeof scope_read_) != 0)) {
+        live.scope_history = scope_read_;
         ++live.scope_captures;
         const std::size_t s =
             trigger(live.scope_history, kScopeWindow, live.scope_config.threshold);

@@ -4,6 +4,7 @@
 // that repaints exactly what changed. The window calls it on the host's main thread; it is
 // made when the window opens and dropped when it closes, while the editor state lives on.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,7 @@ class EditorView {
     Theme theme_;
     bool synced_ = false;
     std::vector<PhysRect> no_rects_;
+    std::array<float, bridge::kScopeLength> scope_read_{};  // the scope ring as last read
 };
 
 }  // namespace quillet

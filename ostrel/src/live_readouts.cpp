@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ostrel/engine/param_desc.h"
 #include "ostrel/engine/param_index.h"
@@ -129,7 +130,14 @@ std::pair<std::string, std::string> op_readout(std::span<const float> values, in
 }
 
 bool Readout::update(quillet::EditorState& state) {
-    auto texts = op_readout(state.model().values(), op_);
+    // The texts depend on the parameter values alone: formatting them again on every tick
+    // of an idle editor would cost more than the rest of its tick together.
+    const std::span<const float> values = state.model().values();
+    if (texts_ && values.size() == values_.size() &&
+        std::memcmp(values.data(), values_.data(), values.size_bytes()) == 0)
+        return false;
+    values_.assign(values.begin(), values.end());
+    auto texts = op_readout(values, op_);
     if (texts_ && *texts_ == texts) return false;
     bitmap_.clear();
     bitmap_.text(quillet::FONT, 1, 1, texts.first, true);
@@ -151,6 +159,10 @@ bool ScopeLcd::update(quillet::EditorState& state) {
     if (seen_ && *seen_ == live.scope_captures) return false;
     seen_ = live.scope_captures;
     trace(live.scope_history);
+    // New samples that trace the same picture (silence while the host plays, a steady
+    // tone caught at the same phase) need no repaint, so an idle editor presents nothing.
+    if (shown_ == bitmap_.dots()) return false;
+    shown_ = bitmap_.dots();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "quillet-core/lcd_bitmap.h"
 #include "quillet-core/lcd_style.h"
@@ -69,6 +70,7 @@ class Readout final : public quillet::EditorWidget {
     quillet::LcdStyle style_;
     quillet::LcdBitmap bitmap_{kWidth, kHeight};
     std::optional<std::pair<std::string, std::string>> texts_;
+    std::vector<float> values_;  // the parameter values the texts were made from
 };
 
 // The newest part of the output as a trace on an 84 by 32 dot LCD, started at a rising zero
@@ -89,6 +91,7 @@ class ScopeLcd final : public quillet::EditorWidget {
     quillet::LcdStyle style_;
     quillet::LcdBitmap bitmap_{kWidth, kHeight};
     std::optional<uint64_t> seen_;
+    std::vector<uint8_t> shown_;  // the dots of the last picture reported as a change
     std::array<float, kPoints> points_{};
 };
 

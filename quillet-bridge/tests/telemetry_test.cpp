@@ -67,11 +67,14 @@ TEST(Telemetry, ScopeReturnsTheLast4096InOrder) {
     EXPECT_TRUE(t.reader.scope(out));
     for (std::size_t i = 0; i < kScopeLength; ++i) ASSERT_EQ(out[i], static_cast<float>(i));
     EXPECT_FALSE(t.reader.scope(out));
+    EXPECT_FALSE(t.reader.scope_changed());
 
     // 100 more samples: the oldest 100 fall out and the ring wraps.
     std::vector<float> more(100);
     for (std::size_t i = 0; i < more.size(); ++i) more[i] = static_cast<float>(kScopeLength + i);
     write(t.tap, more, more);
+    EXPECT_TRUE(t.reader.scope_changed());
+    EXPECT_TRUE(t.reader.scope_changed()) << "peeking does not consume the change";
     EXPECT_TRUE(t.reader.scope(out));
     for (std::size_t i = 0; i < kScopeLength; ++i) ASSERT_EQ(out[i], static_cast<float>(100 + i));
 }

@@ -235,6 +235,28 @@ TEST_F(EditorViewTest, OutputPeaksMoveTheMeterAndOnlyItRepaints) {
     EXPECT_EQ(state->live().meters[0].display.channels, 2u);
 }
 
+TEST_F(EditorViewTest, SilenceWhileTheHostPlaysRepaintsNothingAfterTheFirstCapture) {
+    bridge::TelemetryTap tap(link->words);
+    std::vector<float> silence(512, 0.0f);
+    const std::span<const float> ch[2] = {silence, silence};
+    tap.write_block(ch, nullptr);
+    view->tick(*state, now);
+    render();
+    EXPECT_EQ(state->live().scope_captures, 1u);
+    for (int i = 1; i <= 3; ++i) {
+        tap.write_block(ch, nullptr);
+        view->tick(*state, now + 16 * i);
+        EXPECT_TRUE(render().empty()) << "tick " << i;
+    }
+    EXPECT_EQ(state->live().scope_captures, 1u);
+    // A sound is a new capture again.
+    std::vector<float> tone(512, 0.25f);
+    const std::span<const float> loud[2] = {tone, tone};
+    tap.write_block(loud, nullptr);
+    view->tick(*state, now + 80);
+    EXPECT_EQ(state->live().scope_captures, 2u);
+}
+
 TEST(EditorViewBuild, ACanvasWithoutAWidgetStopsTheEditor) {
     static const Control canvas[] = {
         {{0, 0, 10, 10}, "graph", nullptr, 10, 0, "", 0, std::nullopt}};

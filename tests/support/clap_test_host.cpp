@@ -1,6 +1,7 @@
 #include "tests/support/clap_test_host.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <chrono>
 
@@ -232,6 +233,14 @@ std::vector<int> TestHost::live_fds() const {
     return fd_ids_;
 }
 
+namespace {
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
 void TestHost::run_main_loop(const clap_plugin_t* plugin, double ms) {
     const auto* timer = static_cast<const clap_plugin_timer_support_t*>(
         plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
@@ -244,23 +253,29 @@ void TestHost::run_main_loop(const clap_plugin_t* plugin, double ms) {
         if (std::chrono::duration<double, std::milli>(now - start).count() >= ms) break;
         if (now >= next_tick) {
             next_tick = now + std::chrono::milliseconds(16);
+            const double cpu = thread_cpu_seconds();
             for (clap_id id : live_timers())
                 if (timer != nullptr) timer->on_timer(plugin, id);
+            plugin_cpu_seconds_ += thread_cpu_seconds() - cpu;
         }
         std::vector<pollfd> polls;
         for (int fd : live_fds()) polls.push_back({fd, POLLIN, 0});
+        // Rounded up, so that the last fraction of a millisecond before a tick sleeps instead
+        // of spinning through zero-timeout polls.
         const int wait = static_cast<int>(std::max<int64_t>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count()));
+            0, std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count()));
         if (polls.empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 16)));
             continue;
         }
         if (::poll(polls.data(), polls.size(), std::min(wait, 16)) > 0) {
+            const double cpu = thread_cpu_seconds();
             for (const pollfd& p : polls)
                 if (p.revents != 0 && fd_ext != nullptr)
                     fd_ext->on_fd(plugin, p.fd,
                                   (p.revents & POLLIN ? CLAP_POSIX_FD_READ : 0u) |
                                       (p.revents & (POLLERR | POLLHUP) ? CLAP_POSIX_FD_ERROR : 0u));
+            plugin_cpu_seconds_ += thread_cpu_seconds() - cpu;
         }
     }
 }

@@ -83,6 +83,9 @@ public:
     // The host's main loop for `ms` milliseconds on this thread: every live timer fires each
     // 16 ms and readable registered fds are handed to the plug-in's on_fd.
     void run_main_loop(const clap_plugin_t* plugin, double ms);
+    // CPU seconds this thread spent inside the plug-in's timer and fd callbacks, summed over
+    // every run_main_loop so far: the editor's own share of an idle loop, without the host's.
+    double plugin_cpu_seconds() const noexcept { return plugin_cpu_seconds_; }
     // Accept or refuse gui.request_resize.
     void set_accept_resize(bool accept) { accept_resize_ = accept; }
 
@@ -104,6 +107,7 @@ private:
     std::vector<int> fd_ids_;
     clap_id next_timer_ = 1;
     bool accept_resize_ = true;
+    double plugin_cpu_seconds_ = 0.0;
 };
 
 // A plug-in instance made through a library's factory.

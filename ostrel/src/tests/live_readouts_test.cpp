@@ -129,6 +129,9 @@ TEST_F(LiveTest, ScopeTraceOfSilenceIsAStraightLineOnRowSixteen) {
     for (int x = 0; x < 84; ++x) {
         for (int y = 0; y < 32; ++y) EXPECT_EQ(scope.bitmap().get(x, y), y == 16) << x << "," << y;
     }
+    // More silence (a host playing nothing) traces the same picture: nothing to repaint.
+    ++ed.state->live().scope_captures;
+    EXPECT_FALSE(scope.update(*ed.state));
     // New samples arrive: a rising sine is traced from its first rising zero crossing.
     std::array<float, 4096> h{};
     for (std::size_t i = 0; i < h.size(); ++i)
