@@ -34,6 +34,8 @@ void enveloped_filter(Flavour f, Sound& s) {
     const double ju = s.j(s.u());
     const double base = mode == kLP ? 250 * std::pow(4.0, ju) : 300 * std::pow(2.3333333, ju);
     s.set(idx::kFilterCutoff, base / std::exp2(4 * k));
+    // The band is drawn in Hz for a carrier on the note: a carrier at half the note, or fixed
+    // at 2.7 kHz, would sit far outside it and leave almost nothing to hear.
     s.keep_carrier_in_band();
     if (!s.uses(kModEnv)) {
         const bool slow = slow_flavour(f);
