@@ -4,7 +4,9 @@
 // failed which check. Exit status 1 when any patch failed a check.
 //
 //   ostrel-random-survey [N] [--rate HZ] [--verbose]
-//   ostrel-random-survey --seed TEXT     one seed: its measures, comment and preset text
+//   ostrel-random-survey --seed TEXT [--set INDEX=VALUE]...
+//                                         one seed: its measures, comment and preset text,
+//                                         with table values overridden (to find a fault's cause)
 
 #include <algorithm>
 #include <array>
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     float rate = 24000;
     bool verbose = false;
     std::optional<quillet::Seed> only;
+    std::vector<std::pair<long, float>> overrides;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             only = quillet::Seed::from_text(argv[++i]);
@@ -61,6 +64,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ostrel-random-survey: not a seed: %s\n", argv[i]);
                 return 2;
             }
+            continue;
+        }
+        if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long index = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '=' || index < 0 ||
+                index >= static_cast<long>(ostrel::kParamCount)) {
+                std::fprintf(stderr, "ostrel-random-survey: not INDEX=VALUE: %s\n", argv[i]);
+                return 2;
+            }
+            overrides.emplace_back(index, std::strtof(end + 1, nullptr));
             continue;
         }
         if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) {
@@ -86,7 +100,10 @@ int main(int argc, char** argv) {
 
     if (only) {
         quillet::Rng rng = only->rng();
-        const quillet::RandomSound sound = random_sound(rng, defaults, defaults);
+        quillet::RandomSound sound = random_sound(rng, defaults, defaults);
+        for (const auto& [index, value] : overrides)
+            sound.values[static_cast<std::size_t>(index)] =
+                ostrel::PARAMS[static_cast<std::size_t>(index)].clamp(value);
         const Flavour f = flavour_of(*only);
         const Audition a = audition(sound.values, playing_for(f), rate, kReleaseWindowS);
         std::printf(

@@ -10,6 +10,7 @@
 #include "ostrel/engine/poly_alloc.h"
 #include "ostrel/engine/voice/stack.h"
 #include "ostrel/src/param_table.h"
+#include "ostrel/src/random/sound.h"
 
 namespace ostrel::randomiser {
 
@@ -83,15 +84,26 @@ double mean_db(const std::vector<double>& frames, double from, double to) {
     return 10 * std::log10(std::max(sum / static_cast<double>(i1 - i0), 1e-20));
 }
 
-// The 10 ms frame levels (dBFS) of the note while held, without delay, reverb and phaser, so
-// that echoes and tails do not hide the shape of the sound itself.
+// The 10 ms frame levels (dBFS) of the note while held, without delay, reverb and phaser, with
+// one unison voice and with the filter's cutoff held still by its LFOs, so that what only
+// comes and goes does not hide the shape of the sound itself: echoes and tails, the beating of
+// detuned unison voices (a bell at 523 Hz with two voices 5 cents apart swells and fades once
+// every 0.66 s), and a filter sweep (an organ's swept band-pass at 0.3 Hz rises and falls by
+// 10 dB over seconds).
 std::vector<double> dry_frames(std::span<const float> values, const Playing& how,
                                float sample_rate) {
     engine::OstrelEngine eng(sample_rate);
     for (std::size_t i = 0; i < values.size() && i < kParamCount; ++i)
         eng.set_param(static_cast<uint32_t>(i), values[i]);
-    for (std::size_t i : {engine::idx::kDelayOn, engine::idx::kReverbOn, engine::idx::kPhaserOn})
+    for (std::size_t i : {engine::idx::kDelayOn, engine::idx::kReverbOn, engine::idx::kPhaserOn,
+                          engine::idx::kStackDensity})
         eng.set_param(static_cast<uint32_t>(i), 0);
+    for (int s = 0; s < static_cast<int>(engine::idx::kMatrixSlots); ++s) {
+        const float source = values[slot_field(s, engine::MatrixField::Source)];
+        if ((source == kLfo1 || source == kLfo2) &&
+            values[slot_field(s, engine::MatrixField::Dest)] == dest::kCutoff)
+            eng.set_param(static_cast<uint32_t>(slot_field(s, engine::MatrixField::On)), 0);
+    }
     eng.reset();
     eng.note(quillet::bridge::NoteEvent::note_on(0, static_cast<uint8_t>(how.key), how.velocity));
     const auto frame = static_cast<std::size_t>(sample_rate / 100);

@@ -17,7 +17,7 @@ struct Playing {
     int key;
     float velocity;
     double hold_s;
-    bool dry_shape;  // measure the shape once more without delay, reverb and phaser
+    bool dry_shape;  // measure the shape once more dry (see `Audition`)
 };
 Playing playing_for(Flavour f);
 
@@ -28,8 +28,9 @@ struct Audition {
     double top_db = -200;       // loudest 10 ms frame while the key is down, dBFS
     double attack_ms = -1;      // from the note-on to the first frame within 3 dB of top_db
     double end_drop_db = 0;     // top_db minus the mean of the last 300 ms of the hold, dB
-    // Without delay, reverb and phaser (when the playing asks for it): the loudest frame and
-    // the mean of 50..350 ms, each against the mean of the last 300 ms of the hold, dB.
+    // Without delay, reverb, phaser, unison and LFO sweeps of the cutoff (when the playing asks
+    // for it): the loudest frame and the mean of 50..350 ms, each against the mean of the last
+    // 300 ms of the hold, dB.
     double dry_decay_db = 0;
     double dry_sag_db = 0;
     double low_share = 0;  // share of the hold window's energy below 300 Hz

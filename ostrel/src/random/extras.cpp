@@ -34,6 +34,9 @@ void enveloped_filter(Flavour f, Sound& s) {
     const double ju = s.j(s.u());
     const double base = mode == kLP ? 250 * std::pow(4.0, ju) : 300 * std::pow(2.3333333, ju);
     s.set(idx::kFilterCutoff, base / std::exp2(4 * k));
+    // The band is drawn in Hz for a carrier on the note: a carrier at half the note, or fixed
+    // at 2.7 kHz, would sit far outside it and leave almost nothing to hear.
+    s.keep_carrier_in_band();
     if (!s.uses(kModEnv)) {
         const bool slow = slow_flavour(f);
         s.set(idx::kModEnvA, slow ? 200 + 1300 * s.u() : 15 * s.u());
@@ -54,6 +57,7 @@ void swept_filter(Flavour f, Sound& s) {
     const double ju = s.j(s.u());
     s.set(idx::kFilterCutoff,
           (mode == kLP ? 500 * std::pow(5.0, ju) : 500 * std::pow(2.8, ju)) / std::exp2(4 * k));
+    s.keep_carrier_in_band();
     if (!s.uses(kLfo1)) {
         static constexpr Weighted<int> shapes[] = {{kSine, 3}, {kTri, 2}, {kSampleHold, 1}};
         s.set(idx::kLfo1Shape, s.rng().pick(shapes));

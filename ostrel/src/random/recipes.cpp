@@ -419,36 +419,14 @@ void texture(Sound& s) {
         const double jb = s.j(d.b);
         s.set(idx::kFilterCutoff,
               mode == kLP ? 600 * std::pow(8.333333, jb) : 400 * std::pow(3.75, jb));
+        // An untracked band-pass two or three octaves above the fundamental of a low note
+        // leaves little to hear: it is kept around the loudest carrier and follows the keys.
+        s.keep_carrier_in_band();
         s.set(idx::kFilterResonance, 0.1 + 0.25 * s.u());
         s.route(kLfo1, dest::kCutoff, 0.2 + 0.2 * s.u());
     }
     s.playable(0.5, 0.3);
     s.space(0.4 + 0.6 * d.a, 3, 3, 1.5);
-}
-
-// The frequency (Hz) the loudest carrier plays at middle C: its fixed frequency, or its ratio
-// (numerator + fine / 100) / denominator of 261.63 Hz.
-double loudest_carrier_hz(const Sound& s) {
-    const OpList car = s.carriers();
-    int loudest = car.empty() ? 1 : car[0];
-    for (int i = 0; i < car.count; ++i)
-        if (s.op(car[i], OpField::Level) >= s.op(loudest, OpField::Level)) loudest = car[i];
-    if (s.op(loudest, OpField::RatioMode) >= 0.5f) return s.op(loudest, OpField::FixedHz);
-    const double n = s.op(loudest, OpField::Num) + 1 + (s.op(loudest, OpField::Fine) - 100) / 100.0;
-    return 261.63 * n / (s.op(loudest, OpField::Denom) + 1);
-}
-
-// The FX filter is drawn without regard to where the carriers sound: a low-pass far below a
-// carrier at 16 or 24 times the note, or a high-pass far above a carrier at a quarter of it,
-// leaves nothing to hear. The loudest carrier is kept in the pass band (at middle C): a
-// low-pass at least 1.5 times above it, a high-pass at least 1.5 times below, a band-pass
-// within an octave of it.
-void keep_carrier_in_band(Sound& s, int mode) {
-    const double f = loudest_carrier_hz(s);
-    const double cutoff = s.get(idx::kFilterCutoff);
-    if (mode == kLP) s.set(idx::kFilterCutoff, std::max(cutoff, 1.5 * f));
-    if (mode == kHP) s.set(idx::kFilterCutoff, std::min(cutoff, f / 1.5));
-    if (mode == kBP) s.set(idx::kFilterCutoff, std::clamp(cutoff, f / 2, 2 * f));
 }
 
 void fx(Sound& s) {
@@ -518,7 +496,10 @@ void fx(Sound& s) {
         const double ju = s.j(s.u());
         s.set(idx::kFilterCutoff, mode == kLP || mode == kNotch ? 300 * std::pow(26.666666, ju)
                                                                 : 300 * std::pow(5.0, ju));
-        keep_carrier_in_band(s, mode);
+        // Drawn without regard to where the carriers sound: a low-pass far below a carrier
+        // at 16 or 24 times the note, or a high-pass far above one at a quarter of it, would
+        // leave nothing to hear.
+        s.keep_carrier_in_band();
         s.set(idx::kFilterResonance, 0.7 * s.u());
         if (s.u() < 0.5) {
             static constexpr Weighted<int> shapes[] = {{kSampleHold, 2}, {kPulse, 1}, {kSine, 1}};

@@ -93,6 +93,40 @@ bool Sound::uses(int source) const {
     return false;
 }
 
+int Sound::loudest_carrier() const {
+    const OpList car = carriers();
+    int loudest = car.empty() ? 1 : car[0];
+    for (int i = 0; i < car.count; ++i)
+        if (op(car[i], OpField::Level) >= op(loudest, OpField::Level)) loudest = car[i];
+    return loudest;
+}
+
+double Sound::loudest_carrier_hz() const {
+    const int c = loudest_carrier();
+    if (op(c, OpField::RatioMode) >= 0.5f) return op(c, OpField::FixedHz);
+    const double n = op(c, OpField::Num) + 1 + (op(c, OpField::Fine) - 100) / 100.0;
+    return 261.63 * n / (op(c, OpField::Denom) + 1);
+}
+
+void Sound::keep_carrier_in_band() {
+    if (get(idx::kFilterEnable) < 0.5f) return;
+    const int mode = static_cast<int>(std::lround(get(idx::kFilterMode)));
+    const double f = loudest_carrier_hz();
+    // Key tracking is referred to MIDI note 12: middle C is four octaves above it.
+    double k = get(idx::kFilterKeytrack);
+    double at_middle_c = get(idx::kFilterCutoff) * std::exp2(4 * k);
+    if (mode == kLP) at_middle_c = std::max(at_middle_c, 1.5 * f);
+    if (mode == kHP) at_middle_c = std::min(at_middle_c, f / 1.5);
+    if (mode == kBP) {
+        at_middle_c = std::clamp(at_middle_c, f / 2, 2 * f);
+        if (op(loudest_carrier(), OpField::RatioMode) < 0.5f) {
+            k = 1;
+            set(idx::kFilterKeytrack, k);
+        }
+    }
+    set(idx::kFilterCutoff, at_middle_c / std::exp2(4 * k));
+}
+
 namespace {
 int whole_in(Rng& rng, Range r) {
     return rng.between(static_cast<int>(r.lo), static_cast<int>(r.hi));

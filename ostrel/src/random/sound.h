@@ -160,6 +160,17 @@ class Sound {
     void eg(int op, const EnvShape& shape, double x);
     bool uses(int source) const;
 
+    // The loudest carrier (highest Level, the later one on a tie, as `safe` picks it) and the
+    // frequency it plays at middle C, Hz: its fixed frequency or its ratio of 261.63 Hz.
+    int loudest_carrier() const;
+    double loudest_carrier_hz() const;
+    // Moves the filter's cutoff so that the loudest carrier sounds through it at middle C: a
+    // low-pass at least 1.5 times above it, a high-pass at least 1.5 times below, a band-pass
+    // centred within an octave of it. A band-pass on a ratio carrier also follows the keyboard
+    // fully, so the carrier stays in its band on every key. Notch and a disabled filter are
+    // left alone.
+    void keep_carrier_in_band();
+
     void voice(const VoiceSpec& spec, double b, double x);
     void stack(int voices, double detune, double spread);
     void solo(double p_legato, double p_glide);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,30 @@ TEST(RandomRender, ThousandPressesAllPlayAsTheirFlavour) {
     }
     EXPECT_EQ(failed, 0);
     for (int n : per_flavour) EXPECT_GT(n, 40);  // every flavour was played
+}
+
+// Seeds from further along the sequence whose patches once failed, each for a different
+// cause: band-pass filters far above the fundamental (Pad, Texture), a low-pass under a high
+// fixed carrier (FX), a resonant low-pass closing onto a sideband (Bell), a band-pass sweep,
+// beating unison voices and a slow sweep taken for the shape of the sound (Bell, Organ).
+TEST(RandomRender, SeedsThatOnceFailedPlayAsTheirFlavour) {
+    std::vector<float> defaults(kParamCount);
+    for (std::size_t i = 0; i < kParamCount; ++i) defaults[i] = PARAMS[i].default_value;
+    for (const char* text :
+         {"H1SY4", "B4NFH", "G0CHX", "YTT5J", "NQW33", "2Z6XY", "WZW8Y", "6DXQS", "9P9QT"}) {
+        const std::optional<quillet::Seed> seed = quillet::Seed::from_text(text);
+        ASSERT_TRUE(seed.has_value()) << text;
+        quillet::Rng rng = seed->rng();
+        const quillet::RandomSound sound = random_sound(rng, defaults, defaults);
+        const Flavour f = flavour_of(*seed);
+        const Audition a = audition(sound.values, playing_for(f), kRate, kReleaseWindowS);
+        std::string what;
+        for (Check c : failed_checks(f, a))
+            what += std::string(" ") + kCheckNames[static_cast<int>(c)];
+        EXPECT_EQ(what, "") << text << " (" << sound.comment << "): top " << a.top_db
+                            << " dBFS, dry decay " << a.dry_decay_db << " dB, dry sag "
+                            << a.dry_sag_db << " dB";
+    }
 }
 
 }  // namespace

@@ -237,6 +237,80 @@ TEST(SoundOps, VibratoDepthGivesTheSemitonesThroughTheCubeLaw) {
     EXPECT_FLOAT_EQ(s.values[idx::kLfo2Rate], 5.0f);
 }
 
+// A filter drawn without regard to the carriers is moved so the loudest carrier (the later one
+// on a tie, modulators aside) sounds through it at middle C, four octaves above the key
+// tracking's reference note.
+TEST(SoundOps, TheLoudestCarrierIsKeptInTheFilterBand) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool enabled;
+        float cutoff, keytrack;
+        RatioCode ratio;  // of the loudest carrier (operator 5)
+        float fixed_hz;   // > 0: that carrier is fixed
+        float want_cutoff, want_keytrack;
+    };
+    const Case cases[] = {
+        {"low-pass below the carrier rises", kLP, true, 100, 0, {1, 1, 0}, 0, 392.445f, 0},
+        {"low-pass above it stays", kLP, true, 1000, 0.5f, {1, 1, 0}, 0, 1000, 0.5f},
+        {"tracked low-pass rises at middle C", kLP, true, 20, 0.5f, {2, 1, 0}, 0, 196.22f, 0.5f},
+        {"high-pass above the carrier falls", kHP, true, 5000, 0, {4, 1, 0}, 0, 697.68f, 0},
+        {"band-pass far above a sub-octave carrier comes down and tracks the keys",
+         kBP,
+         true,
+         478.8f,
+         0.267f,
+         {1, 2, 0},
+         0,
+         261.63f / 16,
+         1},
+        {"band-pass below the carrier goes up", kBP, true, 40, 0, {3, 1, 0}, 0, 392.445f / 16, 1},
+        {"band-pass within an octave is only made to track",
+         kBP,
+         true,
+         400,
+         0,
+         {1, 1, 0},
+         0,
+         25,
+         1},
+        {"band-pass on a fixed carrier keeps its tracking",
+         kBP,
+         true,
+         100,
+         0.5f,
+         {1, 1, 0},
+         2690,
+         336.25f,
+         0.5f},
+        {"notch is left alone", kNotch, true, 50, 0, {8, 1, 0}, 0, 50, 0},
+        {"a disabled filter is left alone", kLP, false, 50, 0, {8, 1, 0}, 0, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rng rng(9);
+        Sound s(rng, to_values(defaults()));
+        s.set_algorithm(5);  // carriers 1, 3 and 5
+        for (int op = 1; op <= 6; ++op) s.set_op(op, OpField::Level, 70);
+        s.set_op(2, OpField::Level, 99);  // a modulator: never the loudest carrier
+        s.set_op(2, OpField::Num, 31);
+        s.set_op(3, OpField::Level, 90);
+        s.set_op(5, OpField::Level, 90);  // ties with operator 3 and wins as the later one
+        s.ratio(5, c.ratio);
+        if (c.fixed_hz > 0) {
+            s.set_op(5, OpField::RatioMode, 1);
+            s.set_op(5, OpField::FixedHz, c.fixed_hz);
+        }
+        s.set(idx::kFilterEnable, c.enabled ? 1 : 0);
+        s.set(idx::kFilterMode, c.mode);
+        s.set(idx::kFilterCutoff, c.cutoff);
+        s.set(idx::kFilterKeytrack, c.keytrack);
+        s.keep_carrier_in_band();
+        EXPECT_NEAR(s.get(idx::kFilterCutoff), c.want_cutoff, 0.01 * c.want_cutoff);
+        EXPECT_FLOAT_EQ(s.get(idx::kFilterKeytrack), c.want_keytrack);
+    }
+}
+
 // ---- whole patches over many seeds ----
 
 TEST(RandomPatches, EveryPatchIsInRangeSafeAndTrueToItsFlavour) {
