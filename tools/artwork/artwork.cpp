@@ -117,8 +117,13 @@ void section(cairo_t* cr, Box b, std::string_view name) {
     if (!name.empty()) title(cr, name, b.x + 8, b.y + 12);
 }
 
-// A recessed LCD window: a dark bezel with a lit lower edge, then the glass.
-void lcd_bezel(cairo_t* cr, Box b) {
+// A recessed LCD window: a dark bezel with a lit lower edge, then the glass. The glass runs
+// kLcdMargin units past the dot matrix on every side, so that text on a display's first row
+// or column does not touch the bezel.
+constexpr double kLcdMargin = 3.0;
+void lcd_bezel(cairo_t* cr, Box dots) {
+    const Box b{dots.x - kLcdMargin, dots.y - kLcdMargin, dots.w + 2 * kLcdMargin,
+                dots.h + 2 * kLcdMargin};
     rounded(cr, b.x - 4, b.y - 4, b.w + 8, b.h + 8, 4);
     set(cr, rgb(12, 12, 14));
     cairo_fill(cr);
@@ -236,7 +241,8 @@ void draw_controls(cairo_t* cr, int page_group, int page, const PageGroupSpec* w
                 action_body(cr, c);
                 break;
             case 10:
-                if (c.name == "algo" || c.name.ends_with("_lcd") || c.name == "peg")
+                if (c.name == "algo" || c.name.ends_with("_lcd") || c.name.ends_with("_read") ||
+                    c.name == "peg")
                     lcd_bezel(cr, {c.x, c.y, c.w, c.h});
                 else {
                     rounded(cr, c.x - 1, c.y - 1, c.w + 2, c.h + 2, 2);
