@@ -37,8 +37,8 @@ random-survey: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-random-survey
 	@$(BUILD)/tools/ostrel-random-survey 10000
 
-# The plug-in opened as a host opens it, on its own Xvfb: panel, tooltip, matrix panel,
-# algorithm picker and preset browser at zooms 0.75, 1 and 2, into out/host-screenshots/.
+# The plug-in opened as a host opens it, on its own Xvfb: panel, every page, Fixed mode, tooltip,
+# matrix panel, algorithm picker and preset browser at the five zooms, into out/host-screenshots/.
 host-screenshots: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target ostrel-host-screenshots
 	@mkdir -p out/host-screenshots

@@ -1,7 +1,8 @@
 // ostrel-host-screenshots DIR: opens the built ostrel.clap as a host does, embedded in a parent
-// window on its own Xvfb, and writes what the X server shows as PNGs: the panel at zooms 0.75,
-// 1 and 2, a tooltip, the matrix panel, the algorithm picker and the preset browser. For looking
-// at the editor as a musician sees it; `make host-screenshots`.
+// window on its own Xvfb, and writes what the X server shows as PNGs, at each of the five zooms:
+// the panel, every operator page, the key-scaling page, every effect page, an operator in Fixed
+// mode (its ratio knobs dimmed), a tooltip, the matrix panel, the algorithm picker and the preset
+// browser. For looking at the editor as a musician sees it; `make host-screenshots`.
 
 #include <cairo.h>
 #include <xcb/xcb.h>
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     const uint32_t parent = x->make_parent(2400, 1200);
     int written = 0;
 
-    for (const float zoom : {0.75f, 1.0f, 2.0f}) {
+    int expected = 0;
+    for (const float zoom : {0.75f, 1.0f, 1.25f, 1.5f, 2.0f}) {
         const auto w = static_cast<uint32_t>(1120 * zoom + 0.5f);
         const auto h = static_cast<uint32_t>(546 * zoom + 0.5f);
         if (!gui->create(p, CLAP_WINDOW_API_X11, false)) return 1;
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
         const uint32_t child = x->children(parent).at(0);
         const std::string tag = std::to_string(static_cast<int>(zoom * 100));
         const auto shot = [&](const std::string& what) {
+            ++expected;
             written += grab(*x, child, dir + "/" + what + "_zoom_" + tag + ".png");
         };
         const auto at = [&](std::string_view name) {
@@ -116,6 +119,22 @@ int main(int argc, char** argv) {
             host.run_main_loop(p, 100);
         };
         shot("panel");
+        for (int k = 2; k <= 6; ++k) {
+            click("op_" + std::to_string(k - 1));
+            shot("op" + std::to_string(k));
+        }
+        click("op_0");
+        click("show_1");
+        shot("key_scale");
+        click("show_0");
+        for (int f = 1; f <= 3; ++f) {
+            click("fx_" + std::to_string(f));
+            shot("fx" + std::to_string(f));
+        }
+        click("fx_0");
+        click("op1_ratio_mode_1");
+        shot("fixed_mode");
+        click("op1_ratio_mode_0");
         at("op2_level");
         host.run_main_loop(p, 700);
         shot("tooltip");
@@ -132,5 +151,5 @@ int main(int argc, char** argv) {
     }
     x->destroy_window(parent);
     std::printf("wrote %d screenshots to %s\n", written, dir.c_str());
-    return written == 15 ? 0 : 1;
+    return written == expected ? 0 : 1;
 }
