@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CLAP_DIR ?= $(HOME)/.clap
 
-.PHONY: all deps configure build test demo bench audition random-survey screenshots host-screenshots clean
+.PHONY: all deps configure build test demo bench audition random-survey screenshots host-screenshots format clean
 
 all: build
 
@@ -52,6 +52,12 @@ screenshots: configure
 
 audition: build
 	@tools/audition.sh $(BUILD)
+
+# Every C++ source and header in git through the root .clang-format (the control tables, *.inc,
+# keep their hand-aligned columns).
+format:
+	@tools/install-deps.sh clang-format
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	@rm -rf $(BUILD)

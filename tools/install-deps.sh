@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing, and those
+# named as arguments.
 # Quiet when everything is present. Runs as root, or through sudo.
 set -eu
 
@@ -11,6 +12,8 @@ packages="
   libxcb-xtest0-dev xvfb xkb-data x11-xkb-utils
   libsndfile1-dev python3-fonttools binutils
 "
+# Packages a developer target needs beyond these, given as arguments (make format: clang-format).
+packages="$packages $*"
 
 missing=""
 for p in $packages; do
