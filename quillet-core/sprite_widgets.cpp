@@ -82,7 +82,20 @@ SpriteKnob::SpriteKnob(std::shared_ptr<SkinRaster> raster)
     if (n < 1) bad_sprite("knob", raster_->sprite(), "has no layers");
 }
 
+float SpriteKnob::turn_margin(const Rect& r) {
+    return 0.21f * std::max(r.w, r.h);
+}
+
 void SpriteKnob::draw(Canvas& target, const Rect& r, const Transform& t, const ControlState& st) {
+    float s;
+    if (!pixel_scale_of(t, s)) return;
+    // The layers of one scale never change, so the value is all the picture depends on.
+    picture_.draw(
+        target, r, t, {unit(st.value)},
+        [&](Canvas& c, const Transform& at) { paint(c, r, at, st); }, turn_margin(r));
+}
+
+void SpriteKnob::paint(Canvas& target, const Rect& r, const Transform& t, const ControlState& st) {
     float s;
     if (!pixel_scale_of(t, s)) return;
     raster_->prepare(s);

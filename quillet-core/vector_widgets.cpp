@@ -33,6 +33,13 @@ void stroke_line(cairo_t* cr, Point a, Point b, float width, const Color& col) {
 }  // namespace
 
 void Knob::draw(Canvas& target, const Rect& r, const Transform& t, const ControlState& s) {
+    if (!(std::min(r.w, r.h) > 0.0f)) return;
+    WidgetPicture::Key key{unit(s.value), unit(s.origin),
+                           (s.hovered ? 1u : 0u) | (s.pressed ? 2u : 0u), palette_digest(palette)};
+    picture_.draw(target, r, t, key, [&](Canvas& c, const Transform& at) { paint(c, r, at, s); });
+}
+
+void Knob::paint(Canvas& target, const Rect& r, const Transform& t, const ControlState& s) const {
     const float R = std::min(r.w, r.h) / 2.0f;
     if (!(R > 0.0f)) return;
     SavedContext saved(target, t);
