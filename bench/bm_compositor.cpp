@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "quillet-core/compositor.h"
-#include "quillet-core/widget_factory.h"
 #include "quillet-core/embedded_raster.h"
+#include "quillet-core/widget_factory.h"
 
 namespace {
 
@@ -141,7 +141,9 @@ class StandIn final : public Widget {
 };
 
 // The widget each control gets in the vector run: the widget kit's own drawn widget.
-std::unique_ptr<Widget> bench_widget(uint16_t kind) { return default_widget(kind); }
+std::unique_ptr<Widget> bench_widget(uint16_t kind) {
+    return default_widget(kind);
+}
 
 // Draws nothing: what the compositor costs on its own (faceplate, crops, tile copies).
 class Nothing final : public Widget {
@@ -428,6 +430,33 @@ BENCHMARK(BM_CompositorFullFrame)
     ->Args({200, 1})
     ->Args({200, 2})
     ->Args({200, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Every control shows a new value, then the whole frame is redrawn at pixel scale range(0) /
+// 100: no widget can reuse the picture it kept, as in the first frame after a zoom change or a
+// preset load. range(1) as above.
+void BM_CompositorFullFrameNewValues(benchmark::State& state) {
+    const Synthetic& syn = synthetic();
+    const float scale = float(state.range(0)) / 100.0f;
+    Compositor comp = syn.compositor(state.range(1));
+    EmbeddedRaster raster(syn.face);
+    comp.set_scale(scale);
+    std::vector<ControlState> states = syn.states;
+    Pixmap frame(int32_t(comp.frame_size().width), int32_t(comp.frame_size().height));
+    comp.render(frame, raster, states);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        for (size_t i = 0; i < states.size(); ++i)
+            states[i].value = float((i * 37 + step * 11) % 100) / 100.0f;
+        comp.damage_all();
+        benchmark::DoNotOptimize(comp.render(frame, raster, states).data());
+    }
+}
+BENCHMARK(BM_CompositorFullFrameNewValues)
+    ->ArgNames({"scale", "widgets"})
+    ->Args({200, 1})
+    ->Args({200, 2})
     ->Unit(benchmark::kMillisecond);
 
 // One knob's value changes: its rectangle is repainted at pixel scale range(0) / 100.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "quillet-core/skin_cache.h"
 #include "quillet-core/vector_widgets.h"
@@ -39,10 +40,20 @@ class SpriteKnob : public Widget {
     const WidgetPicture& picture() const { return picture_; }
 
   private:
+    // The part of a turning layer's picture that is not transparent, grown by a pixel; only
+    // that part is drawn through the rotation. Kept for the last few (layer, scale) pairs.
+    PhysRect visible_part(size_t layer, float scale, const Pixmap& picture);
+    struct VisiblePart {
+        size_t layer;
+        float scale;
+        PhysRect part;
+    };
+
     std::shared_ptr<SkinRaster> raster_;
     float sweep_;   // degrees over the whole value range
     float period_;  // degrees after which the picture repeats; 0 when it does not turn
     WidgetPicture picture_;
+    std::vector<VisiblePart> visible_;
 };
 
 // A fader sprite: (track, lit track, cap, dimmed cap) with 4 layers, which draws its own

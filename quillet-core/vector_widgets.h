@@ -30,6 +30,11 @@ class Knob : public Widget {
     const WidgetPicture& picture() const { return picture_; }
 
   private:
+    void paint_body(Canvas& target, const Rect& rect, const Transform& t,
+                    const ControlState& state) const;
+    void paint_value(Canvas& target, const Rect& rect, const Transform& t,
+                     const ControlState& state) const;
+
     WidgetPicture picture_;
 };
 

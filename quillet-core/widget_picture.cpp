@@ -26,7 +26,38 @@ struct WidgetPicture::Kept {
     Pixmap pixels;
     std::unique_ptr<Canvas> canvas;  // on `pixels`; made again when they are
     bool valid = false;
+    // The base part, for the same rectangle, scale and phase as the picture.
+    Key base_key;
+    Pixmap base;
+    std::unique_ptr<Canvas> base_canvas;
+    bool base_valid = false;
 };
+
+namespace {
+
+// Makes `pixels` w by h and transparent, with a context on them.
+void clear_for(Pixmap& pixels, std::unique_ptr<Canvas>& canvas, int32_t w, int32_t h) {
+    if (pixels.width() != w || pixels.height() != h || !canvas) {
+        canvas.reset();
+        pixels = Pixmap(w, h);
+        canvas = std::make_unique<Canvas>(pixels);
+    } else {
+        pixels.fill(pixels.bounds(), Color{0, 0, 0, 0});
+    }
+}
+
+// Runs `paint` on `canvas` through `at`, leaving the context as it was, and flushes.
+void paint_on(Canvas& canvas, const Transform& at, const WidgetPicture::Paint& paint) {
+    cairo_t* cr = canvas.cr();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    canvas.set_transform(at);
+    paint(canvas, at);
+    cairo_restore(cr);
+    canvas.flush();
+}
+
+}  // namespace
 
 WidgetPicture::WidgetPicture() = default;
 WidgetPicture::~WidgetPicture() = default;
@@ -34,12 +65,24 @@ WidgetPicture::WidgetPicture(WidgetPicture&&) noexcept = default;
 WidgetPicture& WidgetPicture::operator=(WidgetPicture&&) noexcept = default;
 
 void WidgetPicture::clear() {
-    if (kept_) kept_->valid = false;
+    if (kept_) kept_->valid = kept_->base_valid = false;
 }
 
 void WidgetPicture::draw(Canvas& target, const Rect& r, const Transform& t, const Key& key,
                          const Paint& paint, float margin) {
-    reused_ = false;
+    draw_kept(target, r, t, key, paint, nullptr, nullptr, margin);
+}
+
+void WidgetPicture::draw(Canvas& target, const Rect& r, const Transform& t, const Key& key,
+                         const Paint& paint, const Key& base_key, const Paint& base_paint,
+                         float margin) {
+    draw_kept(target, r, t, key, paint, &base_key, &base_paint, margin);
+}
+
+void WidgetPicture::draw_kept(Canvas& target, const Rect& r, const Transform& t, const Key& key,
+                              const Paint& paint, const Key* base_key, const Paint* base_paint,
+                              float margin) {
+    reused_ = base_reused_ = false;
     const double s = t.xx;
     const bool plain = t.yx == 0.0 && t.xy == 0.0 && t.yy == s && s > 0.0 && std::isfinite(s) &&
                        std::isfinite(t.x0) && std::isfinite(t.y0);
@@ -51,6 +94,7 @@ void WidgetPicture::draw(Canvas& target, const Rect& r, const Transform& t, cons
     const double hd = std::ceil(fy + r.h * s) + 2.0 * pad_d;
     if (!plain || !std::isfinite(ox) || !std::isfinite(oy) || std::fabs(ox) > 1e9 ||
         std::fabs(oy) > 1e9 || !(wd > 0.0 && hd > 0.0 && wd <= kMaxSide && hd <= kMaxSide)) {
+        if (base_paint) (*base_paint)(target, t);
         paint(target, t);
         return;
     }
@@ -59,29 +103,29 @@ void WidgetPicture::draw(Canvas& target, const Rect& r, const Transform& t, cons
 
     if (!kept_) kept_ = std::make_unique<Kept>();
     Kept& k = *kept_;
-    const bool same = k.valid && k.key == key && k.rect == r && k.scale == s &&
-                      k.margin == margin && std::fabs(k.phase_x - fx) < kPhaseTolerance &&
-                      std::fabs(k.phase_y - fy) < kPhaseTolerance && k.pixels.width() == w &&
-                      k.pixels.height() == h;
-    if (same) {
+    const bool same_place = k.rect == r && k.scale == s && k.margin == margin &&
+                            std::fabs(k.phase_x - fx) < kPhaseTolerance &&
+                            std::fabs(k.phase_y - fy) < kPhaseTolerance && k.pixels.width() == w &&
+                            k.pixels.height() == h;
+    if (!same_place) k.valid = k.base_valid = false;
+    if (k.valid && k.key == key) {
         reused_ = true;
     } else {
-        if (k.pixels.width() != w || k.pixels.height() != h || !k.canvas) {
-            k.canvas.reset();
-            k.pixels = Pixmap(w, h);
-            k.canvas = std::make_unique<Canvas>(k.pixels);
-        } else {
-            k.pixels.fill(k.pixels.bounds(), Color{0, 0, 0, 0});
-        }
-        cairo_t* cr = k.canvas->cr();
-        cairo_save(cr);
-        cairo_new_path(cr);
         // The control's top-left corner lands at (pad + fx, pad + fy) of the picture.
         const Transform at{s, 0.0, 0.0, s, t.x0 - (base_x - pad), t.y0 - (base_y - pad)};
-        k.canvas->set_transform(at);
-        paint(*k.canvas, at);
-        cairo_restore(cr);
-        k.canvas->flush();
+        clear_for(k.pixels, k.canvas, w, h);
+        if (base_paint) {
+            if (k.base_valid && k.base_key == *base_key) {
+                base_reused_ = true;
+            } else {
+                clear_for(k.base, k.base_canvas, w, h);
+                paint_on(*k.base_canvas, at, *base_paint);
+                k.base_key = *base_key;
+                k.base_valid = true;
+            }
+            k.pixels.copy_from(k.base, k.base.bounds(), 0, 0);
+        }
+        paint_on(*k.canvas, at, paint);
         k.key = key;
         k.rect = r;
         k.scale = s;

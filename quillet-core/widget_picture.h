@@ -44,16 +44,28 @@ class WidgetPicture {
     // made by `paint`. `paint` may draw up to `margin` layout units outside `r`.
     void draw(Canvas& target, const Rect& r, const Transform& t, const Key& key, const Paint& paint,
               float margin = 0.0f);
+    // The same for a picture in two parts: a base that changes less often (a knob's body) kept
+    // by its own key, and what `paint` draws over it. A new picture starts as a copy of the base,
+    // which `base_paint` makes again only when its key, the rectangle, the scale or the phase
+    // changed. The base must look the same whichever part is drawn first where they overlap.
+    void draw(Canvas& target, const Rect& r, const Transform& t, const Key& key, const Paint& paint,
+              const Key& base_key, const Paint& base_paint, float margin = 0.0f);
 
-    // Whether the last draw used the kept picture (for tests and benchmarks).
+    // Whether the last draw used the kept picture, and whether its base was reused (for tests
+    // and benchmarks).
     bool last_was_reused() const { return reused_; }
+    bool last_base_was_reused() const { return base_reused_; }
     // Forgets the picture; the next draw renders a new one.
     void clear();
 
   private:
     struct Kept;
+    void draw_kept(Canvas& target, const Rect& r, const Transform& t, const Key& key,
+                   const Paint& paint, const Key* base_key, const Paint* base_paint, float margin);
+
     std::unique_ptr<Kept> kept_;
     bool reused_ = false;
+    bool base_reused_ = false;
 };
 
 // A digest of a palette for WidgetPicture::Key::extra (FNV-1a over the colours' bytes).

@@ -69,29 +69,35 @@ TEST(WidgetPicture, AnythingTheLookDependsOnMakesANewPicture) {
     Canvas canvas(target);
     Knob knob;
     knob.draw(canvas, r, t, {0.3f});
+    // A knob keeps its body (track and cap) apart: a new value draws over a copy of it, a
+    // change of hover makes it again.
     struct Change {
         const char* what;
         ControlState state;
         Transform t;
-        bool reused;
+        bool reused, body_reused;
     };
+    const Transform moved = Transform::scale_translate(1.5, -20, 3);
+    const Transform shifted = Transform::scale_translate(1.5, -4.5, -4);
     const Change changes[] = {
-        {"nothing", {0.3f}, t, true},
-        {"a whole-pixel move of the tile", {0.3f}, Transform::scale_translate(1.5, -20, 3), true},
-        {"the value", {0.31f}, t, false},
-        {"the origin", {0.31f, 0.5f}, t, false},
-        {"hover", {0.31f, 0.5f, 0, true}, t, false},
-        {"press", {0.31f, 0.5f, 0, true, true}, t, false},
-        {"a focus the knob does not show", {0.31f, 0.5f, 0, true, true, true}, t, true},
-        {"the pixel phase",
+        {"nothing", {0.3f}, t, true, false},
+        {"a whole-pixel move of the tile", {0.3f}, moved, true, false},
+        {"the value", {0.31f}, t, false, true},
+        {"the origin", {0.31f, 0.5f}, t, false, true},
+        {"hover", {0.31f, 0.5f, 0, true}, t, false, false},
+        {"press as well", {0.31f, 0.5f, 0, true, true}, t, false, true},
+        {"a focus the knob does not show", {0.31f, 0.5f, 0, true, true, true}, t, true, false},
+        {"the pixel phase", {0.31f, 0.5f, 0, true, true}, shifted, false, false},
+        {"the scale",
          {0.31f, 0.5f, 0, true, true},
-         Transform::scale_translate(1.5, -4.5, -4),
+         Transform::scale_translate(2, -4.5, -4),
+         false,
          false},
-        {"the scale", {0.31f, 0.5f, 0, true, true}, Transform::scale_translate(2, -4.5, -4), false},
     };
     for (const Change& c : changes) {
         knob.draw(canvas, r, c.t, c.state);
         EXPECT_EQ(knob.picture().last_was_reused(), c.reused) << c.what;
+        EXPECT_EQ(knob.picture().last_base_was_reused(), c.body_reused) << c.what;
     }
     knob.palette[1] = Color::rgb8(0, 255, 0);
     knob.draw(canvas, r, Transform::scale_translate(2, -4.5, -4), changes[8].state);
