@@ -27,7 +27,7 @@ struct Rgba {
 // The value arc and a pressed knob's pointer: the scope trace's red.
 inline constexpr Rgba kAccent{226, 38, 46};
 // The track under the arc.
-inline constexpr Rgba kTrack{60, 60, 68};
+inline constexpr Rgba kTrack{74, 74, 84};
 // The pointer.
 inline constexpr Rgba kPointer{236, 236, 236};
 // Laid over the body while the knob is hovered or pressed: a lighter cap.
