@@ -165,6 +165,19 @@ TEST(ArcKnob, EverySpriteKnobOfTheEditorShowsItsValueArc) {
         EXPECT_EQ(accent(left), !bipolar) << c.name << " " << show(left);
     }
     EXPECT_GT(knobs, 30);
+
+    // A value that changes afterwards repaints the knob with its new arc: the resonance knob at
+    // the bottom of its range shows no arc at all.
+    for (const quillet::Control& c : LAYOUT.controls) {
+        if (c.name != "filter_resonance") continue;
+        state.set_param_normalized(state.controller().binding(c.index).params().front(), 0.0f);
+        view.tick(state, 1016.0);
+        view.render(state, frame);
+        const float arc = knob_look::kTrackRadius * c.rect.w / 2;
+        for (const float deg : {-90.0f, 0.0f, 120.0f})
+            EXPECT_FALSE(accent(pixel_at(frame, t, quillet::polar(c.rect.centre(), arc, deg))))
+                << deg;
+    }
 }
 
 }  // namespace
