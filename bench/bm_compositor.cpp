@@ -10,13 +10,15 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "quillet-core/compositor.h"
-#include "quillet-core/widget_factory.h"
 #include "quillet-core/embedded_raster.h"
+#include "quillet-core/skin_cache.h"
+#include "quillet-core/widget_factory.h"
 
 namespace {
 
@@ -141,132 +143,14 @@ class StandIn final : public Widget {
 };
 
 // The widget each control gets in the vector run: the widget kit's own drawn widget.
-std::unique_ptr<Widget> bench_widget(uint16_t kind) { return default_widget(kind); }
+std::unique_ptr<Widget> bench_widget(uint16_t kind) {
+    return default_widget(kind);
+}
 
 // Draws nothing: what the compositor costs on its own (faceplate, crops, tile copies).
 class Nothing final : public Widget {
   public:
     void draw(Canvas&, const Rect&, const Transform&, const ControlState&) override {}
-};
-
-// Sprite-style stand-ins, closer to the synthesizer's own controls, whose knobs, faders and
-// keys are pictures: the stand-in's drawing is rendered once per pixel scale into layers, then
-// blitted at 1:1; a knob's pointer layer is drawn through a rotation with bilinear filtering.
-class SpriteStandIn final : public Widget {
-  public:
-    explicit SpriteStandIn(uint16_t kind) : kind_(kind), vector_(kind) {}
-    void draw(Canvas& c, const Rect& r, const Transform& t, const ControlState& s) override {
-        const auto k = static_cast<Kind>(kind_);
-        if (k != Kind::Knob && k != Kind::Fader && k != Kind::Toggle && k != Kind::Button)
-            return vector_.draw(c, r, t, s);
-        const double ps = t.pixel_scale();
-        if (ps != scale_) prepare(r, ps);
-        cairo_t* cr = c.cr();
-        const double v = std::clamp(s.value, 0.0f, 1.0f);
-        if (k == Kind::Knob) {
-            blit(c, t, body_, r.x, r.y);
-            // The turned layer is painted through the control's upright rectangle as a clip, so
-            // Cairo composites a rectangle instead of rasterising a turned one.
-            cairo_save(cr);
-            c.set_transform(t);
-            cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-            cairo_clip(cr);
-            const Point m = r.centre();
-            cairo_translate(cr, m.x, m.y);
-            cairo_rotate(cr, (v - 0.5) * 270 * M_PI / 180);
-            cairo_translate(cr, -r.w / 2, -r.h / 2);
-            cairo_scale(cr, 1 / ps, 1 / ps);
-            cairo_set_source_surface(cr, turning_.surface(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        } else if (k == Kind::Fader) {
-            const double cap = std::min(0.6 * r.w, 0.25 * r.h);
-            blit(c, t, body_, r.x, r.y);
-            blit(c, t, turning_, r.x, r.y + (1 - v) * std::max(double(r.h) - cap, 1.0));
-        } else {
-            blit(c, t, v >= 0.5 ? turning_ : body_, r.x, r.y);
-        }
-    }
-
-  private:
-    static void paint(cairo_t* cr, Pixmap& picture) {
-        cairo_set_source_surface(cr, picture.surface(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_rectangle(cr, 0, 0, picture.width(), picture.height());
-        cairo_fill(cr);
-    }
-    static void blit(Canvas& c, const Transform& t, Pixmap& picture, double x, double y) {
-        cairo_save(c.cr());
-        c.set_transform(t.pre_translate(x, y).pre_scale(1 / t.pixel_scale()));
-        paint(c.cr(), picture);
-        cairo_restore(c.cr());
-    }
-    // Renders the layers at pixel scale `ps` from the vector stand-in's drawing.
-    void prepare(const Rect& r, double ps) {
-        scale_ = ps;
-        const Rect at0{0, 0, r.w, r.h};
-        auto layer = [&](float w, float h, auto&& draw) {
-            Pixmap p(int32_t(std::round(w * ps)), int32_t(std::round(h * ps)));
-            Canvas c(p);
-            draw(c, Transform::scale_translate(ps, 0, 0));
-            return p;
-        };
-        ControlState off, on;
-        on.value = 1;
-        const auto k = static_cast<Kind>(kind_);
-        if (k == Kind::Knob) {
-            // The fixed body: the track and the cap.
-            body_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
-                c.set_transform(t);
-                const double rr = std::min(r.w, r.h) / 2;
-                cairo_set_line_width(c.cr(), 0.12 * rr);
-                cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_ROUND);
-                cairo_arc(c.cr(), r.w / 2, r.h / 2, 0.88 * rr, rad(-135), rad(135));
-                set_rgb(c.cr(), 70, 70, 74);
-                cairo_stroke(c.cr());
-                cairo_arc(c.cr(), r.w / 2, r.h / 2, 0.66 * rr, 0, 2 * M_PI);
-                set_rgb(c.cr(), 38, 38, 42);
-                cairo_fill(c.cr());
-            });
-            turning_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
-                c.set_transform(t);
-                cairo_move_to(c.cr(), r.w / 2, r.h / 2 - 0.18 * r.w / 2);
-                cairo_line_to(c.cr(), r.w / 2, r.h / 2 - 0.56 * r.w / 2);
-                cairo_set_line_width(c.cr(), 0.09 * r.w / 2);
-                cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_ROUND);
-                set_rgb(c.cr(), 236, 236, 236);
-                cairo_stroke(c.cr());
-            });
-        } else if (k == Kind::Fader) {
-            const float cap = std::min(0.6f * r.w, 0.25f * r.h);
-            // The track: the slot alone.
-            body_ = layer(r.w, r.h, [&](Canvas& c, const Transform& t) {
-                c.set_transform(t);
-                const double g = std::max(0.18 * r.w, 1.0);
-                rounded(c.cr(), r.w / 2 - g / 2, cap / 2, g, std::max(double(r.h) - cap, 1.0),
-                        g * 0.3);
-                set_rgb(c.cr(), 70, 70, 74);
-                cairo_fill(c.cr());
-            });
-            turning_ = layer(r.w, cap, [&](Canvas& c, const Transform& t) {
-                c.set_transform(t);
-                rounded(c.cr(), 0, 0, r.w, cap, std::min(0.3 * std::min(r.w, cap), 4.0));
-                set_rgb(c.cr(), 58, 58, 64);
-                cairo_fill(c.cr());
-            });
-        } else {
-            body_ = layer(r.w, r.h,
-                          [&](Canvas& c, const Transform& t) { vector_.draw(c, at0, t, off); });
-            turning_ = layer(r.w, r.h,
-                             [&](Canvas& c, const Transform& t) { vector_.draw(c, at0, t, on); });
-        }
-    }
-
-    uint16_t kind_;
-    StandIn vector_;
-    double scale_ = 0;
-    Pixmap body_, turning_;  // fixed layer, moving (or "on") layer
 };
 
 cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
@@ -310,6 +194,109 @@ std::vector<uint8_t> faceplate_png(float scale, int tint) {
     return png;
 }
 
+// A picture of w by h layout units drawn at `scale` by `draw` (in layout units), as a PNG.
+template <class Draw>
+std::vector<uint8_t> layer_png(float w, float h, float scale, Draw draw) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::round(w * scale)),
+                                                    int(std::round(h * scale)));
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    draw(cr);
+    cairo_destroy(cr);
+    std::vector<uint8_t> png;
+    cairo_surface_write_to_png_stream(s, append_png, &png);
+    cairo_surface_destroy(s);
+    return png;
+}
+
+// A sprite made here as PNGs at scales 1, 1.5 and 2, like the synthesizer's embedded ones.
+struct BenchSprite {
+    std::vector<std::vector<uint8_t>> pngs;
+    std::vector<std::vector<SkinEntry>> entries;
+    std::vector<SkinSet> layers;
+    Sprite sprite;
+
+    // Each layer: its size and its drawing.
+    template <class Draw>
+    BenchSprite(const char* name, std::vector<std::pair<Point, Draw>> parts, float period) {
+        pngs.reserve(parts.size() * 3);
+        entries.reserve(parts.size());
+        for (auto& [size, draw] : parts) {
+            std::vector<SkinEntry> e;
+            for (float sc : {1.0f, 1.5f, 2.0f}) {
+                pngs.push_back(layer_png(size.x, size.y, sc, draw));
+                e.push_back({sc, pngs.back()});
+            }
+            entries.push_back(std::move(e));
+            layers.push_back({size.x, size.y, entries.back()});
+        }
+        sprite = {name, layers, 270.0f, period};
+    }
+};
+
+using DrawFn = std::function<void(cairo_t*)>;
+
+// A knob of `d` units: layer 0 the pointer (turning), layer 1 the track and cap.
+BenchSprite knob_sprite(const char* name, float d) {
+    const double rr = d / 2;
+    DrawFn pointer = [=](cairo_t* cr) {
+        cairo_move_to(cr, rr, rr - 0.18 * rr);
+        cairo_line_to(cr, rr, rr - 0.56 * rr);
+        cairo_set_line_width(cr, 0.09 * rr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        set_rgb(cr, 236, 236, 236);
+        cairo_stroke(cr);
+    };
+    DrawFn body = [=](cairo_t* cr) {
+        cairo_set_line_width(cr, 0.12 * rr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_arc(cr, rr, rr, 0.88 * rr, rad(-135), rad(135));
+        set_rgb(cr, 70, 70, 74);
+        cairo_stroke(cr);
+        cairo_arc(cr, rr, rr, 0.66 * rr, 0, 2 * M_PI);
+        set_rgb(cr, 38, 38, 42);
+        cairo_fill(cr);
+    };
+    return BenchSprite(
+        name, std::vector<std::pair<Point, DrawFn>>{{{d, d}, pointer}, {{d, d}, body}}, 360.0f);
+}
+
+// A fader of w by h units: the slot, then the cap.
+BenchSprite fader_sprite(float w, float h) {
+    const double cap = std::min(0.6 * w, 0.25 * h), g = std::max(0.18 * w, 1.0);
+    DrawFn track = [=](cairo_t* cr) {
+        rounded(cr, w / 2 - g / 2, cap / 2, g, std::max(double(h) - cap, 1.0), g * 0.3);
+        set_rgb(cr, 70, 70, 74);
+        cairo_fill(cr);
+    };
+    DrawFn cap_layer = [=](cairo_t* cr) {
+        rounded(cr, 0, 0, w, cap, std::min(0.3 * std::min(double(w), cap), 4.0));
+        set_rgb(cr, 58, 58, 64);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 0.15 * w, cap / 2 - 0.6, 0.7 * w, 1.2);
+        set_rgb(cr, 236, 236, 236);
+        cairo_fill(cr);
+    };
+    return BenchSprite(
+        "fader",
+        std::vector<std::pair<Point, DrawFn>>{{{w, h}, track}, {{w, float(cap)}, cap_layer}}, 0.0f);
+}
+
+// A key of w by h units: off, then on.
+BenchSprite key_sprite(const char* name, float w, float h) {
+    auto key = [=](bool on) -> DrawFn {
+        return [=](cairo_t* cr) {
+            const double e = 0.12 * std::min(w, h);
+            rounded(cr, e, e, w - 2 * e, h - 2 * e, 0.2 * std::min(w - 2 * e, h - 2 * e));
+            on ? set_rgb(cr, 255, 154, 46) : set_rgb(cr, 70, 70, 76);
+            cairo_fill(cr);
+        };
+    };
+    return BenchSprite(
+        name, std::vector<std::pair<Point, DrawFn>>{{{w, h}, key(false)}, {{w, h}, key(true)}},
+        0.0f);
+}
+
 struct Synthetic {
     std::vector<std::vector<uint8_t>> pngs;
     std::vector<SkinEntry> face_entries, page_entries[2];
@@ -320,6 +307,10 @@ struct Synthetic {
     Layout layout;
     std::vector<ControlState> states;
     uint16_t knob = 0;  // the knob the repaint benchmark turns
+    // The pictures of the sprite run (widgets 2).
+    BenchSprite knob34 = knob_sprite("knob_34", 34), knob24 = knob_sprite("knob_24", 24);
+    BenchSprite fader = fader_sprite(16, 96);
+    BenchSprite toggle = key_sprite("key_20x14", 20, 14), key = key_sprite("key_34x16", 34, 16);
 
     Synthetic() {
         pngs.reserve(9);
@@ -337,7 +328,12 @@ struct Synthetic {
 
         auto add = [&](Rect r, Kind kind, std::optional<PageRef> page = {}) {
             const auto id = ControlId(controls.size());
-            controls.push_back({r, "c", nullptr, uint16_t(kind), 0, "", id, page});
+            const Sprite* sprite = nullptr;
+            if (kind == Kind::Knob) sprite = r.w > 30 ? &knob34.sprite : &knob24.sprite;
+            if (kind == Kind::Fader) sprite = &fader.sprite;
+            if (kind == Kind::Toggle) sprite = &toggle.sprite;
+            if (kind == Kind::Button) sprite = &key.sprite;
+            controls.push_back({r, "c", sprite, uint16_t(kind), 0, "", id, page});
         };
         // Operators: 6 rows of 14 knobs and an on/off key, half of them on the "op" pages.
         for (int row = 0; row < 6; ++row) {
@@ -370,14 +366,16 @@ struct Synthetic {
         }
     }
 
-    // widgets: 0 draw nothing, 1 vector stand-ins, 2 sprite-style stand-ins.
+    // widgets: 0 draw nothing, 1 the kit's drawn widgets, 2 the kit's sprite widgets (knobs,
+    // faders, keys) with drawn ones for the rest.
     Compositor compositor(int64_t widgets_kind = 1) const {
         std::vector<std::unique_ptr<Widget>> widgets;
+        SkinCache skins;
         for (const Control& c : controls) {
             if (widgets_kind == 0)
                 widgets.push_back(std::make_unique<Nothing>());
             else if (widgets_kind == 2)
-                widgets.push_back(std::make_unique<SpriteStandIn>(c.kind));
+                widgets.push_back(widget_for(c, skins));
             else
                 widgets.push_back(bench_widget(c.kind));
         }
@@ -404,7 +402,7 @@ void write_frame(const Pixmap& frame, float scale, int64_t widgets) {
 }
 
 // The whole frame redrawn at pixel scale range(0) / 100: one tile the size of the frame.
-// range(1): 1 vector stand-ins, 2 sprite-style stand-ins, 0 widgets that draw nothing.
+// range(1): 1 the kit's drawn widgets, 2 its sprite widgets, 0 widgets that draw nothing.
 void BM_CompositorFullFrame(benchmark::State& state) {
     const Synthetic& syn = synthetic();
     const float scale = float(state.range(0)) / 100.0f;
@@ -430,8 +428,35 @@ BENCHMARK(BM_CompositorFullFrame)
     ->Args({200, 0})
     ->Unit(benchmark::kMillisecond);
 
+// Every control shows a new value, then the whole frame is redrawn at pixel scale range(0) /
+// 100: no widget can reuse the picture it kept, as in the first frame after a zoom change or a
+// preset load. range(1) as above.
+void BM_CompositorFullFrameNewValues(benchmark::State& state) {
+    const Synthetic& syn = synthetic();
+    const float scale = float(state.range(0)) / 100.0f;
+    Compositor comp = syn.compositor(state.range(1));
+    EmbeddedRaster raster(syn.face);
+    comp.set_scale(scale);
+    std::vector<ControlState> states = syn.states;
+    Pixmap frame(int32_t(comp.frame_size().width), int32_t(comp.frame_size().height));
+    comp.render(frame, raster, states);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        for (size_t i = 0; i < states.size(); ++i)
+            states[i].value = float((i * 37 + step * 11) % 100) / 100.0f;
+        comp.damage_all();
+        benchmark::DoNotOptimize(comp.render(frame, raster, states).data());
+    }
+}
+BENCHMARK(BM_CompositorFullFrameNewValues)
+    ->ArgNames({"scale", "widgets"})
+    ->Args({200, 1})
+    ->Args({200, 2})
+    ->Unit(benchmark::kMillisecond);
+
 // One knob's value changes: its rectangle is repainted at pixel scale range(0) / 100.
-// range(1): 1 vector stand-ins, 2 sprite-style stand-ins, 0 widgets that draw nothing.
+// range(1): 1 the kit's drawn widgets, 2 its sprite widgets, 0 widgets that draw nothing.
 void BM_CompositorKnobRepaint(benchmark::State& state) {
     const Synthetic& syn = synthetic();
     const float scale = float(state.range(0)) / 100.0f;

@@ -1,7 +1,8 @@
 // Drawn widget cost: one knob drawn into a compositor tile (the knob's rectangle grown by a
 // 1-pixel margin) at pixel scales 1 and 2, the Cairo context made once as the compositor does
 // per tile. The arc's segment count grows with the scale, so scale 2 draws about twice the
-// points of scale 1.
+// points of scale 1. The knob's value changes every draw, so it is drawn anew each time; the
+// redraw of an unchanged knob (its kept picture) is timed separately.
 #include <benchmark/benchmark.h>
 
 #include "quillet-core/meter.h"
@@ -31,13 +32,31 @@ void BM_KnobDraw(benchmark::State& state) {
     Knob knob;
     ControlState s{0.62f, 0.5f};
     s.hovered = true;
+    int step = 0;
     for (auto _ : state) {
+        s.value = (++step & 1) ? 0.62f : 0.63f;
         knob.draw(canvas, tile.rect, tile.t, s);
         canvas.flush();
         benchmark::DoNotOptimize(tile.pixels.word(10, 10));
     }
 }
 BENCHMARK(BM_KnobDraw)->Arg(100)->Arg(200)->ArgName("scale_x100");
+
+// The same knob drawn again with nothing changed: one blit of the picture it kept.
+void BM_KnobRedraw(benchmark::State& state) {
+    const double scale = state.range(0) / 100.0;
+    Tile tile(scale, {100, 200, 40, 40});
+    Canvas canvas(tile.pixels);
+    Knob knob;
+    ControlState s{0.62f, 0.5f};
+    s.hovered = true;
+    for (auto _ : state) {
+        knob.draw(canvas, tile.rect, tile.t, s);
+        canvas.flush();
+        benchmark::DoNotOptimize(tile.pixels.word(10, 10));
+    }
+}
+BENCHMARK(BM_KnobRedraw)->Arg(200)->ArgName("scale_x100");
 
 void BM_MeterDraw(benchmark::State& state) {
     const double scale = state.range(0) / 100.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "quillet-core/check.h"
 #include "quillet-core/fader_geometry.h"
@@ -19,16 +20,40 @@ cairo_surface_t* source_of(const Pixmap& picture) {
     return const_cast<Pixmap&>(picture).surface();
 }
 
-void paint_picture(Canvas& target, const Pixmap& picture, const Transform& m) {
+// Draws the picture through `m` (picture pixels to target pixels). The area filled is the
+// bounding box on the target, in whole pixels, of `part` (picture pixels; the whole picture when
+// empty), with the picture as a pattern that is transparent beyond its edges: Cairo then
+// composites an upright box from a transformed source instead of rasterising the picture's
+// turned outline as a polygon, which for a turned layer costs several times as much and covers
+// the same pixels. A `part` holding every pixel that is not transparent, grown by one for the
+// bilinear filter's reach, gives the same picture as the whole.
+void paint_picture(Canvas& target, const Pixmap& picture, const Transform& m, PhysRect part = {}) {
     if (picture.empty()) return;
+    if (part.empty()) part = picture.bounds();
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool first = true;
+    for (const double px : {double(part.x), double(part.right())})
+        for (const double py : {double(part.y), double(part.bottom())}) {
+            const double x = m.xx * px + m.xy * py + m.x0, y = m.yx * px + m.yy * py + m.y0;
+            if (first) {
+                x0 = x1 = x, y0 = y1 = y, first = false;
+            } else {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                y1 = std::max(y1, y);
+            }
+        }
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return;
     cairo_t* cr = target.cr();
     cairo_save(cr);
     target.set_transform(m);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(cr, source_of(picture), 0.0, 0.0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    cairo_identity_matrix(cr);
     cairo_new_path(cr);
-    cairo_rectangle(cr, 0.0, 0.0, picture.width(), picture.height());
+    const double left = std::floor(x0), top = std::floor(y0);
+    cairo_rectangle(cr, left, top, std::ceil(x1) - left, std::ceil(y1) - top);
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -82,7 +107,40 @@ SpriteKnob::SpriteKnob(std::shared_ptr<SkinRaster> raster)
     if (n < 1) bad_sprite("knob", raster_->sprite(), "has no layers");
 }
 
+PhysRect SpriteKnob::visible_part(size_t layer, float scale, const Pixmap& picture) {
+    // A layer's pixels at one scale never change, so its visible part is found once.
+    for (const VisiblePart& v : visible_)
+        if (v.layer == layer && v.scale == scale) return v.part;
+    int32_t x0 = picture.width(), y0 = picture.height(), x1 = -1, y1 = -1;
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x)
+            if (picture.word(x, y) >> 24) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    // Nothing visible: a one-pixel part draws nothing, like the whole would.
+    const PhysRect part =
+        x1 < 0 ? PhysRect{0, 0, 1, 1}
+               : PhysRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1}.grown(1).intersect(picture.bounds());
+    if (visible_.size() >= 4) visible_.erase(visible_.begin());
+    visible_.push_back({layer, scale, part});
+    return part;
+}
+
+float SpriteKnob::turn_margin(const Rect& r) {
+    return 0.21f * std::max(r.w, r.h);
+}
+
 void SpriteKnob::draw(Canvas& target, const Rect& r, const Transform& t, const ControlState& st) {
+    float s;
+    if (!pixel_scale_of(t, s)) return;
+    // The layers of one scale never change, so the value is all the picture depends on.
+    picture_.draw(
+        target, r, t, {unit(st.value)},
+        [&](Canvas& c, const Transform& at) { paint(c, r, at, st); }, turn_margin(r));
+}
+
+void SpriteKnob::paint(Canvas& target, const Rect& r, const Transform& t, const ControlState& st) {
     float s;
     if (!pixel_scale_of(t, s)) return;
     raster_->prepare(s);
@@ -92,7 +150,8 @@ void SpriteKnob::draw(Canvas& target, const Rect& r, const Transform& t, const C
     const Point c = r.centre();
     auto turning = [&](size_t layer) {
         const Transform m = turned_about(t, c, a).pre_translate(r.x, r.y).pre_scale(1.0 / s);
-        paint_picture(target, raster_->layer(layer, s), m);
+        const Pixmap& picture = raster_->layer(layer, s);
+        paint_picture(target, picture, m, visible_part(layer, s, picture));
     };
     if (period_ > 0.0f) {
         float m = std::fmod(a, period_);

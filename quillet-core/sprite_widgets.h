@@ -5,10 +5,12 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "quillet-core/skin_cache.h"
 #include "quillet-core/vector_widgets.h"
 #include "quillet-core/widget.h"
+#include "quillet-core/widget_picture.h"
 
 namespace quillet {
 
@@ -25,13 +27,33 @@ class SpriteKnob : public Widget {
   public:
     // A knob that turns with a period needs at least 2 layers, any other at least 1.
     explicit SpriteKnob(std::shared_ptr<SkinRaster> raster);
+    // Draws through the kept picture of the last draw while the value, the rectangle, the
+    // pixel scale and the pixel phase are unchanged.
     void draw(Canvas& target, const Rect& rect, const Transform& t,
               const ControlState& state) override;
+    // Draws the layers straight into `target`.
+    void paint(Canvas& target, const Rect& rect, const Transform& t, const ControlState& state);
+    // How far a turned layer may reach outside the control's rectangle, layout units: the
+    // corners of a square picture turned by 45 degrees.
+    static float turn_margin(const Rect& rect);
+    float sweep() const { return sweep_; }
+    const WidgetPicture& picture() const { return picture_; }
 
   private:
+    // The part of a turning layer's picture that is not transparent, grown by a pixel; only
+    // that part is drawn through the rotation. Kept for the last few (layer, scale) pairs.
+    PhysRect visible_part(size_t layer, float scale, const Pixmap& picture);
+    struct VisiblePart {
+        size_t layer;
+        float scale;
+        PhysRect part;
+    };
+
     std::shared_ptr<SkinRaster> raster_;
     float sweep_;   // degrees over the whole value range
     float period_;  // degrees after which the picture repeats; 0 when it does not turn
+    WidgetPicture picture_;
+    std::vector<VisiblePart> visible_;
 };
 
 // A fader sprite: (track, lit track, cap, dimmed cap) with 4 layers, which draws its own

@@ -33,26 +33,52 @@ void stroke_line(cairo_t* cr, Point a, Point b, float width, const Color& col) {
 }  // namespace
 
 void Knob::draw(Canvas& target, const Rect& r, const Transform& t, const ControlState& s) {
+    if (!(std::min(r.w, r.h) > 0.0f)) return;
+    const uint64_t colours = palette_digest(palette);
+    const WidgetPicture::Key key{unit(s.value), unit(s.origin),
+                                 (s.hovered ? 1u : 0u) | (s.pressed ? 2u : 0u), colours};
+    // The body (track and cap) changes only with hover and press; a new value draws the value
+    // arc and the pointer over a copy of it.
+    const WidgetPicture::Key body_key{0.0f, 0.0f, lit(s) ? 1u : 0u, colours};
+    picture_.draw(
+        target, r, t, key, [&](Canvas& c, const Transform& at) { paint_value(c, r, at, s); },
+        body_key, [&](Canvas& c, const Transform& at) { paint_body(c, r, at, s); });
+}
+
+void Knob::paint(Canvas& target, const Rect& r, const Transform& t, const ControlState& s) const {
+    paint_body(target, r, t, s);
+    paint_value(target, r, t, s);
+}
+
+// The track and the cap. The value arc lies between them (0.82 R to 0.94 R, the cap within
+// 0.66 R), so drawing it after the cap gives the same picture as the track, arc, cap order.
+void Knob::paint_body(Canvas& target, const Rect& r, const Transform& t,
+                      const ControlState& s) const {
     const float R = std::min(r.w, r.h) / 2.0f;
     if (!(R > 0.0f)) return;
     SavedContext saved(target, t);
     cairo_t* cr = target.cr();
     const Point c = r.centre();
-    const double px = t.pixel_scale();
-    const float arc_r = 0.88f * R;
-    const float arc_w = 0.12f * R;
+    stroke_arc(cr, c, 0.88f * R, -135.0f, 135.0f, arc_segments(270.0f, R, t.pixel_scale()),
+               0.12f * R, palette[0]);
+    fill_circle(cr, c, 0.66f * R, lit(s) ? palette[3] : palette[2]);
+}
 
-    stroke_arc(cr, c, arc_r, -135.0f, 135.0f, arc_segments(270.0f, R, px), arc_w, palette[0]);
-
+// The value arc from the origin to the value, and the pointer.
+void Knob::paint_value(Canvas& target, const Rect& r, const Transform& t,
+                       const ControlState& s) const {
+    const float R = std::min(r.w, r.h) / 2.0f;
+    if (!(R > 0.0f)) return;
+    SavedContext saved(target, t);
+    cairo_t* cr = target.cr();
+    const Point c = r.centre();
     const float a0 = unit(s.origin) * 270.0f - 135.0f;
     const float a1 = unit(s.value) * 270.0f - 135.0f;
     const float lo = std::min(a0, a1), hi = std::max(a0, a1);
     if (hi - lo > 0.01f) {
-        stroke_arc(cr, c, arc_r, lo, hi, arc_segments(hi - lo, R, px), arc_w, palette[1]);
+        stroke_arc(cr, c, 0.88f * R, lo, hi, arc_segments(hi - lo, R, t.pixel_scale()), 0.12f * R,
+                   palette[1]);
     }
-
-    fill_circle(cr, c, 0.66f * R, lit(s) ? palette[3] : palette[2]);
-
     stroke_line(cr, polar(c, 0.18f * R, a1), polar(c, 0.56f * R, a1), 0.09f * R,
                 s.pressed ? palette[1] : palette[4]);
 }

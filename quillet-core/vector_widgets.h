@@ -6,6 +6,7 @@
 #include <array>
 
 #include "quillet-core/widget.h"
+#include "quillet-core/widget_picture.h"
 
 namespace quillet {
 
@@ -19,8 +20,22 @@ class Knob : public Widget {
         Color::rgb8(52, 52, 58), Color::rgb8(236, 236, 236)};
     std::array<Color, 5> palette = default_palette;
 
+    // Draws through the kept picture of the last draw while value, origin, hover, press,
+    // palette, rectangle and pixel phase are unchanged.
     void draw(Canvas& target, const Rect& rect, const Transform& t,
               const ControlState& state) override;
+    // Draws the knob's paths straight into `target`.
+    void paint(Canvas& target, const Rect& rect, const Transform& t,
+               const ControlState& state) const;
+    const WidgetPicture& picture() const { return picture_; }
+
+  private:
+    void paint_body(Canvas& target, const Rect& rect, const Transform& t,
+                    const ControlState& state) const;
+    void paint_value(Canvas& target, const Rect& rect, const Transform& t,
+                     const ControlState& state) const;
+
+    WidgetPicture picture_;
 };
 
 // A vertical slider: a slot, the value filled from the bottom up to the cap, a cap with a grip.

@@ -1,5 +1,6 @@
 #include "ostrel/src/synth_editor.h"
 
+#include "ostrel/src/arc_knob.h"
 #include "ostrel/src/canvas_placeholders.h"
 #include "ostrel/src/editor_layout.h"
 #include "ostrel/src/live_install.h"
@@ -31,6 +32,7 @@ SynthEditor make_synth_editor(std::unique_ptr<quillet::bridge::EngineLink> link,
                                                      std::move(display_name), std::move(version),
                                                      LAYOUT, controls_for(e.lcd_scale, e.op_view));
     install_canvas_placeholders(*e.state);
+    install_arc_knobs(*e.state);
     install_readouts(*e.state, ViewCells{e.op_view, e.lcd_scale});
     e.state->set_theme(synth_theme());
     return e;

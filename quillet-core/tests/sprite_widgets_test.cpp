@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <numbers>
+
 #include "quillet-core/shapes.h"
 #include "test_sprite.h"
 #include "widget_probe.h"
@@ -129,6 +133,53 @@ TEST(SpriteKnob, PeriodicSpritePicksAFrameAndTurnsLayerZero) {
             EXPECT_TRUE(shows(p.at(polar(r.centre(), 5, c.angle)), Color::rgb8(255, 255, 255), 2))
                 << c.value << " at scale " << scale;
             EXPECT_EQ(shown(p.at(polar(r.centre(), 5, c.angle + 180)), 5), c.frame) << c.value;
+        }
+    }
+}
+
+TEST(SpriteKnob, TurnedLayerDrawsEveryVisiblePixelOfItsPicture) {
+    // Only the visible part of the turning layer goes through the rotation; the result must be
+    // the whole picture turned, drawn here the plain way: its outline filled with the picture.
+    TestSprite s("knob", {pointer_layer(20), solid_layer(20, 20, layer_colour(1), kCorner)}, 270,
+                 360);
+    for (const double scale : {1.0, 2.0}) {
+        for (const float v : {0.0f, 0.3f, 0.5f, 0.8f, 1.0f}) {
+            SkinCache cache;
+            auto raster = cache.get(s.sprite());
+            SpriteKnob knob(raster);
+            const Rect r{3.25f, 2.5f, 20, 20};
+            const Transform t = Transform::scale_translate(scale, -1, 0);
+            Pixmap drawn(60, 60), whole(60, 60);
+            {
+                Canvas c(drawn);
+                knob.paint(c, r, t, {v});
+            }
+            {
+                Canvas c(whole);
+                raster->prepare(static_cast<float>(scale));
+                draw_layer(c, raster->layer(1, static_cast<float>(scale)), t, r.x, r.y,
+                           static_cast<float>(scale));
+                const Pixmap& turning = raster->layer(0, static_cast<float>(scale));
+                cairo_t* cr = c.cr();
+                const double a = (v - 0.5) * 270 * std::numbers::pi / 180;
+                c.set_transform(t);
+                cairo_translate(cr, r.centre().x, r.centre().y);
+                cairo_rotate(cr, a);
+                cairo_translate(cr, -r.w / 2, -r.h / 2);
+                cairo_scale(cr, 1 / scale, 1 / scale);
+                cairo_set_source_surface(cr, const_cast<Pixmap&>(turning).surface(), 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                cairo_rectangle(cr, 0, 0, turning.width(), turning.height());
+                cairo_fill(cr);
+            }
+            int worst = 0;
+            for (int32_t y = 0; y < 60; ++y)
+                for (int32_t x = 0; x < 60; ++x) {
+                    const Rgba8 a = drawn.pixel(x, y), b = whole.pixel(x, y);
+                    worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                      std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                }
+            EXPECT_LE(worst, 2) << "value " << v << " at scale " << scale;
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ostrel/src/editor_controls.h"
+#include "ostrel/src/knob_look.h"
 #include "quillet-text/jost_medium.h"
 
 namespace {
@@ -355,44 +356,44 @@ void draw_page(cairo_t* cr, int group, int page) {
 // ---- sprites ----
 
 void knob_layer(cairo_t* cr, double size, int layer) {
-    double c = size / 2, r = size / 2;
+    namespace look = knob_look;
+    const double c = size / 2, r = size / 2;
+    auto colour = [](const look::Rgba& k) { return rgb(k.r, k.g, k.b, k.a / 255.0); };
     if (layer == 1) {  // the fixed body: shadow, dark body with a soft edge, dim track
-        cairo_arc(cr, c, c + 0.6, r * 0.78, 0, 2 * std::numbers::pi);
+        const double body = r * look::kBodyRadius;
+        cairo_arc(cr, c, c + 0.6, body + r * 0.06, 0, 2 * std::numbers::pi);
         set(cr, rgb(0, 0, 0, 0.45));
         cairo_fill(cr);
         cairo_pattern_t* p =
-            cairo_pattern_create_radial(c - r * 0.25, c - r * 0.3, r * 0.1, c, c, r * 0.74);
+            cairo_pattern_create_radial(c - r * 0.25, c - r * 0.3, r * 0.1, c, c, body + r * 0.02);
         cairo_pattern_add_color_stop_rgb(p, 0, 70 / 255.0, 70 / 255.0, 78 / 255.0);
         cairo_pattern_add_color_stop_rgb(p, 1, 34 / 255.0, 34 / 255.0, 39 / 255.0);
-        cairo_arc(cr, c, c, r * 0.72, 0, 2 * std::numbers::pi);
+        cairo_arc(cr, c, c, body, 0, 2 * std::numbers::pi);
         cairo_set_source(cr, p);
         cairo_fill(cr);
         cairo_pattern_destroy(p);
-        cairo_arc(cr, c, c, r * 0.72 - 0.3, 0, 2 * std::numbers::pi);
+        cairo_arc(cr, c, c, body - 0.3, 0, 2 * std::numbers::pi);
         set(cr, rgb(110, 110, 120, 0.5));
         cairo_set_line_width(cr, 0.6);
         cairo_stroke(cr);
-        double a0 = (-135.0 - 90) * std::numbers::pi / 180,
-               a1 = (135.0 - 90) * std::numbers::pi / 180;
-        cairo_arc(cr, c, c, r * 0.9, a0, a1);
-        set(cr, rgb(64, 64, 72));
-        cairo_set_line_width(cr, r * 0.12);
+        // The track the knob widget draws the value arc over, at the arc's radius and width.
+        const double half = look::kSweep / 2;
+        const double a0 = (-half - 90) * std::numbers::pi / 180,
+                     a1 = (half - 90) * std::numbers::pi / 180;
+        cairo_arc(cr, c, c, r * look::kTrackRadius, a0, a1);
+        set(cr, colour(look::kTrack));
+        cairo_set_line_width(cr, r * look::kTrackWidth);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_stroke(cr);
         return;
     }
-    // The turning part (drawn at value 0.5, pointing up): pointer line and the value mark on
-    // the track.
+    // The turning part, drawn pointing up (value 0.5): the pointer line alone; the value arc is
+    // the knob widget's.
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, c, c - r * 0.18);
-    cairo_line_to(cr, c, c - r * 0.62);
-    set(cr, rgb(236, 236, 236));
-    cairo_set_line_width(cr, std::max(1.2, r * 0.1));
-    cairo_stroke(cr);
-    double half = 9.0 * std::numbers::pi / 180;
-    cairo_arc(cr, c, c, r * 0.9, -std::numbers::pi / 2 - half, -std::numbers::pi / 2 + half);
-    set(cr, kAccent);
-    cairo_set_line_width(cr, r * 0.14);
+    cairo_move_to(cr, c, c - r * look::kPointerFrom);
+    cairo_line_to(cr, c, c - r * look::kPointerTo);
+    set(cr, colour(look::kPointer));
+    cairo_set_line_width(cr, std::max<double>(look::kPointerMinWidth, r * look::kPointerWidth));
     cairo_stroke(cr);
 }
 
