@@ -448,7 +448,7 @@ bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noe
     auto flush = [&]() noexcept {
         if (count == 0) return;
         filter_chunk(*lanes_, std::span<const FilterVoiceBlock>(chunk.data(), count), ns, p.mode,
-                     p.slope, work_l_.data(), work_r_.data());
+                     p.slope, work_l_.data(), work_r_.data(), kernels_);
         count = 0;
     };
 
