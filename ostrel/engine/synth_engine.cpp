@@ -306,9 +306,10 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
         update_pitch_smoothing(s, st);
         const std::size_t end = std::min(start + interval, ns);
         if (st.ramp.ramping) {
+            const RampStepFn step = ramp_step_fn(s, st.ramp);
             for (std::size_t l = start; l < end; ++l) {
                 const StereoSample o = tick(s);
-                advance_ramps(s, st.ramp);
+                step(s, st.ramp);
                 out_l[l] = add ? out_l[l] + o.left : o.left;
                 out_r[l] = add ? out_r[l] + o.right : o.right;
             }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
+#include <random>
 
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/cook_op.h"
@@ -810,6 +812,61 @@ TEST(CookStacks, NanDepthRoutesLeaveEveryCookedValueFinite) {
                             std::isfinite(v.pan_right[i][j]) && std::isfinite(v.fb_gain[i][j]) &&
                             std::isfinite(v.nyquist_gain[i][j]) && std::isfinite(v.lane_detune[j]));
             }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::engine
+
+namespace ostrel::engine {
+namespace {
+
+// The AVX2 set's ramp steps against advance_ramps, bit for bit, for every combination of
+// armed kinds over an odd number of steps; voices with four lanes or fewer, and the baseline
+// set, keep advance_ramps.
+TEST(CookStacks, WideRampStepsEqualTheBaselineSteps) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<std::uint32_t> w;
+    for (unsigned kinds = 1; kinds < 8; ++kinds) {
+        auto a = std::make_unique<Stack>();
+        a->density = 8;
+        a->set_kernel_set(KernelSet::Avx2Fma);
+        RampRecord r;
+        r.level_active = (kinds & 1u) != 0;
+        r.pan_active = (kinds & 2u) != 0;
+        r.phase_active = (kinds & 4u) != 0;
+        r.ramping = true;
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < kLanes; ++j) {
+                a->level_ramp[i][j] = u(rng);
+                a->pan_left[i][j] = u(rng);
+                a->pan_right[i][j] = u(rng);
+                a->phase_offset[i][j] = w(rng);
+                r.level[i][j] = 1e-3f * u(rng);
+                r.pan_left[i][j] = 1e-3f * u(rng);
+                r.pan_right[i][j] = 1e-3f * u(rng);
+                r.phase[i][j] = static_cast<std::int32_t>(w(rng));
+            }
+        auto b = std::make_unique<Stack>(*a);
+        const RampStepFn step = ramp_step_fn(*a, r);
+        ASSERT_NE(step, &advance_ramps);
+        for (int t = 0; t < 37; ++t) {
+            step(*a, r);
+            advance_ramps(*b, r);
+        }
+        EXPECT_EQ(0, std::memcmp(a->level_ramp, b->level_ramp, sizeof a->level_ramp)) << kinds;
+        EXPECT_EQ(0, std::memcmp(a->pan_left, b->pan_left, sizeof a->pan_left)) << kinds;
+        EXPECT_EQ(0, std::memcmp(a->pan_right, b->pan_right, sizeof a->pan_right)) << kinds;
+        EXPECT_EQ(0, std::memcmp(a->phase_offset, b->phase_offset, sizeof a->phase_offset))
+            << kinds;
+
+        a->density = 4;
+        a->set_kernel_set(KernelSet::Avx2Fma);
+        EXPECT_EQ(ramp_step_fn(*a, r), &advance_ramps);
+        b->set_kernel_set(KernelSet::Baseline);
+        EXPECT_EQ(ramp_step_fn(*b, r), &advance_ramps);
     }
 }
 
