@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ostrel/engine/voice/algorithms.h"
-#include "ostrel/engine/voice/simd_wide.h"
+#include "ostrel/engine/voice/operator_math_wide.h"
 #include "ostrel/engine/voice/stack.h"
 
 namespace ostrel::engine {
@@ -19,6 +19,7 @@ namespace {
 
 using wide::F8;
 using wide::U8;
+namespace simd8 = tolvane::dsp::simd8;
 
 using Frame = float[kOperators][kLanes];  // operator outputs of one tick, per lane
 constexpr unsigned kHistMask = kHistoryFrames - 1;
@@ -39,7 +40,7 @@ template <int Alg, std::size_t... P>
     (
         [&] {
             if constexpr (static_cast<int>(P) < a.pair_count)
-                m[a.pairs[P][1] - 1] += wide::load_f8(frame[a.pairs[P][0] - 1]);
+                m[a.pairs[P][1] - 1] += simd8::load(frame[a.pairs[P][0] - 1]);
         }(),
         ...);
 }
@@ -47,20 +48,20 @@ template <int Alg, std::size_t... P>
 template <int Alg, int Op, bool AllPans>
 [[gnu::always_inline]] inline void operator_tick(Stack& s, F8 m, Frame& frame, F8& acc_l,
                                                  F8& acc_r) noexcept {
-    const U8 ph = wide::load_u8(s.phase[Op]);
-    U8 x = ph + wide::load_u8(s.phase_offset[Op]);
+    const U8 ph = simd8::load(s.phase[Op]);
+    U8 x = ph + simd8::load(s.phase_offset[Op]);
     if constexpr (is_modulated(Alg, Op)) x += reinterpret_cast<U8>(wide::phase_mod(m));
-    const F8 out = wide::load_f8(s.nyquist_gain[Op]) *
-                   (wide::load_f8(s.level_ramp[Op]) + wide::load_f8(s.eg_level[Op])) *
+    const F8 out = simd8::load(s.nyquist_gain[Op]) *
+                   (simd8::load(s.level_ramp[Op]) + simd8::load(s.eg_level[Op])) *
                    wide::poly_sine(x);
-    wide::store_u8(s.phase[Op], ph + wide::load_u8(s.inc[Op]));
-    const F8 lat = wide::load_f8(s.latch[Op]);
+    simd8::store(s.phase[Op], ph + simd8::load(s.inc[Op]));
+    const F8 lat = simd8::load(s.latch[Op]);
     if constexpr (AllPans || ((algorithm_record(Alg).carrier_mask >> Op) & 1u) != 0) {
-        acc_l = wide::fma8(lat, wide::load_f8(s.pan_left[Op]), acc_l);
-        acc_r = wide::fma8(lat, wide::load_f8(s.pan_right[Op]), acc_r);
+        acc_l = simd8::fma(lat, simd8::load(s.pan_left[Op]), acc_l);
+        acc_r = simd8::fma(lat, simd8::load(s.pan_right[Op]), acc_r);
     }
-    wide::store_f8(s.latch[Op], out);
-    wide::store_f8(frame[Op], out);
+    simd8::store(s.latch[Op], out);
+    simd8::store(frame[Op], out);
 }
 
 template <int Alg, bool AllPans>
@@ -78,24 +79,24 @@ StereoSample stack_tick_wide(Stack& s) noexcept {
     // Feedback, as the baseline kernels compute it.
     if (r >= 2 && k == 0) {
         const F8 b =
-            wide::feedback_blend(wide::load_f8(s.nyquist_gain[c]) *
-                                 (wide::load_f8(s.level_ramp[c]) + wide::load_f8(s.eg_level[c])) *
-                                 wide::load_f8(s.fb_gain[c]));
-        wide::store_f8(s.fb_blend, b);
-        s.fb_interp = static_cast<std::uint8_t>(wide::any_lane(b > 0.0f));
+            wide::feedback_blend(simd8::load(s.nyquist_gain[c]) *
+                                 (simd8::load(s.level_ramp[c]) + simd8::load(s.eg_level[c])) *
+                                 simd8::load(s.fb_gain[c]));
+        simd8::store(s.fb_blend, b);
+        s.fb_interp = static_cast<std::uint8_t>(simd8::any_lane(b > 0.0f));
     }
-    const F8 y_r = wide::load_f8(s.history[(w - r) & kHistMask][c]);
-    const F8 y_2r = wide::load_f8(s.history[(w - 2 * r) & kHistMask][c]);
+    const F8 y_r = simd8::load(s.history[(w - r) & kHistMask][c]);
+    const F8 y_2r = simd8::load(s.history[(w - 2 * r) & kHistMask][c]);
     F8 fb = (y_2r + y_r) * 0.5f;
     if (k != 0 && s.fb_interp != 0) {
         const float t = static_cast<float>(k) / static_cast<float>(r);
-        const F8 alt = ((1.0f - t) * wide::load_f8(s.history[(w - 2 * r - k) & kHistMask][c]) +
-                        wide::load_f8(s.history[(w - r - k) & kHistMask][c]) +
-                        t * wide::load_f8(s.history[(w - k) & kHistMask][c])) *
+        const F8 alt = ((1.0f - t) * simd8::load(s.history[(w - 2 * r - k) & kHistMask][c]) +
+                        simd8::load(s.history[(w - r - k) & kHistMask][c]) +
+                        t * simd8::load(s.history[(w - k) & kHistMask][c])) *
                        0.5f;
-        fb = fb + (alt - fb) * wide::load_f8(s.fb_blend);
+        fb = fb + (alt - fb) * simd8::load(s.fb_blend);
     }
-    m[d] += fb * wide::load_f8(s.fb_gain[c]);
+    m[d] += fb * simd8::load(s.fb_gain[c]);
 
     F8 acc_l{}, acc_r{};
     Frame& frame = s.history[w];
@@ -105,7 +106,7 @@ StereoSample stack_tick_wide(Stack& s) noexcept {
     (std::make_index_sequence<kOperators>{});
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
-    return {wide::hsum_f8(acc_l), wide::hsum_f8(acc_r)};
+    return {simd8::sum_lanes(acc_l), simd8::sum_lanes(acc_r)};
 }
 
 template <bool AllPans, std::size_t... I>

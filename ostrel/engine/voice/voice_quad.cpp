@@ -22,21 +22,24 @@ void quad_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l, floa
     for (std::size_t t = 0; t < n; ++t) {
         F4 acc_l{}, acc_r{};
         kernel_detail::stack_tick_lanes<Alg, 1, AllPans>(s, acc_l, acc_r);
-        store_f4(out_l + kLaneGroup * t, acc_l);
-        store_f4(out_r + kLaneGroup * t, acc_r);
+        simd4::store(out_l + kLaneGroup * t, acc_l);
+        simd4::store(out_r + kLaneGroup * t, acc_r);
         // The ramps step after the tick, as for a voice rendered on its own.
         if (level)
             for (int i = 0; i < kOperators; ++i)
-                store_f4(&s.level_ramp[i][0], load_f4(&s.level_ramp[i][0]) + load_f4(r.level[i]));
+                simd4::store(&s.level_ramp[i][0],
+                             simd4::load(&s.level_ramp[i][0]) + simd4::load(r.level[i]));
         if (pan)
             for (int i = 0; i < kOperators; ++i) {
-                store_f4(&s.pan_left[i][0], load_f4(&s.pan_left[i][0]) + load_f4(r.pan_left[i]));
-                store_f4(&s.pan_right[i][0], load_f4(&s.pan_right[i][0]) + load_f4(r.pan_right[i]));
+                simd4::store(&s.pan_left[i][0],
+                             simd4::load(&s.pan_left[i][0]) + simd4::load(r.pan_left[i]));
+                simd4::store(&s.pan_right[i][0],
+                             simd4::load(&s.pan_right[i][0]) + simd4::load(r.pan_right[i]));
             }
         if (phase)
             for (int i = 0; i < kOperators; ++i)
-                store_u4(&s.phase_offset[i][0],
-                         load_u4(&s.phase_offset[i][0]) + load_u4(r.phase[i]));
+                simd4::store(&s.phase_offset[i][0],
+                             simd4::load(&s.phase_offset[i][0]) + simd4::load(r.phase[i]));
     }
 }
 
