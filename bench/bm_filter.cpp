@@ -1,6 +1,6 @@
 // Voice filter and output stage cost: filter_chunk per voice-sample at 8 voices (4-wide vector
-// kernel, the AVX2 set's 8-wide kernel and their scalar twin, with and without the self-oscillation gain ramp), and
-// decimate_block per host sample at each oversampling factor.
+// kernel, the AVX2 set's 8-wide kernel and their scalar twin, with and without the self-oscillation
+// gain ramp), and decimate_block per host sample at each oversampling factor.
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
