@@ -579,12 +579,6 @@ void advance_ramps(Stack& s, const RampRecord& r) noexcept {
         step_ramps<1>(s, r);
 }
 
-RampStepFn ramp_step_fn(const Stack& s, const RampRecord& r) noexcept {
-    if (s.kernels != KernelSet::Avx2Fma || s.lane_groups < 2 || !r.ramping) return &advance_ramps;
-    return kRampSteps8Wide[(r.level_active ? 1u : 0u) | (r.pan_active ? 2u : 0u) |
-                           (r.phase_active ? 4u : 0u)];
-}
-
 bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
     if (state.bank_settled) return false;
     if (!state.bank.update(state.rows)) {

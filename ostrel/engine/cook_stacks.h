@@ -123,17 +123,6 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
 // level_ramp, pan_left, pan_right and phase_offset of the voice's active lane groups.
 void advance_ramps(Stack& stack, const RampRecord& ramp) noexcept;
 
-using RampStepFn = void (*)(Stack& stack, const RampRecord& ramp) noexcept;
-
-// The AVX2 set's ramp steps for voices with 8 lanes: each operator's eight lanes as one 8-wide
-// vector, with only the kinds the index names (bit 0 level, bit 1 pans, bit 2 phase offsets).
-// Same additions as advance_ramps, so the same results. Only for a CPU that runs AVX2.
-extern const std::array<RampStepFn, 8> kRampSteps8Wide;
-
-// The step for this block (chosen once per block, not per sample): advance_ramps, or on the
-// AVX2 set for a voice with 8 lanes the wide step of the kinds the record arms.
-RampStepFn ramp_step_fn(const Stack& stack, const RampRecord& ramp) noexcept;
-
 // Pitch smoothing update of the sample loop (every 16 host samples): when any target row has
 // moved by more than the bank's threshold, ticks the bank, copies its output to op_pitch and
 // global_pitch and recomputes the increments. Returns whether the voice changed.

@@ -300,17 +300,32 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
     const std::size_t interval =
         EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
     // Pans only change by their ramps, so while none ramps a silent modulator stays silent.
-    const StackTickFn tick = !(st.ramp.ramping && st.ramp.pan_active) && s.modulator_pans_silent()
-                                 ? s.carrier_pan_tick_fn()
-                                 : s.tick_fn;
+    const bool carriers_only =
+        !(st.ramp.ramping && st.ramp.pan_active) && s.modulator_pans_silent();
+    if (s.kernels == KernelSet::Avx2Fma && s.lane_groups >= 2) {
+        // The AVX2 set runs the sample loop and the ramp steps inside its kernel.
+        const RampRecord& r = st.ramp;
+        const MemberRamps ramps =
+            r.ramping ? MemberRamps{r.level,        r.pan_left,   r.pan_right,   r.phase,
+                                    r.level_active, r.pan_active, r.phase_active}
+                      : MemberRamps{};
+        const StackRenderFn render =
+            (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)[s.algorithm - 1u];
+        for (std::size_t start = 0; start < ns; start += interval) {
+            update_pitch_smoothing(s, st);
+            const std::size_t len = std::min(interval, ns - start);
+            render(s, ramps, len, out_l + start, out_r + start, add);
+        }
+        return;
+    }
+    const StackTickFn tick = carriers_only ? s.carrier_pan_tick_fn() : s.tick_fn;
     for (std::size_t start = 0; start < ns; start += interval) {
         update_pitch_smoothing(s, st);
         const std::size_t end = std::min(start + interval, ns);
         if (st.ramp.ramping) {
-            const RampStepFn step = ramp_step_fn(s, st.ramp);
             for (std::size_t l = start; l < end; ++l) {
                 const StereoSample o = tick(s);
-                step(s, st.ramp);
+                advance_ramps(s, st.ramp);
                 out_l[l] = add ? out_l[l] + o.left : o.left;
                 out_r[l] = add ? out_r[l] + o.right : o.right;
             }

@@ -13,11 +13,50 @@ constexpr std::array<StackTickFn, kAlgorithms> make_wide_table(std::index_sequen
     return {&stack_tick_wide<static_cast<int>(I) + 1, AllPans>...};
 }
 
+// The ramps step after each tick, each kind as 8-wide additions: the same values as
+// advance_ramps gives.
+template <int Alg, bool AllPans>
+void stack_render_wide(Stack& s, const MemberRamps& r, std::size_t n, float* out_l, float* out_r,
+                       bool add) noexcept {
+    const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
+    for (std::size_t t = 0; t < n; ++t) {
+        F8 acc_l{}, acc_r{};
+        stack_tick_wide_lanes<Alg, AllPans>(s, acc_l, acc_r);
+        const float l = simd8::sum_lanes(acc_l), rr = simd8::sum_lanes(acc_r);
+        out_l[t] = add ? out_l[t] + l : l;
+        out_r[t] = add ? out_r[t] + rr : rr;
+        if (level)
+            for (int i = 0; i < kOperators; ++i)
+                simd8::store(s.level_ramp[i],
+                             simd8::load(s.level_ramp[i]) + simd8::load(r.level[i]));
+        if (pan)
+            for (int i = 0; i < kOperators; ++i) {
+                simd8::store(s.pan_left[i],
+                             simd8::load(s.pan_left[i]) + simd8::load(r.pan_left[i]));
+                simd8::store(s.pan_right[i],
+                             simd8::load(s.pan_right[i]) + simd8::load(r.pan_right[i]));
+            }
+        if (phase)
+            for (int i = 0; i < kOperators; ++i)
+                simd8::store(s.phase_offset[i],
+                             simd8::load(s.phase_offset[i]) + simd8::load(r.phase[i]));
+    }
+}
+
+template <bool AllPans, std::size_t... I>
+constexpr std::array<StackRenderFn, kAlgorithms> make_render_table(std::index_sequence<I...>) {
+    return {&stack_render_wide<static_cast<int>(I) + 1, AllPans>...};
+}
+
 }  // namespace
 
 const std::array<StackTickFn, kAlgorithms> kStackTick8Wide =
     make_wide_table<true>(std::make_index_sequence<kAlgorithms>{});
 const std::array<StackTickFn, kAlgorithms> kStackTick8WideCarriers =
     make_wide_table<false>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackRenderFn, kAlgorithms> kStackRender8Wide =
+    make_render_table<true>(std::make_index_sequence<kAlgorithms>{});
+const std::array<StackRenderFn, kAlgorithms> kStackRender8WideCarriers =
+    make_render_table<false>(std::make_index_sequence<kAlgorithms>{});
 
 }  // namespace ostrel::engine

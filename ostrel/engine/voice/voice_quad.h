@@ -29,18 +29,6 @@ struct QuadRamps {
     bool phase_active = false;
 };
 
-// One member's ramp increments as cooking arms them (lane 0 is the member's lane), with the flags
-// that say which kinds move this block.
-struct MemberRamps {
-    const float (*level)[kLanes] = nullptr;
-    const float (*pan_left)[kLanes] = nullptr;
-    const float (*pan_right)[kLanes] = nullptr;
-    const std::int32_t (*phase)[kLanes] = nullptr;
-    bool level_active = false;
-    bool pan_active = false;
-    bool phase_active = false;
-};
-
 class VoiceQuad {
   public:
     // Members of a quad on the baseline set, and at most on any set.
