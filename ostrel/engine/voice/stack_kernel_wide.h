@@ -66,6 +66,15 @@ template <int Alg, int Op, bool AllPans>
     simd8::store(frame[Op], out);
 }
 
+// The six operators in turn (forced inline: a lambda here was left out of line in the render
+// loop, which costs a call per tick).
+template <int Alg, bool AllPans, std::size_t... I>
+[[gnu::always_inline]] inline void operator_ticks(Stack& s, const F8 (&m)[kOperators], Frame& frame,
+                                                  F8& acc_l, F8& acc_r,
+                                                  std::index_sequence<I...>) noexcept {
+    (operator_tick<Alg, static_cast<int>(I), AllPans>(s, m[I], frame, acc_l, acc_r), ...);
+}
+
 // One tick of all eight lanes; the stereo output stays per lane in acc_l and acc_r (added to
 // what they hold), so callers that run independent voices in the lanes can keep them apart.
 template <int Alg, bool AllPans>
@@ -103,10 +112,7 @@ template <int Alg, bool AllPans>
     m[d] += fb * simd8::load(s.fb_gain[c]);
 
     Frame& frame = s.history[w];
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (operator_tick<Alg, static_cast<int>(I), AllPans>(s, m[I], frame, acc_l, acc_r), ...);
-    }
-    (std::make_index_sequence<kOperators>{});
+    operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
 }
