@@ -1,6 +1,6 @@
-// Voice filter and output stage cost: filter_chunk per voice-sample at 8 voices (vector
-// kernel and its scalar twin, with and without the self-oscillation gain ramp), and
-// decimate_block per host sample at each oversampling factor.
+// Voice filter and output stage cost: filter_chunk per voice-sample at 8 voices (4-wide vector
+// kernel, the AVX2 set's 8-wide kernel and their scalar twin, with and without the self-oscillation
+// gain ramp), and decimate_block per host sample at each oversampling factor.
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -54,20 +54,27 @@ struct ChunkFixture {
     }
 };
 
-template <bool Scalar, bool Gain, bool Driven = false>
+enum Kind { kScalar, kVector, kWide };
+
+template <Kind K, bool Gain, bool Driven = false>
 void BM_FilterChunk8(benchmark::State& state) {
+    if (K == kWide && !cpu_runs_avx2_fma()) {
+        state.SkipWithError("this CPU does not run AVX2 with FMA");
+        return;
+    }
     FlushDenormals ftz;
     ChunkFixture fx(Gain, Driven);
     for (auto _ : state) {
         if constexpr (Gain) {
             for (VoiceFilter& f : fx.filters) f.gain_target = f.gain > 0.75f ? 0.5f : 1.0f;
         }
-        if constexpr (Scalar) {
+        if constexpr (K == kScalar) {
             filter_chunk_scalar(fx.lanes, fx.blocks, kBlock, FilterMode::Lp, FilterSlope::FourPole,
                                 fx.bus_l.data(), fx.bus_r.data());
         } else {
             filter_chunk(fx.lanes, fx.blocks, kBlock, FilterMode::Lp, FilterSlope::FourPole,
-                         fx.bus_l.data(), fx.bus_r.data());
+                         fx.bus_l.data(), fx.bus_r.data(),
+                         K == kWide ? KernelSet::Avx2Fma : KernelSet::Baseline);
         }
         benchmark::DoNotOptimize(fx.bus_l.data());
         benchmark::ClobberMemory();
@@ -75,12 +82,15 @@ void BM_FilterChunk8(benchmark::State& state) {
     // One item is one voice-sample (both channels of one voice at the stack rate).
     state.SetItemsProcessed(state.iterations() * kBlock * kFilterVoicesPerChunk);
 }
-BENCHMARK(BM_FilterChunk8<false, false>)->Name("BM_FilterChunk8/vector");
-BENCHMARK(BM_FilterChunk8<true, false>)->Name("BM_FilterChunk8/scalar");
-BENCHMARK(BM_FilterChunk8<false, true>)->Name("BM_FilterChunk8/vector_gain_ramp");
-BENCHMARK(BM_FilterChunk8<true, true>)->Name("BM_FilterChunk8/scalar_gain_ramp");
-BENCHMARK(BM_FilterChunk8<false, false, true>)->Name("BM_FilterChunk8/vector_driven");
-BENCHMARK(BM_FilterChunk8<true, false, true>)->Name("BM_FilterChunk8/scalar_driven");
+BENCHMARK(BM_FilterChunk8<kVector, false>)->Name("BM_FilterChunk8/vector");
+BENCHMARK(BM_FilterChunk8<kWide, false>)->Name("BM_FilterChunk8/wide");
+BENCHMARK(BM_FilterChunk8<kScalar, false>)->Name("BM_FilterChunk8/scalar");
+BENCHMARK(BM_FilterChunk8<kVector, true>)->Name("BM_FilterChunk8/vector_gain_ramp");
+BENCHMARK(BM_FilterChunk8<kWide, true>)->Name("BM_FilterChunk8/wide_gain_ramp");
+BENCHMARK(BM_FilterChunk8<kScalar, true>)->Name("BM_FilterChunk8/scalar_gain_ramp");
+BENCHMARK(BM_FilterChunk8<kVector, false, true>)->Name("BM_FilterChunk8/vector_driven");
+BENCHMARK(BM_FilterChunk8<kWide, false, true>)->Name("BM_FilterChunk8/wide_driven");
+BENCHMARK(BM_FilterChunk8<kScalar, false, true>)->Name("BM_FilterChunk8/scalar_driven");
 
 void BM_DecimateBlock(benchmark::State& state) {
     FlushDenormals ftz;

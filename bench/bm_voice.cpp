@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ostrel/engine/voice/cook_op.h"
@@ -128,29 +129,42 @@ void BM_TickStereoWide(benchmark::State& state) {
 }
 BENCHMARK(BM_TickStereoWide)->ArgNames({"voices", "os"})->Args({1, 1})->Args({1, 4})->Args({20, 1});
 
-// Density 1 as the engine renders it: 16 voices of one algorithm in four quads. Per block each
-// quad packs its four voices, runs two 16-sample intervals of the 4-lane kernel (the voices
-// side by side in the lanes), sums the lanes into the mix and hands the state back. Figure per
-// voice and sample, packing included.
+// Density 1 as the engine renders it: 16 voices of one algorithm in packs (four of four on the
+// baseline set, two of eight on the AVX2 set, argument wide). Per block each pack takes its
+// voices, runs two 16-sample intervals of the 4-lane (8-wide) kernel with the voices side by
+// side in the lanes, sums the lanes into the mix and hands the state back. Figure per voice and
+// sample, packing included.
 void BM_QuadRender(benchmark::State& state) {
+    const bool wide = state.range(0) != 0;
+    if (wide && !cpu_runs_avx2_fma()) {
+        state.SkipWithError("no AVX2 with FMA");
+        return;
+    }
     constexpr int kVoiceCount = 16;
     std::vector<std::unique_ptr<Stack>> voices;
     for (int v = 0; v < kVoiceCount; ++v) voices.push_back(make_voice(1, 1));
     auto quad = std::make_unique<VoiceQuad>();
-    std::vector<float> lanes_l(4 * kBlock), lanes_r(4 * kBlock), mix_l(kBlock), mix_r(kBlock);
+    quad->set_kernel_set(wide ? KernelSet::Avx2Fma : KernelSet::Baseline);
+    const int cap = quad->capacity();
+    const std::size_t stride = static_cast<std::size_t>(cap);
+    std::vector<float> lanes_l(stride * kBlock), lanes_r(stride * kBlock), mix_l(kBlock),
+        mix_r(kBlock);
     for (auto _ : state) {
-        for (int q = 0; q < kVoiceCount; q += VoiceQuad::kMembers) {
-            Stack* members[VoiceQuad::kMembers];
-            for (int j = 0; j < VoiceQuad::kMembers; ++j)
+        for (int q = 0; q < kVoiceCount; q += cap) {
+            Stack* members[VoiceQuad::kMaxMembers];
+            for (int j = 0; j < cap; ++j)
                 members[j] = voices[static_cast<std::size_t>(q + j)].get();
-            quad->pack(members);
+            quad->pack(std::span<Stack* const>(members, stride));
             for (int start = 0; start < kBlock; start += 16) {
                 quad->render(16, lanes_l.data(), lanes_r.data());
-                for (int t = 0; t < 16; ++t) {
-                    const float* l = &lanes_l[static_cast<std::size_t>(4 * t)];
-                    const float* r = &lanes_r[static_cast<std::size_t>(4 * t)];
-                    mix_l[static_cast<std::size_t>(start + t)] += (l[0] + l[1]) + (l[2] + l[3]);
-                    mix_r[static_cast<std::size_t>(start + t)] += (r[0] + r[1]) + (r[2] + r[3]);
+                for (std::size_t t = 0; t < 16; ++t) {
+                    float l = 0.0f, r = 0.0f;
+                    for (std::size_t j = 0; j < stride; ++j) {
+                        l += lanes_l[stride * t + j];
+                        r += lanes_r[stride * t + j];
+                    }
+                    mix_l[static_cast<std::size_t>(start) + t] += l;
+                    mix_r[static_cast<std::size_t>(start) + t] += r;
                 }
             }
             quad->unpack();
@@ -158,9 +172,10 @@ void BM_QuadRender(benchmark::State& state) {
         benchmark::DoNotOptimize(mix_l.data());
         benchmark::DoNotOptimize(mix_r.data());
     }
+    state.SetLabel(wide ? "avx2-fma, packs of 8" : "baseline, packs of 4");
     set_counters(state, kBlock * kVoiceCount);
 }
-BENCHMARK(BM_QuadRender);
+BENCHMARK(BM_QuadRender)->ArgNames({"wide"})->Arg(0)->Arg(1);
 
 void BM_TickStereoScalar(benchmark::State& state) {
     auto s = make_voice(static_cast<int>(state.range(0)), 1);

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -145,10 +146,30 @@ class Rig {
         return {};
     }
 
-    // Queues a note-on at the start of the next process call.
+    // Queues a note-on (note-off) at the start of the next process call.
     void note_on(int16_t key, double velocity) {
         in_.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, key, velocity);
     }
+    void note_off(int16_t key) { in_.note(CLAP_EVENT_NOTE_OFF, 0, 0, 0, key, 0.0); }
+
+    // The id and value of a parameter by display name and value text, for param_value.
+    std::optional<std::pair<clap_id, double>> value_of(std::string_view name,
+                                                       std::string_view text) {
+        const auto* params = instance_->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        if (params == nullptr) return std::nullopt;
+        const clap_plugin_t* plugin = instance_->plugin();
+        for (uint32_t i = 0; i < params->count(plugin); ++i) {
+            clap_param_info_t info{};
+            if (!params->get_info(plugin, i, &info) || name != info.name) continue;
+            double v = 0.0;
+            if (!params->text_to_value(plugin, info.id, std::string(text).c_str(), &v))
+                return std::nullopt;
+            return std::pair{info.id, v};
+        }
+        return std::nullopt;
+    }
+    // Queues a parameter change at the start of the next process call.
+    void param_value(clap_id id, double v) { in_.param_value(0, id, v); }
 
     // One process call; the input events are consumed.
     clap_process_status process() noexcept {
@@ -233,6 +254,46 @@ std::string start_scenario(Rig& rig, bool rich) {
     return {};
 }
 
+// CPU time of this thread in seconds (not counting time the thread waited to be scheduled).
+double thread_cpu_seconds() noexcept {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Per-block CPU times of the timed loop: the slowest against the mean and the deadline (the
+// block's own duration at 48 kHz, 5.33 ms for 256 frames).
+struct BlockTimes {
+    double sum = 0.0, slowest = 0.0;
+    std::int64_t blocks = 0;
+    std::vector<double> each;  // every block's time, reserved before the timed loop
+
+    explicit BlockTimes(benchmark::State& state) {
+        each.reserve(static_cast<std::size_t>(
+            std::min<benchmark::IterationCount>(state.max_iterations, std::int64_t{1} << 20)));
+    }
+    void add(double seconds) noexcept {
+        sum += seconds;
+        slowest = std::max(slowest, seconds);
+        ++blocks;
+        if (each.size() < each.capacity()) each.push_back(seconds);
+    }
+    void report(benchmark::State& state) const {
+        if (blocks == 0) return;
+        const double mean = sum / static_cast<double>(blocks);
+        state.counters["mean_block_us"] = 1e6 * mean;
+        state.counters["slowest_block_us"] = 1e6 * slowest;
+        state.counters["slowest_over_mean"] = slowest / mean;
+        state.counters["slowest_pct_of_deadline"] = 100.0 * slowest / (kBlock / kRate);
+        // Share of blocks above twice the mean, in per mille.
+        const auto over =
+            std::count_if(each.begin(), each.end(), [&](double t) { return t > 2.0 * mean; });
+        state.counters["over_twice_mean_permille"] =
+            each.empty() ? 0.0
+                         : 1000.0 * static_cast<double>(over) / static_cast<double>(each.size());
+    }
+};
+
 void run(benchmark::State& state, bool rich) {
     Rig rig;
     if (const std::string e = start_scenario(rig, rich); !e.empty()) {
@@ -250,12 +311,16 @@ void run(benchmark::State& state, bool rich) {
         return;
     }
     int failed = 0;
+    BlockTimes times(state);
     for (auto _ : state) {
+        const double t0 = thread_cpu_seconds();
         const clap_process_status s = rig.process();
+        times.add(thread_cpu_seconds() - t0);
         failed += s != CLAP_PROCESS_CONTINUE;
         benchmark::ClobberMemory();
     }
     if (failed != 0) state.SkipWithError("process failed while timed");
+    times.report(state);
     state.counters["voices"] = kSoundingVoices;
     // Seconds per sounding voice and host sample (printed with an SI prefix: "40n" is 40 ns).
     state.counters["per_voice_sample"] = benchmark::Counter(
@@ -271,6 +336,73 @@ void BM_PluginPlain(benchmark::State& state) {
 }
 void BM_PluginRich(benchmark::State& state) {
     run(state, true);
+}
+
+// The rich scenario as it is played: every kPlayedCycle (64) blocks (1/3 s) four held notes are
+// released and four new ones start (stealing the oldest voices), and a few blocks later the
+// algorithm and then the filter cutoff change. Each block is timed in thread CPU time; the counters
+// give the slowest block against the mean and against the deadline.
+constexpr int kPlayedCycle = 64;
+
+void BM_PluginRichPlayed(benchmark::State& state) {
+    Rig rig;
+    if (const std::string e = start_scenario(rig, true); !e.empty()) {
+        state.SkipWithError(e.c_str());
+        return;
+    }
+    const auto algo_a = rig.value_of("Algorithm", "5");
+    const auto algo_b = rig.value_of("Algorithm", "7");
+    const auto cutoff_a = rig.value_of("Filter Cutoff", "3000");
+    const auto cutoff_b = rig.value_of("Filter Cutoff", "1500");
+    if (!algo_a || !algo_b || !cutoff_a || !cutoff_b) {
+        state.SkipWithError("no Algorithm or Filter Cutoff parameter");
+        return;
+    }
+    for (int warm = 0; warm < kWarmupBlocks; ++warm) rig.process();
+    int failed = 0;
+    std::int64_t block = 0;
+    int round = 0;
+    BlockTimes times(state);
+    // Mean CPU time of each block position of the cycle over the rounds: single slow blocks on
+    // a loaded machine are often another process's doing (cache, or a VM's stolen time), the
+    // same position slow in every round is the plug-in's.
+    std::array<double, kPlayedCycle> at_phase{};
+    for (auto _ : state) {
+        const int phase = static_cast<int>(block % kPlayedCycle);
+        if (phase == 0) {
+            // Keys 40.. in whole tones are held; release four and start four above them.
+            const int16_t base = static_cast<int16_t>(40 + 2 * (4 * (round % 5)));
+            for (int16_t k = 0; k < 4; ++k) {
+                rig.note_off(static_cast<int16_t>(base + 2 * k));
+                rig.note_on(static_cast<int16_t>(base + 2 * k + 1), 0.8);
+            }
+            ++round;
+        } else if (phase == 16) {
+            const auto& v = (round % 2) != 0 ? *algo_b : *algo_a;
+            rig.param_value(v.first, v.second);
+        } else if (phase == 32) {
+            const auto& v = (round % 2) != 0 ? *cutoff_b : *cutoff_a;
+            rig.param_value(v.first, v.second);
+        }
+        const double t0 = thread_cpu_seconds();
+        const clap_process_status s = rig.process();
+        const double t = thread_cpu_seconds() - t0;
+        times.add(t);
+        at_phase[static_cast<std::size_t>(phase)] += t;
+        failed += s != CLAP_PROCESS_CONTINUE;
+        ++block;
+        benchmark::ClobberMemory();
+    }
+    if (failed != 0) state.SkipWithError("process failed while timed");
+    times.report(state);
+    if (block >= kPlayedCycle) {
+        const auto worst = std::max_element(at_phase.begin(), at_phase.end());
+        state.counters["worst_position"] = static_cast<double>(worst - at_phase.begin());
+        state.counters["worst_position_over_mean"] = *worst / (times.sum / kPlayedCycle);
+        state.counters["note_starts_over_mean"] = at_phase[0] / (times.sum / kPlayedCycle);
+    }
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // ---- Resident memory ------------------------------------------------------------------------
@@ -409,6 +541,7 @@ void BM_PluginMemory(benchmark::State& state) {
 
 BENCHMARK(BM_PluginPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginRich)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginRichPlayed)->Unit(benchmark::kMicrosecond)->Iterations(1280);
 BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The plain and rich scenarios again in a child process whose instances run the baseline set.
@@ -416,7 +549,7 @@ void run_baseline_pass() {
     std::fflush(stdout);
     setenv(ostrel::engine::kKernelSetEnv, "baseline", 1);
     char arg0[] = "ostrel_plugin_bench";
-    char arg1[] = "--benchmark_filter=BM_Plugin(Plain|Rich)$";
+    char arg1[] = "--benchmark_filter=BM_Plugin(Plain|Rich|RichPlayed)(/|$)";
     char* argv[] = {arg0, arg1, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {

@@ -10,7 +10,7 @@
 #include "ostrel/engine/util/saturate.h"
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/cook_op.h"
-#include "ostrel/engine/voice/simd.h"
+#include "ostrel/engine/voice/operator_math.h"
 
 namespace ostrel::engine {
 namespace {
@@ -153,19 +153,20 @@ void update_increments(Stack& st, VoiceCookState& cs) noexcept {
     const std::uint8_t carriers = algorithm_record(st.algorithm).carrier_mask;
     I4 changed{};
     for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-        changed |= float_bits(pitch_eg_values(st, o)) != float_bits(load_f4(&cs.pitch_eg[o]));
-        changed |=
-            float_bits(load_f4(&st.global_pitch[o])) != float_bits(load_f4(&cs.pitch_global[o]));
-        changed |=
-            float_bits(load_f4(&st.lane_detune[o])) != float_bits(load_f4(&cs.pitch_detune[o]));
+        changed |= float_bits(pitch_eg_values(st, o)) != float_bits(simd4::load(&cs.pitch_eg[o]));
+        changed |= float_bits(simd4::load(&st.global_pitch[o])) !=
+                   float_bits(simd4::load(&cs.pitch_global[o]));
+        changed |= float_bits(simd4::load(&st.lane_detune[o])) !=
+                   float_bits(simd4::load(&cs.pitch_detune[o]));
         for (int i = 0; i < kOperators; ++i) {
-            changed |=
-                float_bits(load_f4(&st.op_pitch[i][o])) != float_bits(load_f4(&cs.pitch_op[i][o]));
-            changed |= float_bits(load_f4(&st.nyquist_gain[i][o])) !=
-                       float_bits(load_f4(&cs.pitch_gain[i][o]));
-            changed |=
-                reinterpret_cast<I4>(load_u4(&st.base_inc[i][o]) != load_u4(&cs.pitch_base[i][o]));
-            changed |= reinterpret_cast<I4>(load_u4(&st.inc[i][o]) != load_u4(&cs.pitch_inc[i][o]));
+            changed |= float_bits(simd4::load(&st.op_pitch[i][o])) !=
+                       float_bits(simd4::load(&cs.pitch_op[i][o]));
+            changed |= float_bits(simd4::load(&st.nyquist_gain[i][o])) !=
+                       float_bits(simd4::load(&cs.pitch_gain[i][o]));
+            changed |= reinterpret_cast<I4>(simd4::load(&st.base_inc[i][o]) !=
+                                            simd4::load(&cs.pitch_base[i][o]));
+            changed |= reinterpret_cast<I4>(simd4::load(&st.inc[i][o]) !=
+                                            simd4::load(&cs.pitch_inc[i][o]));
         }
     }
     const bool same = cs.pitch_valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
@@ -177,14 +178,14 @@ void update_increments(Stack& st, VoiceCookState& cs) noexcept {
     if (same) return;
     apply_pitch_mult(st);
     for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-        store_f4(&cs.pitch_eg[o], pitch_eg_values(st, o));
-        store_f4(&cs.pitch_global[o], load_f4(&st.global_pitch[o]));
-        store_f4(&cs.pitch_detune[o], load_f4(&st.lane_detune[o]));
+        simd4::store(&cs.pitch_eg[o], pitch_eg_values(st, o));
+        simd4::store(&cs.pitch_global[o], simd4::load(&st.global_pitch[o]));
+        simd4::store(&cs.pitch_detune[o], simd4::load(&st.lane_detune[o]));
         for (int i = 0; i < kOperators; ++i) {
-            store_f4(&cs.pitch_op[i][o], load_f4(&st.op_pitch[i][o]));
-            store_f4(&cs.pitch_gain[i][o], load_f4(&st.nyquist_gain[i][o]));
-            store_u4(&cs.pitch_base[i][o], load_u4(&st.base_inc[i][o]));
-            store_u4(&cs.pitch_inc[i][o], load_u4(&st.inc[i][o]));
+            simd4::store(&cs.pitch_op[i][o], simd4::load(&st.op_pitch[i][o]));
+            simd4::store(&cs.pitch_gain[i][o], simd4::load(&st.nyquist_gain[i][o]));
+            simd4::store(&cs.pitch_base[i][o], simd4::load(&st.base_inc[i][o]));
+            simd4::store(&cs.pitch_inc[i][o], simd4::load(&st.inc[i][o]));
         }
     }
     cs.pitch_bend = st.bend_offset;
@@ -278,7 +279,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     // phase offsets of the others are left as they are, with zero increments.
     const int groups = std::clamp(static_cast<int>(st.lane_groups), 1, 2);
     const int density = std::clamp(static_cast<int>(st.density), 1, kLanes);
-    const F4 n4 = splat_f4(static_cast<float>(n_s));
+    const F4 n4 = simd4::splat(static_cast<float>(n_s));
     RampRecord& r = cs.ramp;
 
     // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
@@ -294,20 +295,21 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         int j = 0;
         for (; j + kLaneGroup <= density; j += kLaneGroup) {
             const F4 e1 = eg_levels(st, i, j);
-            const F4 ramp = load_f4(&st.level_ramp[i][j]) + (load_f4(&cs.prev_eg_level[i][j]) - e1);
-            F4 rv = load_f4(&row[j]);
+            const F4 ramp =
+                simd4::load(&st.level_ramp[i][j]) + (simd4::load(&cs.prev_eg_level[i][j]) - e1);
+            F4 rv = simd4::load(&row[j]);
             rv = rv == rv ? rv : F4{};  // a NaN row acts as 0
             F4 amp = (1.0f + rv) * e1;
             amp = amp < 0.0f ? F4{} : amp;
-            amp = kMaxAmplitude < amp ? splat_f4(kMaxAmplitude) : amp;
+            amp = kMaxAmplitude < amp ? simd4::splat(kMaxAmplitude) : amp;
             const F4 target = amp - e1;
             const F4 d = (target - ramp) / n4;
             const I4 worth = worth_ramping(d);
             const I4 moving = worth & moves(ramp, d);
-            store_f4(&st.level_ramp[i][j], worth ? ramp : target);
-            store_f4(&cs.prev_eg_level[i][j], e1);
-            store_f4(&st.eg_level[i][j], e1);
-            store_f4(&r.level[i][j], moving ? d : F4{});
+            simd4::store(&st.level_ramp[i][j], worth ? ramp : target);
+            simd4::store(&cs.prev_eg_level[i][j], e1);
+            simd4::store(&st.eg_level[i][j], e1);
+            simd4::store(&r.level[i][j], moving ? d : F4{});
             level_moving |= moving;
         }
         for (; j < density; ++j) {
@@ -341,9 +343,9 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         I4 moved{};
         for (int i = 0; i < kOperators; ++i)
             for (int j = 0; j < kLanes; j += kLaneGroup) {
-                const F4 v = load_f4(&m.row[static_cast<std::size_t>(Row::op_pan(i))][j]);
-                moved |= v != load_f4(&st.lane_pan[i][j]);
-                store_f4(&st.lane_pan[i][j], v);
+                const F4 v = simd4::load(&m.row[static_cast<std::size_t>(Row::op_pan(i))][j]);
+                moved |= v != simd4::load(&st.lane_pan[i][j]);
+                simd4::store(&st.lane_pan[i][j], v);
             }
         pans_moved |= (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
     }
@@ -358,10 +360,10 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         phase_targets(in.routes, m, cs, phase_target);
         for (int i = 0; i < kOperators; ++i)
             for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-                store_f4(&st.pan_left[i][o], load_f4(&cs.pan_left_target[i][o]));
-                store_f4(&st.pan_right[i][o], load_f4(&cs.pan_right_target[i][o]));
-                store_f4(&r.pan_left[i][o], F4{});
-                store_f4(&r.pan_right[i][o], F4{});
+                simd4::store(&st.pan_left[i][o], simd4::load(&cs.pan_left_target[i][o]));
+                simd4::store(&st.pan_right[i][o], simd4::load(&cs.pan_right_target[i][o]));
+                simd4::store(&r.pan_left[i][o], F4{});
+                simd4::store(&r.pan_right[i][o], F4{});
                 std::memcpy(&st.phase_offset[i][o], &phase_target[i][o], sizeof(U4));
                 std::memset(&r.phase[i][o], 0, sizeof(U4));
             }
@@ -372,13 +374,13 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         if (pans_moved || !cs.pans_settled) {
             I4 pan_moving{}, pan_off_target{};
             auto ramp_group = [&](float* current, const float* target, float* inc) noexcept {
-                const F4 c = load_f4(current);
-                const F4 t = load_f4(target);
+                const F4 c = simd4::load(current);
+                const F4 t = simd4::load(target);
                 const F4 d = (t - c) / n4;
                 const I4 worth = worth_ramping(d);
                 const I4 moving = worth & moves(c, d);
-                store_f4(current, worth ? c : t);
-                store_f4(inc, moving ? d : F4{});
+                simd4::store(current, worth ? c : t);
+                simd4::store(inc, moving ? d : F4{});
                 pan_moving |= moving;
                 pan_off_target |= worth;
             };
@@ -424,8 +426,8 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         for (int j = 0; j < kLanes; ++j)
             st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
     } else {
-        const F4 g = splat_f4(bc.feedback);
-        for (int j = 0; j < kLanes; j += kLaneGroup) store_f4(&st.fb_gain[from][j], g);
+        const F4 g = simd4::splat(bc.feedback);
+        for (int j = 0; j < kLanes; j += kLaneGroup) simd4::store(&st.fb_gain[from][j], g);
     }
 
     // Stack Detune modulation scales the note's latched detune (cents) lane by lane on top of
@@ -443,9 +445,10 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
-    const I4 row_moved =
-        (float_bits(load_f4(&lfo2_phase[0])) != float_bits(load_f4(&cs.prev_lfo2_phase[0]))) |
-        (float_bits(load_f4(&lfo2_phase[4])) != float_bits(load_f4(&cs.prev_lfo2_phase[4])));
+    const I4 row_moved = (float_bits(simd4::load(&lfo2_phase[0])) !=
+                          float_bits(simd4::load(&cs.prev_lfo2_phase[0]))) |
+                         (float_bits(simd4::load(&lfo2_phase[4])) !=
+                          float_bits(simd4::load(&cs.prev_lfo2_phase[4])));
     // A row bitwise equal to the previous one shifts nothing and leaves the copy as it is.
     const bool lfo2_phase_stands =
         !new_note && (row_moved[0] | row_moved[1] | row_moved[2] | row_moved[3]) == 0;
@@ -530,15 +533,15 @@ template <int Groups>
     if (r.level_active)
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup)
-                store_f4(&s.level_ramp[i][g],
-                         load_f4(&s.level_ramp[i][g]) + load_f4(&r.level[i][g]));
+                simd4::store(&s.level_ramp[i][g],
+                             simd4::load(&s.level_ramp[i][g]) + simd4::load(&r.level[i][g]));
     if (r.pan_active) {
         for (int i = 0; i < kOperators; ++i)
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
-                store_f4(&s.pan_left[i][g],
-                         load_f4(&s.pan_left[i][g]) + load_f4(&r.pan_left[i][g]));
-                store_f4(&s.pan_right[i][g],
-                         load_f4(&s.pan_right[i][g]) + load_f4(&r.pan_right[i][g]));
+                simd4::store(&s.pan_left[i][g],
+                             simd4::load(&s.pan_left[i][g]) + simd4::load(&r.pan_left[i][g]));
+                simd4::store(&s.pan_right[i][g],
+                             simd4::load(&s.pan_right[i][g]) + simd4::load(&r.pan_right[i][g]));
             }
     }
     if (r.phase_active)
@@ -546,7 +549,7 @@ template <int Groups>
             for (int g = 0; g < Groups * kLaneGroup; g += kLaneGroup) {
                 U4 step;
                 std::memcpy(&step, &r.phase[i][g], sizeof step);
-                store_u4(&s.phase_offset[i][g], load_u4(&s.phase_offset[i][g]) + step);
+                simd4::store(&s.phase_offset[i][g], simd4::load(&s.phase_offset[i][g]) + step);
             }
 }
 

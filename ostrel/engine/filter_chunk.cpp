@@ -11,7 +11,8 @@ constexpr std::array<float, kFilterMaxStackBlock> kSilence{};
 
 template <bool Scalar>
 void chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std::size_t n,
-           FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right) noexcept {
+           FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right,
+           KernelSet kernels) noexcept {
     if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
     const std::size_t count =
         voices.size() < kFilterVoicesPerChunk ? voices.size() : kFilterVoicesPerChunk;
@@ -35,7 +36,7 @@ void chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std:
     if constexpr (Scalar) {
         run_ladder_scalar(lanes, in, count, n, mode, slope, use_gain, bus_left, bus_right);
     } else {
-        run_ladder(lanes, in, count, n, mode, slope, use_gain, bus_left, bus_right);
+        run_ladder(lanes, in, count, n, mode, slope, use_gain, bus_left, bus_right, kernels);
     }
 
     for (std::size_t slot = 0; slot < count; ++slot) {
@@ -46,14 +47,15 @@ void chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std:
 }  // namespace
 
 void filter_chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std::size_t n,
-                  FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right) noexcept {
-    chunk<false>(lanes, voices, n, mode, slope, bus_left, bus_right);
+                  FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right,
+                  KernelSet kernels) noexcept {
+    chunk<false>(lanes, voices, n, mode, slope, bus_left, bus_right, kernels);
 }
 
 void filter_chunk_scalar(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices,
                          std::size_t n, FilterMode mode, FilterSlope slope, float* bus_left,
                          float* bus_right) noexcept {
-    chunk<true>(lanes, voices, n, mode, slope, bus_left, bus_right);
+    chunk<true>(lanes, voices, n, mode, slope, bus_left, bus_right, KernelSet::Baseline);
 }
 
 }  // namespace ostrel::engine

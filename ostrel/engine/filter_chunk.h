@@ -21,8 +21,10 @@ struct FilterVoiceBlock {
 // and adds them into bus_left and bus_right. Slots without a voice run as lanes without a
 // voice (silent input, neutral coefficients). Each voice's states are written back and its
 // self-oscillation gain is left at its target. lanes is scratch owned by the caller.
+// kernels picks the ladder's kernel set (bit-identical results either way).
 void filter_chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std::size_t n,
-                  FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right) noexcept;
+                  FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right,
+                  KernelSet kernels = KernelSet::Baseline) noexcept;
 
 // The same through the scalar ladder; results are bit-identical to filter_chunk.
 void filter_chunk_scalar(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices,

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ostrel/engine/filter_config.h"
+#include "ostrel/engine/voice/kernel_set.h"
 
 namespace ostrel::engine {
 
@@ -93,10 +94,12 @@ float ota_stage_gain(float x) noexcept;
 // right buses. in[lane] points at n input samples (a lane without a voice points at silence).
 // With use_gain the input is divided by the lane's gain ramp (at least 0.001) and the output
 // multiplied by it; without, the gains are taken as 1. The mode and slope pick the output
-// tap once per call.
+// tap once per call. The AVX2 set (only where the CPU runs it) runs each pair of groups as one
+// 8-wide vector; its results are bit-identical to the baseline's.
 void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
                 std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope, bool use_gain,
-                float* __restrict bus_left, float* __restrict bus_right) noexcept;
+                float* __restrict bus_left, float* __restrict bus_right,
+                KernelSet kernels = KernelSet::Baseline) noexcept;
 
 // Plain scalar twin of run_ladder, lane by lane, with the same operation order (its results
 // are bit-identical to the vector kernel's).

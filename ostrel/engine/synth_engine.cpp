@@ -92,8 +92,8 @@ Engine::Engine(float sample_rate, std::size_t max_block)
       plain_l_(kStackBlock),
       plain_r_(kStackBlock),
       voice_in_(static_cast<std::size_t>(kVoices) * 2 * kStackBlock),
-      quad_l_(static_cast<std::size_t>(VoiceQuad::kMembers) * kStackBlock),
-      quad_r_(static_cast<std::size_t>(VoiceQuad::kMembers) * kStackBlock),
+      quad_l_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kStackBlock),
+      quad_r_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kStackBlock),
       host_l_(EngineConfig::max_block),
       host_r_(EngineConfig::max_block),
       fx_(static_cast<double>(sample_rate_)) {
@@ -108,6 +108,7 @@ Engine::Engine(float sample_rate, std::size_t max_block)
 void Engine::set_kernel_set(KernelSet set) noexcept {
     kernels_ = set == KernelSet::Avx2Fma && cpu_runs_avx2_fma() ? set : KernelSet::Baseline;
     for (Stack& s : *voices_) s.set_kernel_set(kernels_);
+    quad_->set_kernel_set(kernels_);
 }
 
 Engine::~Engine() = default;
@@ -299,9 +300,25 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
     const std::size_t interval =
         EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
     // Pans only change by their ramps, so while none ramps a silent modulator stays silent.
-    const StackTickFn tick = !(st.ramp.ramping && st.ramp.pan_active) && s.modulator_pans_silent()
-                                 ? s.carrier_pan_tick_fn()
-                                 : s.tick_fn;
+    const bool carriers_only =
+        !(st.ramp.ramping && st.ramp.pan_active) && s.modulator_pans_silent();
+    if (s.kernels == KernelSet::Avx2Fma && s.lane_groups >= 2) {
+        // The AVX2 set runs the sample loop and the ramp steps inside its kernel.
+        const RampRecord& r = st.ramp;
+        const MemberRamps ramps =
+            r.ramping ? MemberRamps{r.level,        r.pan_left,   r.pan_right,   r.phase,
+                                    r.level_active, r.pan_active, r.phase_active}
+                      : MemberRamps{};
+        const StackRenderFn render =
+            (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)[s.algorithm - 1u];
+        for (std::size_t start = 0; start < ns; start += interval) {
+            update_pitch_smoothing(s, st);
+            const std::size_t len = std::min(interval, ns - start);
+            render(s, ramps, len, out_l + start, out_r + start, add);
+        }
+        return;
+    }
+    const StackTickFn tick = carriers_only ? s.carrier_pan_tick_fn() : s.tick_fn;
     for (std::size_t start = 0; start < ns; start += interval) {
         update_pitch_smoothing(s, st);
         const std::size_t end = std::min(start + interval, ns);
@@ -342,7 +359,7 @@ void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
 }
 
 void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noexcept {
-    std::array<Stack*, VoiceQuad::kMembers> members{};
+    std::array<Stack*, VoiceQuad::kMaxMembers> members{};
     for (int j = 0; j < count; ++j)
         members[static_cast<std::size_t>(j)] = &(*voices_)[static_cast<std::size_t>(v[j])];
     VoiceQuad& q = *quad_;
@@ -357,6 +374,7 @@ void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noex
         EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
     const float* lanes_l = quad_l_.data();
     const float* lanes_r = quad_r_.data();
+    const std::size_t stride = static_cast<std::size_t>(q.capacity());
     for (std::size_t start = 0; start < ns; start += interval) {
         for (int j = 0; j < count; ++j)
             if (update_pitch_smoothing(*members[static_cast<std::size_t>(j)],
@@ -364,20 +382,29 @@ void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noex
                 q.refresh_pitch(j);
         const std::size_t len = std::min(interval, ns - start);
         q.render(len, quad_l_.data(), quad_r_.data());
-        if (mix) {
+        if (mix && stride == VoiceQuad::kMembers) {
             for (std::size_t t = 0; t < len; ++t) {
                 const float* l = lanes_l + VoiceQuad::kMembers * t;
                 const float* r = lanes_r + VoiceQuad::kMembers * t;
                 work_l_[start + t] += (l[0] + l[1]) + (l[2] + l[3]);
                 work_r_[start + t] += (r[0] + r[1]) + (r[2] + r[3]);
             }
+        } else if (mix) {
+            for (std::size_t t = 0; t < len; ++t) {
+                const float* l = lanes_l + VoiceQuad::kMaxMembers * t;
+                const float* r = lanes_r + VoiceQuad::kMaxMembers * t;
+                work_l_[start + t] +=
+                    ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
+                work_r_[start + t] +=
+                    ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+            }
         } else {
             for (int j = 0; j < count; ++j) {
                 float* in_l = voice_input(v[j]) + start;
                 float* in_r = in_l + kStackBlock;
                 for (std::size_t t = 0; t < len; ++t) {
-                    in_l[t] = lanes_l[VoiceQuad::kMembers * t + static_cast<std::size_t>(j)];
-                    in_r[t] = lanes_r[VoiceQuad::kMembers * t + static_cast<std::size_t>(j)];
+                    in_l[t] = lanes_l[stride * t + static_cast<std::size_t>(j)];
+                    in_r[t] = lanes_r[stride * t + static_cast<std::size_t>(j)];
                 }
             }
         }
@@ -388,7 +415,8 @@ void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noex
 bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
     // Density-1 voices waiting for a quad, per algorithm; a full quad renders at once, the rest
     // after the scan (a lone voice on its own).
-    std::array<std::array<int, VoiceQuad::kMembers>, kAlgorithms> waiting;
+    std::array<std::array<int, VoiceQuad::kMaxMembers>, kAlgorithms> waiting;
+    const int full = quad_->capacity();
     std::array<int, kAlgorithms> waiting_count{};
     bool any = false;
     for (int v = 0; v < kVoices; ++v) {
@@ -401,8 +429,8 @@ bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
         }
         const std::size_t a = static_cast<std::size_t>(s.algorithm - 1);
         waiting[a][static_cast<std::size_t>(waiting_count[a]++)] = v;
-        if (waiting_count[a] == VoiceQuad::kMembers) {
-            render_quad(waiting[a].data(), VoiceQuad::kMembers, ns, mix);
+        if (waiting_count[a] == full) {
+            render_quad(waiting[a].data(), full, ns, mix);
             waiting_count[a] = 0;
         }
     }
@@ -448,7 +476,7 @@ bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noe
     auto flush = [&]() noexcept {
         if (count == 0) return;
         filter_chunk(*lanes_, std::span<const FilterVoiceBlock>(chunk.data(), count), ns, p.mode,
-                     p.slope, work_l_.data(), work_r_.data());
+                     p.slope, work_l_.data(), work_r_.data(), kernels_);
         count = 0;
     };
 

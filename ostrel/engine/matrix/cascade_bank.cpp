@@ -1,10 +1,8 @@
 #include "ostrel/engine/matrix/cascade_bank.h"
 
-#include "ostrel/engine/matrix/lane_vec.h"
+#include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
-
-namespace lv = lane_vec;
 
 void CascadeBank::reset(const MatrixRows& targets) noexcept {
     for (int b = 0; b < MatrixConfig::bank_rows; ++b) {
@@ -20,34 +18,34 @@ void CascadeBank::clear() noexcept {
 }
 
 bool CascadeBank::needs_tick(const MatrixRows& targets) const noexcept {
-    const f32x4 limit = lv::splat(settle_threshold);
-    i32x4 moved = {0, 0, 0, 0};
+    const F4 limit = simd4::splat(settle_threshold);
+    I4 moved = {0, 0, 0, 0};
     for (int b = 0; b < MatrixConfig::bank_rows; ++b) {
         const float* t = targets.row[static_cast<std::size_t>(source_rows[b])].data();
         const float* s1 = stage1_.row[static_cast<std::size_t>(b)].data();
         const float* s2 = stage2_.row[static_cast<std::size_t>(b)].data();
         for (int g = 0; g < MatrixConfig::lanes; g += 4) {
-            const f32x4 tv = lv::load(t + g);
-            moved |= lv::abs(tv - lv::load(s1 + g)) > limit;
-            moved |= lv::abs(tv - lv::load(s2 + g)) > limit;
+            const F4 tv = simd4::load(t + g);
+            moved |= simd4::abs(tv - simd4::load(s1 + g)) > limit;
+            moved |= simd4::abs(tv - simd4::load(s2 + g)) > limit;
         }
     }
     return (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
 }
 
 void CascadeBank::tick_rows(const MatrixRows& targets) noexcept {
-    const f32x4 k = lv::splat(k_);
+    const F4 k = simd4::splat(k_);
     for (int b = 0; b < MatrixConfig::bank_rows; ++b) {
         const float* t = targets.row[static_cast<std::size_t>(source_rows[b])].data();
         float* s1 = stage1_.row[static_cast<std::size_t>(b)].data();
         float* s2 = stage2_.row[static_cast<std::size_t>(b)].data();
         for (int g = 0; g < MatrixConfig::lanes; g += 4) {
-            f32x4 a = lv::load(s1 + g);
-            f32x4 c = lv::load(s2 + g);
-            a += (lv::load(t + g) - a) * k;
+            F4 a = simd4::load(s1 + g);
+            F4 c = simd4::load(s2 + g);
+            a += (simd4::load(t + g) - a) * k;
             c += (a - c) * k;
-            lv::store(s1 + g, a);
-            lv::store(s2 + g, c);
+            simd4::store(s1 + g, a);
+            simd4::store(s2 + g, c);
         }
     }
 }

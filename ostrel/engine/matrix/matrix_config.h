@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "tolvane-dsp/simd4.h"
+
 namespace ostrel::engine {
 
-// 4-wide float vector (GCC vector extension); lane groups of 4 are the unit of matrix arithmetic.
-using f32x4 = float __attribute__((vector_size(16)));
-using i32x4 = std::int32_t __attribute__((vector_size(16)));
+// Lane groups of 4 (4-wide vectors of the shared vocabulary) are the unit of matrix arithmetic.
+namespace simd4 = tolvane::dsp::simd4;
+using simd4::F4;
+using simd4::I4;
 
 struct MatrixConfig {
     static constexpr int slots = 16;           // matrix slots in a patch

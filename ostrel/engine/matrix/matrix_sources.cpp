@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "ostrel/engine/matrix/lane_vec.h"
+#include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
 
@@ -32,12 +32,11 @@ namespace {
 
 // Stores v into dst; true when a lane changed bitwise.
 bool store_lanes(LaneValues& dst, const LaneValues& v) noexcept {
-    namespace lv = lane_vec;
-    i32x4 changed{};
+    I4 changed{};
     for (int g = 0; g < MatrixConfig::lanes; g += 4) {
-        const f32x4 a = lv::load(v.data() + g);
-        changed |= std::bit_cast<i32x4>(a) != std::bit_cast<i32x4>(lv::load(dst.data() + g));
-        lv::store(dst.data() + g, a);
+        const F4 a = simd4::load(v.data() + g);
+        changed |= std::bit_cast<I4>(a) != std::bit_cast<I4>(simd4::load(dst.data() + g));
+        simd4::store(dst.data() + g, a);
     }
     return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }

@@ -1,60 +1,58 @@
 #include "ostrel/engine/matrix/route_eval.h"
 
-#include "ostrel/engine/matrix/lane_vec.h"
 #include "ostrel/engine/matrix/matrix_tables.h"
+#include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
 
 namespace {
 
-namespace lv = lane_vec;
-
-f32x4 curve_vec(int family, int shape, f32x4 x) noexcept {
-    f32x4 y = x;
+F4 curve_vec(int family, int shape, F4 x) noexcept {
+    F4 y = x;
     switch (family) {
         case 1:
-            y = lv::splat(2.0f) * x - lv::splat(1.0f);
+            y = simd4::splat(2.0f) * x - simd4::splat(1.0f);
             break;
         case 2:
-            y = lv::abs(x);
+            y = simd4::abs(x);
             break;
         case 3:
-            y = (x + lv::splat(1.0f)) * lv::splat(0.5f);
+            y = (x + simd4::splat(1.0f)) * simd4::splat(0.5f);
             break;
         default:
             break;
     }
     switch (shape) {
         case 1:
-            return y * lv::abs(y);
+            return y * simd4::abs(y);
         case 2:
-            return lv::copysign(lv::sqrt(lv::abs(y)), y);
+            return simd4::copysign(simd4::sqrt(simd4::abs(y)), y);
         default:
             return y;
     }
 }
 
-f32x4 scale_vec(int family, int shape, f32x4 z) noexcept {
-    f32x4 s;
+F4 scale_vec(int family, int shape, F4 z) noexcept {
+    F4 s;
     switch (family) {
         case 1:
-            s = lv::clamp_unit((lv::splat(1.0f) + z) * lv::splat(0.5f));
+            s = simd4::clamp_unit((simd4::splat(1.0f) + z) * simd4::splat(0.5f));
             break;
         case 2:
-            s = lv::clamp_unit(lv::abs(z));
+            s = simd4::clamp_unit(simd4::abs(z));
             break;
         case 3:
-            s = lv::clamp_unit(lv::splat(2.0f) * z - lv::splat(1.0f));
+            s = simd4::clamp_unit(simd4::splat(2.0f) * z - simd4::splat(1.0f));
             break;
         default:
-            s = lv::clamp_unit(z);
+            s = simd4::clamp_unit(z);
             break;
     }
     switch (shape) {
         case 1:
             return s * s;
         case 2:
-            return lv::sqrt(s);
+            return simd4::sqrt(s);
         default:
             return s;
     }
@@ -69,13 +67,13 @@ void evaluate_routes(const RouteList& routes, const MatrixSources& sources,
         const float* x_lanes = sources.lane[r.source].data();
         const float* z_lanes = sources.lane[r.has_scale ? r.scale_source : r.source].data();
         float* out = rows.row[r.row].data();
-        const f32x4 depth = lv::splat(r.depth);
+        const F4 depth = simd4::splat(r.depth);
         for (int g = 0; g < MatrixConfig::lanes; g += 4) {
-            const f32x4 y = curve_vec(r.curve_family, r.curve_shape, lv::load(x_lanes + g));
-            const f32x4 amount = r.has_scale ? depth * scale_vec(r.scale_family, r.scale_shape,
-                                                                 lv::load(z_lanes + g))
-                                             : depth;
-            lv::store(out + g, lv::load(out + g) + amount * y);
+            const F4 y = curve_vec(r.curve_family, r.curve_shape, simd4::load(x_lanes + g));
+            const F4 amount = r.has_scale ? depth * scale_vec(r.scale_family, r.scale_shape,
+                                                              simd4::load(z_lanes + g))
+                                          : depth;
+            simd4::store(out + g, simd4::load(out + g) + amount * y);
         }
     }
 }

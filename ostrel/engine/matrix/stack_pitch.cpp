@@ -1,7 +1,7 @@
 #include "ostrel/engine/matrix/stack_pitch.h"
 
-#include "ostrel/engine/matrix/lane_vec.h"
 #include "ostrel/engine/voice/algorithms.h"
+#include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
 
@@ -46,7 +46,6 @@ StackPitchSets stack_pitch_sets_for_algorithm(int algorithm, std::uint8_t fixed_
 
 void apply_stack_pitch(const StackPitchSets& sets, const RouteList& routes,
                        MatrixRows& rows) noexcept {
-    namespace lv = lane_vec;
     for (int m = 0; m < MatrixConfig::operators; ++m) {
         const int src_row = MatrixDestRow::op_stack_pitch(m);
         if (!routes.routes_to(src_row)) continue;
@@ -56,7 +55,7 @@ void apply_stack_pitch(const StackPitchSets& sets, const RouteList& routes,
             if (((set >> n) & 1u) == 0) continue;
             float* dst = rows.row[static_cast<std::size_t>(MatrixDestRow::op_pitch(n))].data();
             for (int g = 0; g < MatrixConfig::lanes; g += 4) {
-                lv::store(dst + g, lv::load(dst + g) + lv::load(add + g));
+                simd4::store(dst + g, simd4::load(dst + g) + simd4::load(add + g));
             }
         }
     }

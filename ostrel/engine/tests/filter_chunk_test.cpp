@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ostrel/engine/filter_coeffs.h"
@@ -53,6 +54,13 @@ Voices random_voices(std::mt19937& rng, std::size_t count, std::size_t n, bool g
     return v;
 }
 
+// The kernel sets this CPU runs: the baseline, and the AVX2 set where it is available.
+std::vector<KernelSet> runnable_sets() {
+    std::vector<KernelSet> sets{KernelSet::Baseline};
+    if (cpu_runs_avx2_fma()) sets.push_back(KernelSet::Avx2Fma);
+    return sets;
+}
+
 std::vector<FilterVoiceBlock> blocks_of(Voices& v, std::size_t offset = 0) {
     std::vector<FilterVoiceBlock> b;
     for (std::size_t i = 0; i < v.filters.size(); ++i) {
@@ -61,41 +69,46 @@ std::vector<FilterVoiceBlock> blocks_of(Voices& v, std::size_t offset = 0) {
     return b;
 }
 
+// Every kernel set (4-wide pairs, 8-wide vectors) against the scalar twin, bit for bit.
 TEST(FilterChunk, VectorKernelEqualsScalarTwin) {
     std::mt19937 rng(11);
-    for (std::size_t count : {1u, 3u, 4u, 5u, 8u}) {
-        for (std::size_t n : {1u, 7u, 31u, 127u}) {
-            for (int mode = 0; mode < 4; ++mode) {
-                for (int slope = 0; slope < 2; ++slope) {
-                    for (bool gains : {false, true}) {
-                        Voices a = random_voices(rng, count, n, gains);
-                        Voices b = a;
-                        b.left = a.left;
-                        b.right = a.right;
-                        const auto ba = blocks_of(a);
-                        const auto bb = blocks_of(b);
-                        std::vector<float> la(n, 0.25f), ra(n, -0.25f), lb(n, 0.25f), rb(n, -0.25f);
-                        OtaLadderLanes lanes_a, lanes_b;
-                        filter_chunk(lanes_a, ba, n, FilterMode(mode), FilterSlope(slope),
-                                     la.data(), ra.data());
-                        filter_chunk_scalar(lanes_b, bb, n, FilterMode(mode), FilterSlope(slope),
-                                            lb.data(), rb.data());
-                        ASSERT_EQ(0, std::memcmp(la.data(), lb.data(), n * sizeof(float)))
-                            << count << " " << n << " " << mode << " " << slope << " " << gains;
-                        ASSERT_EQ(0, std::memcmp(ra.data(), rb.data(), n * sizeof(float)));
-                        for (std::size_t i = 0; i < count; ++i) {
-                            for (std::size_t c = 0; c < 2; ++c) {
-                                ASSERT_EQ(a.filters[i].channels[c].s, b.filters[i].channels[c].s);
-                                ASSERT_EQ(a.filters[i].channels[c].sigma,
-                                          b.filters[i].channels[c].sigma);
+    for (KernelSet set : runnable_sets())
+        for (std::size_t count : {1u, 3u, 4u, 5u, 8u}) {
+            for (std::size_t n : {1u, 7u, 31u, 127u}) {
+                for (int mode = 0; mode < 4; ++mode) {
+                    for (int slope = 0; slope < 2; ++slope) {
+                        for (bool gains : {false, true}) {
+                            Voices a = random_voices(rng, count, n, gains);
+                            Voices b = a;
+                            b.left = a.left;
+                            b.right = a.right;
+                            const auto ba = blocks_of(a);
+                            const auto bb = blocks_of(b);
+                            std::vector<float> la(n, 0.25f), ra(n, -0.25f), lb(n, 0.25f),
+                                rb(n, -0.25f);
+                            OtaLadderLanes lanes_a, lanes_b;
+                            filter_chunk(lanes_a, ba, n, FilterMode(mode), FilterSlope(slope),
+                                         la.data(), ra.data(), set);
+                            filter_chunk_scalar(lanes_b, bb, n, FilterMode(mode),
+                                                FilterSlope(slope), lb.data(), rb.data());
+                            ASSERT_EQ(0, std::memcmp(la.data(), lb.data(), n * sizeof(float)))
+                                << kernel_set_name(set) << " " << count << " " << n << " " << mode
+                                << " " << slope << " " << gains;
+                            ASSERT_EQ(0, std::memcmp(ra.data(), rb.data(), n * sizeof(float)));
+                            for (std::size_t i = 0; i < count; ++i) {
+                                for (std::size_t c = 0; c < 2; ++c) {
+                                    ASSERT_EQ(a.filters[i].channels[c].s,
+                                              b.filters[i].channels[c].s);
+                                    ASSERT_EQ(a.filters[i].channels[c].sigma,
+                                              b.filters[i].channels[c].sigma);
+                                }
+                                ASSERT_EQ(a.filters[i].gain, b.filters[i].gain);
                             }
-                            ASSERT_EQ(a.filters[i].gain, b.filters[i].gain);
                         }
                     }
                 }
             }
         }
-    }
 }
 
 // Strong drive with quiet input, and a loud burst in the middle of one block: the vector
@@ -103,35 +116,38 @@ TEST(FilterChunk, VectorKernelEqualsScalarTwin) {
 // point, then repeats the pass with it) still equals the scalar twin sample for sample, and
 // the voice is marked as saturating only after a block that reached the clip point.
 TEST(FilterChunk, VectorKernelEqualsScalarTwinAcrossDriveBursts) {
-    constexpr std::size_t kBlockLen = 128;
-    constexpr std::size_t kBlocks = 5;
-    constexpr std::size_t kN = kBlockLen * kBlocks;
-    std::mt19937 rng(23);
-    Voices a = random_voices(rng, 8, kN, false);
-    for (std::size_t v = 0; v < 8; ++v) {
-        a.filters[v].coeffs.d = 3.2f;  // the strongest drive the coefficients allow
-        for (LadderChannel& c : a.filters[v].channels) c = LadderChannel{};
-        for (std::size_t t = 0; t < kN; ++t) {
-            const bool burst = v == 5 && t >= 2 * kBlockLen + 70 && t < 2 * kBlockLen + 80;
-            a.left[v][t] *= burst ? 4.0f : 0.005f;
-            a.right[v][t] *= 0.005f;
+    for (KernelSet set : runnable_sets()) {
+        SCOPED_TRACE(std::string(kernel_set_name(set)));
+        constexpr std::size_t kBlockLen = 128;
+        constexpr std::size_t kBlocks = 5;
+        constexpr std::size_t kN = kBlockLen * kBlocks;
+        std::mt19937 rng(23);
+        Voices a = random_voices(rng, 8, kN, false);
+        for (std::size_t v = 0; v < 8; ++v) {
+            a.filters[v].coeffs.d = 3.2f;  // the strongest drive the coefficients allow
+            for (LadderChannel& c : a.filters[v].channels) c = LadderChannel{};
+            for (std::size_t t = 0; t < kN; ++t) {
+                const bool burst = v == 5 && t >= 2 * kBlockLen + 70 && t < 2 * kBlockLen + 80;
+                a.left[v][t] *= burst ? 4.0f : 0.005f;
+                a.right[v][t] *= 0.005f;
+            }
         }
-    }
-    Voices b = a;
-    OtaLadderLanes lanes_a, lanes_b;
-    std::vector<float> la(kN, 0.0f), ra(kN, 0.0f), lb(kN, 0.0f), rb(kN, 0.0f);
-    for (std::size_t k = 0; k < kBlocks; ++k) {
-        const std::size_t pos = k * kBlockLen;
-        filter_chunk(lanes_a, blocks_of(a, pos), kBlockLen, FilterMode::Lp, FilterSlope::FourPole,
-                     la.data() + pos, ra.data() + pos);
-        filter_chunk_scalar(lanes_b, blocks_of(b, pos), kBlockLen, FilterMode::Lp,
-                            FilterSlope::FourPole, lb.data() + pos, rb.data() + pos);
-        ASSERT_EQ(0, std::memcmp(la.data() + pos, lb.data() + pos, kBlockLen * sizeof(float)))
-            << "block " << k;
-        ASSERT_EQ(0, std::memcmp(ra.data() + pos, rb.data() + pos, kBlockLen * sizeof(float)))
-            << "block " << k;
-        EXPECT_EQ(a.filters[5].saturating, k == 2) << "block " << k;
-        EXPECT_FALSE(a.filters[4].saturating) << "block " << k;
+        Voices b = a;
+        OtaLadderLanes lanes_a, lanes_b;
+        std::vector<float> la(kN, 0.0f), ra(kN, 0.0f), lb(kN, 0.0f), rb(kN, 0.0f);
+        for (std::size_t k = 0; k < kBlocks; ++k) {
+            const std::size_t pos = k * kBlockLen;
+            filter_chunk(lanes_a, blocks_of(a, pos), kBlockLen, FilterMode::Lp,
+                         FilterSlope::FourPole, la.data() + pos, ra.data() + pos, set);
+            filter_chunk_scalar(lanes_b, blocks_of(b, pos), kBlockLen, FilterMode::Lp,
+                                FilterSlope::FourPole, lb.data() + pos, rb.data() + pos);
+            ASSERT_EQ(0, std::memcmp(la.data() + pos, lb.data() + pos, kBlockLen * sizeof(float)))
+                << "block " << k;
+            ASSERT_EQ(0, std::memcmp(ra.data() + pos, rb.data() + pos, kBlockLen * sizeof(float)))
+                << "block " << k;
+            EXPECT_EQ(a.filters[5].saturating, k == 2) << "block " << k;
+            EXPECT_FALSE(a.filters[4].saturating) << "block " << k;
+        }
     }
 }
 

@@ -58,6 +58,40 @@ TEST(KernelSets, RichRendersAgreeToFloatRounding) {
     EXPECT_LE(diff, 1e-5f * peak);
 }
 
+// The plain patch: sixteen one-lane voices (two packs of eight on the AVX2 set, four of four
+// on the baseline), held, then released.
+Stereo render_plain(KernelSet set) {
+    Driver d(48000.0f);
+    d.set_kernel_set(set);
+    for (int op = 0; op < 6; ++op) d.set_op(op, OpField::EgL3, 90.0f);
+    d.set_id("stack-density", 1);
+    d.set_id("feedback", 6.0f);
+    FtzScope ftz;
+    for (int k = 0; k < 16; ++k) d.note_on(40 + 2 * k, 0.8f);
+    Stereo out = d.render(6001);
+    for (int k = 0; k < 16; ++k) d.note_off(40 + 2 * k);
+    d.render_into(out, 4003);
+    return out;
+}
+
+TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    const Stereo base = render_plain(KernelSet::Baseline);
+    const Stereo wide = render_plain(KernelSet::Avx2Fma);
+    ASSERT_EQ(base.left.size(), wide.left.size());
+    float peak = 0.0f, diff = 0.0f;
+    for (std::size_t i = 0; i < base.left.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
+        peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
+        diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
+                         std::fabs(base.right[i] - wide.right[i])});
+    }
+    std::printf("plain: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", peak, diff,
+                20.0 * std::log10(std::max(diff, 1e-30f) / peak));
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(diff, 1e-5f * peak);
+}
+
 TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {
     Driver d(48000.0f);
     d.set_kernel_set(KernelSet::Avx2Fma);

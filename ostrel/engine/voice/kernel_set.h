@@ -1,8 +1,9 @@
 #pragma once
 // The per-sample kernel sets and the choice between them. The baseline set (4-wide SSE2) runs on
-// every x86-64 CPU; the AVX2 set runs the 8-lane operator stack as one 8-wide vector with FMA
-// and needs both the CPU's support and the OS's saving of the 256-bit registers. The choice is
-// made once per process, at the first engine instance (main thread), never at library load.
+// every x86-64 CPU; the AVX2 set runs the 8-lane operator stack, packs of eight one-lane voices
+// and the OTA ladder on 8-wide vectors with FMA (the files named *_wide.cpp) and needs both the
+// CPU's support and the OS's saving of the 256-bit registers. The choice is made once per
+// process, at the first engine instance (main thread), never at library load.
 
 #include <cstdint>
 #include <string_view>

@@ -6,9 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ostrel/engine/voice/simd.h"
+#include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
+
+// The shared 4-wide vocabulary (tolvane-dsp/simd4.h).
+namespace simd4 = tolvane::dsp::simd4;
+using simd4::F4;
+using simd4::I4;
+using simd4::U4;
 
 // Phase modulation (phase units, added to the phase modulo 2^32) of a modulation input m in
 // cycles: only the fractional part acts. m is scaled to 8.24 fixed point (exact for |m| >= 0.5,

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "ostrel/engine/voice/algorithms.h"
-#include "ostrel/engine/voice/simd.h"
+#include "ostrel/engine/voice/operator_math.h"
 #include "ostrel/engine/voice/voice_config.h"
 
 namespace ostrel::engine {
@@ -24,7 +24,7 @@ inline void add_pairs(const OpFrame& frame, F4 (&m)[kOperators][Groups]) noexcep
     if constexpr (Pair < a.pair_count) {
         constexpr int src = a.pairs[Pair][0] - 1;
         constexpr int dst = a.pairs[Pair][1] - 1;
-        for (int g = 0; g < Groups; ++g) m[dst][g] += load_f4(&frame[src][g * kLaneGroup]);
+        for (int g = 0; g < Groups; ++g) m[dst][g] += simd4::load(&frame[src][g * kLaneGroup]);
         add_pairs<Alg, Groups, Pair + 1>(frame, m);
     }
 }
@@ -48,10 +48,10 @@ void lane_route_algo(const OpFrame& frame, OpFrame& mods, float (&carrier_sum)[k
     for (int g = 0; g < Groups; ++g) {
         F4 sum{};
         for (int i = 0; i < kOperators; ++i) {
-            store_f4(&mods[i][g * kLaneGroup], m[i][g]);
-            if ((mask >> i) & 1u) sum += load_f4(&frame[i][g * kLaneGroup]);
+            simd4::store(&mods[i][g * kLaneGroup], m[i][g]);
+            if ((mask >> i) & 1u) sum += simd4::load(&frame[i][g * kLaneGroup]);
         }
-        store_f4(&carrier_sum[g * kLaneGroup], sum);
+        simd4::store(&carrier_sum[g * kLaneGroup], sum);
     }
 }
 

@@ -4,6 +4,7 @@
 // written per block by cooking; tick_stereo runs once per stack-rate sample.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "ostrel/engine/voice/eg.h"
@@ -67,6 +68,23 @@ struct StereoSample {
 
 struct Stack;
 using StackTickFn = StereoSample (*)(Stack&) noexcept;
+
+// A voice's ramp increments as cooking arms them (per operator and lane; in a pack, lane 0 is
+// the member's lane), with the flags that say which kinds move this block.
+struct MemberRamps {
+    const float (*level)[kLanes] = nullptr;
+    const float (*pan_left)[kLanes] = nullptr;
+    const float (*pan_right)[kLanes] = nullptr;
+    const std::int32_t (*phase)[kLanes] = nullptr;
+    bool level_active = false;
+    bool pan_active = false;
+    bool phase_active = false;
+};
+
+// Renders n ticks of one voice: per tick the kernel, then the armed ramp steps, the stereo
+// output stored into (add: added to) out_l[t] and out_r[t].
+using StackRenderFn = void (*)(Stack& stack, const MemberRamps& ramps, std::size_t n, float* out_l,
+                               float* out_r, bool add) noexcept;
 
 // Voice states of Stack::state.
 enum : std::uint8_t { kVoiceIdle = 0, kVoiceHeld = 1, kVoiceReleased = 2, kVoiceDeclicking = 3 };
@@ -190,6 +208,9 @@ extern const std::array<StackTickFn, kAlgorithms> kStackTick4;
 // pan products. Only for a CPU that runs AVX2 and FMA.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8Wide;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8WideCarriers;
+// Those kernels with their ramp steps, n ticks per call (the sample loop inside the AVX2 code).
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Wide;
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender8WideCarriers;
 // Density 1: the six operators of the single lane share the vectors.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 // The 8-lane and 4-lane variants without the modulators' pan products.

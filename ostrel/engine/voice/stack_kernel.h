@@ -36,10 +36,11 @@ inline void update_feedback_blend(Stack& s, int c) noexcept {
     int any = 0;
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
-        const F4 b = feedback_blend(load_f4(&s.nyquist_gain[c][o]) *
-                                    (load_f4(&s.level_ramp[c][o]) + load_f4(&s.eg_level[c][o])) *
-                                    load_f4(&s.fb_gain[c][o]));
-        store_f4(&s.fb_blend[o], b);
+        const F4 b =
+            feedback_blend(simd4::load(&s.nyquist_gain[c][o]) *
+                           (simd4::load(&s.level_ramp[c][o]) + simd4::load(&s.eg_level[c][o])) *
+                           simd4::load(&s.fb_gain[c][o]));
+        simd4::store(&s.fb_blend[o], b);
         for (int l = 0; l < kLaneGroup; ++l) any |= b[l] > 0.0f;
     }
     s.fb_interp = static_cast<std::uint8_t>(any);
@@ -55,18 +56,19 @@ inline void operator_tick(Stack& s, const F4 (&m)[Groups], OpFrame& frame, F4& a
                           F4& acc_r) noexcept {
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
-        const U4 ph = load_u4(&s.phase[Op][o]);
-        const U4 x = modulated_phase<Alg, Op>(ph + load_u4(&s.phase_offset[Op][o]), m[g]);
-        const F4 out = load_f4(&s.nyquist_gain[Op][o]) *
-                       (load_f4(&s.level_ramp[Op][o]) + load_f4(&s.eg_level[Op][o])) * poly_sine(x);
-        store_u4(&s.phase[Op][o], ph + load_u4(&s.inc[Op][o]));
-        const F4 lat = load_f4(&s.latch[Op][o]);
+        const U4 ph = simd4::load(&s.phase[Op][o]);
+        const U4 x = modulated_phase<Alg, Op>(ph + simd4::load(&s.phase_offset[Op][o]), m[g]);
+        const F4 out = simd4::load(&s.nyquist_gain[Op][o]) *
+                       (simd4::load(&s.level_ramp[Op][o]) + simd4::load(&s.eg_level[Op][o])) *
+                       poly_sine(x);
+        simd4::store(&s.phase[Op][o], ph + simd4::load(&s.inc[Op][o]));
+        const F4 lat = simd4::load(&s.latch[Op][o]);
         if constexpr (AllPans || ((algorithm_record(Alg).carrier_mask >> Op) & 1u) != 0) {
-            acc_l += lat * load_f4(&s.pan_left[Op][o]);
-            acc_r += lat * load_f4(&s.pan_right[Op][o]);
+            acc_l += lat * simd4::load(&s.pan_left[Op][o]);
+            acc_r += lat * simd4::load(&s.pan_right[Op][o]);
         }
-        store_f4(&s.latch[Op][o], out);
-        store_f4(&frame[Op][o], out);
+        simd4::store(&s.latch[Op][o], out);
+        simd4::store(&frame[Op][o], out);
     }
 }
 
@@ -91,18 +93,19 @@ template <int Alg, int Groups, bool AllPans = true>
     const bool interp = k != 0 && s.fb_interp != 0;
     for (int g = 0; g < Groups; ++g) {
         const int o = g * kLaneGroup;
-        const F4 y_r = load_f4(&s.history[(w - r) & kHistMask][c][o]);
-        const F4 y_2r = load_f4(&s.history[(w - 2 * r) & kHistMask][c][o]);
+        const F4 y_r = simd4::load(&s.history[(w - r) & kHistMask][c][o]);
+        const F4 y_2r = simd4::load(&s.history[(w - 2 * r) & kHistMask][c][o]);
         F4 fb = (y_2r + y_r) * 0.5f;
         if (interp) {
             const float t = static_cast<float>(k) / static_cast<float>(r);
-            const F4 alt = ((1.0f - t) * load_f4(&s.history[(w - 2 * r - k) & kHistMask][c][o]) +
-                            load_f4(&s.history[(w - r - k) & kHistMask][c][o]) +
-                            t * load_f4(&s.history[(w - k) & kHistMask][c][o])) *
-                           0.5f;
-            fb = fb + (alt - fb) * load_f4(&s.fb_blend[o]);
+            const F4 alt =
+                ((1.0f - t) * simd4::load(&s.history[(w - 2 * r - k) & kHistMask][c][o]) +
+                 simd4::load(&s.history[(w - r - k) & kHistMask][c][o]) +
+                 t * simd4::load(&s.history[(w - k) & kHistMask][c][o])) *
+                0.5f;
+            fb = fb + (alt - fb) * simd4::load(&s.fb_blend[o]);
         }
-        m[d][g] += fb * load_f4(&s.fb_gain[c][o]);
+        m[d][g] += fb * simd4::load(&s.fb_gain[c][o]);
     }
 
     // Operators; the output is the previous tick's frame (the latch) through the pan gains.
@@ -120,7 +123,7 @@ template <int Alg, int Groups, bool AllPans = true>
 StereoSample stack_tick(Stack& s) noexcept {
     F4 acc_l{}, acc_r{};
     stack_tick_lanes<Alg, Groups, AllPans>(s, acc_l, acc_r);
-    return {hsum_f4(acc_l), hsum_f4(acc_r)};
+    return {simd4::sum_lanes(acc_l), simd4::sum_lanes(acc_r)};
 }
 
 // Lane 0 of every operator as two vectors: operators 1..4 and operators 5, 6 (then zeros).
@@ -203,7 +206,7 @@ StereoSample stack_tick_single(Stack& s) noexcept {
 
     s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
-    return {hsum_f4(acc_l), hsum_f4(acc_r)};
+    return {simd4::sum_lanes(acc_l), simd4::sum_lanes(acc_r)};
 }
 
 }  // namespace ostrel::engine::kernel_detail

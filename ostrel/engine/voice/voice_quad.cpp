@@ -22,21 +22,24 @@ void quad_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l, floa
     for (std::size_t t = 0; t < n; ++t) {
         F4 acc_l{}, acc_r{};
         kernel_detail::stack_tick_lanes<Alg, 1, AllPans>(s, acc_l, acc_r);
-        store_f4(out_l + kLaneGroup * t, acc_l);
-        store_f4(out_r + kLaneGroup * t, acc_r);
+        simd4::store(out_l + kLaneGroup * t, acc_l);
+        simd4::store(out_r + kLaneGroup * t, acc_r);
         // The ramps step after the tick, as for a voice rendered on its own.
         if (level)
             for (int i = 0; i < kOperators; ++i)
-                store_f4(&s.level_ramp[i][0], load_f4(&s.level_ramp[i][0]) + load_f4(r.level[i]));
+                simd4::store(&s.level_ramp[i][0],
+                             simd4::load(&s.level_ramp[i][0]) + simd4::load(r.level[i]));
         if (pan)
             for (int i = 0; i < kOperators; ++i) {
-                store_f4(&s.pan_left[i][0], load_f4(&s.pan_left[i][0]) + load_f4(r.pan_left[i]));
-                store_f4(&s.pan_right[i][0], load_f4(&s.pan_right[i][0]) + load_f4(r.pan_right[i]));
+                simd4::store(&s.pan_left[i][0],
+                             simd4::load(&s.pan_left[i][0]) + simd4::load(r.pan_left[i]));
+                simd4::store(&s.pan_right[i][0],
+                             simd4::load(&s.pan_right[i][0]) + simd4::load(r.pan_right[i]));
             }
         if (phase)
             for (int i = 0; i < kOperators; ++i)
-                store_u4(&s.phase_offset[i][0],
-                         load_u4(&s.phase_offset[i][0]) + load_u4(r.phase[i]));
+                simd4::store(&s.phase_offset[i][0],
+                             simd4::load(&s.phase_offset[i][0]) + simd4::load(r.phase[i]));
     }
 }
 
@@ -57,7 +60,7 @@ void from_lane(T (&dst)[kOperators][kLanes], const T (&src)[kOperators][kLanes],
 }
 
 template <typename T, typename S>
-void ramp_lane(T (&dst)[kOperators][kLaneGroup], const S (*src)[kLanes], bool on, int j) noexcept {
+void ramp_lane(T (&dst)[kOperators][kLanes], const S (*src)[kLanes], bool on, int j) noexcept {
     for (int i = 0; i < kOperators; ++i) dst[i][j] = on ? static_cast<T>(src[i][0]) : T{};
 }
 
@@ -70,12 +73,16 @@ const std::array<QuadRenderFn, kAlgorithms> kQuadRenderCarriers =
 
 VoiceQuad::VoiceQuad() noexcept = default;
 
+void VoiceQuad::set_kernel_set(KernelSet set) noexcept {
+    lanes_ = set == KernelSet::Avx2Fma && cpu_runs_avx2_fma() ? kMaxMembers : kMembers;
+}
+
 bool VoiceQuad::can_join(const Stack& s) noexcept {
     return s.sounding() && s.density == 1 && s.sub_tick == 0;
 }
 
 void VoiceQuad::pack(std::span<Stack* const> members) noexcept {
-    count_ = static_cast<int>(std::min<std::size_t>(members.size(), kMembers));
+    count_ = static_cast<int>(std::min<std::size_t>(members.size(), lanes_));
     ticks_ = 0;
     all_pans_ = -1;
     ramps_ = QuadRamps{};
@@ -85,14 +92,14 @@ void VoiceQuad::pack(std::span<Stack* const> members) noexcept {
 
     Stack& p = pack_;
     p.algorithm = first != nullptr ? first->algorithm : 1;
-    p.density = kLaneGroup;
-    p.lane_groups = 1;
+    p.density = static_cast<std::uint8_t>(lanes_);
+    p.lane_groups = static_cast<std::uint8_t>(lanes_ / kLaneGroup);
     p.ticks_per_sample = static_cast<std::uint8_t>(r);
     p.sub_tick = 0;
     p.write_index = 0;
     p.fb_interp = 0;
 
-    for (int j = 0; j < kMembers; ++j) {
+    for (int j = 0; j < lanes_; ++j) {
         Stack* m = j < count_ ? members[static_cast<std::size_t>(j)] : nullptr;
         members_[static_cast<std::size_t>(j)] = m;
         member_write_[static_cast<std::size_t>(j)] = m != nullptr ? m->write_index : 0;
@@ -142,9 +149,10 @@ void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
     // Pans only change by their ramps, so while none ramps a silent modulator stays silent and
     // one look after packing holds until unpack.
     if (all_pans_ < 0) all_pans_ = ramps_.pan_active || !pack_.modulator_pans_silent() ? 1 : 0;
-    (all_pans_ != 0 ? kQuadRender
-                    : kQuadRenderCarriers)[static_cast<std::size_t>(pack_.algorithm - 1)](
-        pack_, ramps_, n, out_l, out_r);
+    const bool octet = lanes_ == kMaxMembers;
+    const auto& table = all_pans_ != 0 ? (octet ? kOctetRenderWide : kQuadRender)
+                                       : (octet ? kOctetRenderWideCarriers : kQuadRenderCarriers);
+    table[static_cast<std::size_t>(pack_.algorithm - 1)](pack_, ramps_, n, out_l, out_r);
     ticks_ += static_cast<unsigned>(n);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// Four density-1 voices rendered as one: lane j of a packed Stack holds lane 0 of member j, so
-// the 4-lane kernel advances four voices per tick. A lone voice's tick is bound by latency (every
-// operator waits for the previous tick's outputs); four independent voices side by side fill the
-// vector lanes instead of leaving three of them idle. Each member's operator arithmetic is the
-// same as in its own kernel, so its operator outputs are bit-identical; only the stereo sum adds
-// the operators in a different order. Audio thread only.
+// Four (eight on the AVX2 kernel set) density-1 voices rendered as one: lane j of a packed Stack
+// holds lane 0 of member j, so the 4-lane kernel (the 8-wide kernel) advances four (eight)
+// voices per tick. A lone voice's tick is bound by latency (every operator waits for the
+// previous tick's outputs); independent voices side by side fill the vector lanes instead of
+// leaving them idle. Each member's operator arithmetic is the same as in its own kernel, so its
+// operator outputs are bit-identical; only the stereo sum adds the operators in a different
+// order (and, on the AVX2 set, with FMA). Audio thread only.
 
 #include <array>
 #include <cstddef>
@@ -16,25 +17,13 @@
 
 namespace ostrel::engine {
 
-// Per-tick increments of the packed lanes, laid out like a Stack's lanes 0..3 (lane j is member
-// j). A member whose ramp kind is off has zero increments there.
+// Per-tick increments of the packed lanes, laid out like a Stack's lanes (lane j is member j).
+// A member whose ramp kind is off has zero increments there.
 struct QuadRamps {
-    alignas(16) float level[kOperators][kLaneGroup] = {};
-    alignas(16) float pan_left[kOperators][kLaneGroup] = {};
-    alignas(16) float pan_right[kOperators][kLaneGroup] = {};
-    alignas(16) std::uint32_t phase[kOperators][kLaneGroup] = {};  // wrapping phase-offset steps
-    bool level_active = false;
-    bool pan_active = false;
-    bool phase_active = false;
-};
-
-// One member's ramp increments as cooking arms them (lane 0 is the member's lane), with the flags
-// that say which kinds move this block.
-struct MemberRamps {
-    const float (*level)[kLanes] = nullptr;
-    const float (*pan_left)[kLanes] = nullptr;
-    const float (*pan_right)[kLanes] = nullptr;
-    const std::int32_t (*phase)[kLanes] = nullptr;
+    alignas(32) float level[kOperators][kLanes] = {};
+    alignas(32) float pan_left[kOperators][kLanes] = {};
+    alignas(32) float pan_right[kOperators][kLanes] = {};
+    alignas(32) std::uint32_t phase[kOperators][kLanes] = {};  // wrapping phase-offset steps
     bool level_active = false;
     bool pan_active = false;
     bool phase_active = false;
@@ -42,17 +31,25 @@ struct MemberRamps {
 
 class VoiceQuad {
   public:
+    // Members of a quad on the baseline set, and at most on any set.
     static constexpr int kMembers = kLaneGroup;
+    static constexpr int kMaxMembers = kLanes;
     // Most ticks one render call takes.
     static constexpr std::size_t kMaxTicks = 256;
 
     VoiceQuad() noexcept;
 
+    // The kernel set: the baseline packs kMembers voices, the AVX2 set kMaxMembers (only where
+    // the CPU runs it). Not while packed. Main thread (engine construction) or audio thread.
+    void set_kernel_set(KernelSet set) noexcept;
+    // Members a full pack holds on the current kernel set (4 or 8).
+    int capacity() const noexcept { return lanes_; }
+
     // True when a voice can join a quad: sounding, one lane, between host samples.
     static bool can_join(const Stack& s) noexcept;
 
-    // Packs 1..4 members (can_join, one algorithm, one oversampling factor). Lanes without a
-    // member are silent. The members must not be touched, except through refresh_pitch, until
+    // Packs 1..capacity() members (can_join, one algorithm, one oversampling factor). Lanes without
+    // a member are silent. The members must not be touched, except through refresh_pitch, until
     // unpack.
     void pack(std::span<Stack* const> members) noexcept;
     // Sets member j's ramp increments for the following render calls (zero for kinds that are off).
@@ -60,7 +57,8 @@ class VoiceQuad {
     // Re-reads member j's increments and Nyquist gains after its pitch changed.
     void refresh_pitch(int j) noexcept;
     // Runs n ticks (n <= kMaxTicks). Per tick t the members' stereo outputs go to
-    // out_l[4 t + j] and out_r[4 t + j] (j = member; lanes without a member give 0).
+    // out_l[capacity() t + j] and out_r[capacity() t + j] (j = member; lanes without a member
+    // give 0).
     void render(std::size_t n, float* out_l, float* out_r) noexcept;
     // Hands the advanced state (phases, outputs, history, ramped values) back to the members.
     void unpack() noexcept;
@@ -70,11 +68,13 @@ class VoiceQuad {
   private:
     Stack pack_;
     QuadRamps ramps_;
-    std::array<Stack*, kMembers> members_{};
-    std::array<std::uint8_t, kMembers> member_write_{};  // each member's write index at pack time
+    std::array<Stack*, kMaxMembers> members_{};
+    std::array<std::uint8_t, kMaxMembers>
+        member_write_{};  // each member's write index at pack time
     int count_ = 0;
-    unsigned ticks_ = 0;  // ticks rendered since pack
-    int all_pans_ = -1;   // 1: kernel with every pan product, 0: carriers only, -1: not decided
+    int lanes_ = kMembers;  // capacity(): 4 on the baseline set, 8 on the AVX2 set
+    unsigned ticks_ = 0;    // ticks rendered since pack
+    int all_pans_ = -1;     // 1: kernel with every pan product, 0: carriers only, -1: not decided
 };
 
 using QuadRenderFn = void (*)(Stack& pack, const QuadRamps& ramps, std::size_t n, float* out_l,
@@ -84,5 +84,9 @@ using QuadRenderFn = void (*)(Stack& pack, const QuadRamps& ramps, std::size_t n
 // Stack::carrier_pan_tick_fn).
 extern const std::array<QuadRenderFn, kAlgorithms> kQuadRender;
 extern const std::array<QuadRenderFn, kAlgorithms> kQuadRenderCarriers;
+// The AVX2 set's eight-member render (one 8-wide vector per operator), with and without the
+// modulators' pan products. Only for a CPU that runs AVX2 and FMA.
+extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWide;
+extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWideCarriers;
 
 }  // namespace ostrel::engine

@@ -7,7 +7,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "ostrel/engine/cook_stacks.h"
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/kernel_set.h"
 #include "ostrel/engine/voice/stack.h"
@@ -135,6 +137,63 @@ TEST(StackWide, MatchesFourWideAndScalarTwin) {
         }
     }
     std::printf("largest wide-scalar difference: %.3g of the pan magnitude\n", worst);
+}
+
+// The AVX2 set's render loop (n ticks with their ramp steps in one call) against the 8-wide
+// tick followed by advance_ramps, as the engine ran it before: the same outputs, stored or
+// added, and the same state, bit for bit, on odd lengths.
+TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1e-4f, 1e-4f);
+    for (int alg = 1; alg <= kAlgorithms; ++alg) {
+        for (unsigned kinds : {0u, 1u, 6u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
+            SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " + std::to_string(kinds));
+            const bool carriers_only = alg % 2 == 0 && (kinds & 2u) == 0;
+            auto a = std::make_unique<Stack>();
+            a->state = kVoiceHeld;
+            a->density = 8;
+            a->set_algorithm(alg);
+            randomise_voice(*a, rng, carriers_only);
+            a->rescale_rate(1, 4);
+            a->set_kernel_set(KernelSet::Avx2Fma);
+            auto b = std::make_unique<Stack>(*a);
+            auto r = std::make_unique<RampRecord>();
+            r->level_active = (kinds & 1u) != 0;
+            r->pan_active = (kinds & 2u) != 0;
+            r->phase_active = (kinds & 4u) != 0;
+            r->ramping = kinds != 0;
+            for (int i = 0; i < kOperators; ++i)
+                for (int j = 0; j < kLanes; ++j) {
+                    r->level[i][j] = u(rng);
+                    r->pan_left[i][j] = carriers_only ? 0.0f : u(rng);
+                    r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
+                    r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
+                }
+            const MemberRamps view{r->level,        r->pan_left,   r->pan_right,   r->phase,
+                                   r->level_active, r->pan_active, r->phase_active};
+            const StackRenderFn render =
+                (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)[alg - 1];
+            const StackTickFn tick = carriers_only ? b->carrier_pan_tick_fn() : b->tick_fn;
+            std::vector<float> al(57, 0.5f), ar(57, -0.5f), bl(57, 0.5f), br(57, -0.5f);
+            render(*a, view, 37, al.data(), ar.data(), false);
+            render(*a, view, 20, al.data() + 37, ar.data() + 37, true);
+            for (std::size_t t = 0; t < 57; ++t) {
+                const StereoSample o = tick(*b);
+                advance_ramps(*b, *r);
+                bl[t] = t < 37 ? o.left : bl[t] + o.left;
+                br[t] = t < 37 ? o.right : br[t] + o.right;
+            }
+            ASSERT_EQ(std::memcmp(al.data(), bl.data(), al.size() * sizeof(float)), 0);
+            ASSERT_EQ(std::memcmp(ar.data(), br.data(), ar.size() * sizeof(float)), 0);
+            ASSERT_EQ(std::memcmp(a->history, b->history, sizeof a->history), 0);
+            ASSERT_EQ(std::memcmp(a->phase, b->phase, sizeof a->phase), 0);
+            ASSERT_EQ(std::memcmp(a->level_ramp, b->level_ramp, sizeof a->level_ramp), 0);
+            ASSERT_EQ(std::memcmp(a->pan_left, b->pan_left, sizeof a->pan_left), 0);
+            ASSERT_EQ(std::memcmp(a->pan_right, b->pan_right, sizeof a->pan_right), 0);
+            ASSERT_EQ(std::memcmp(a->phase_offset, b->phase_offset, sizeof a->phase_offset), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -88,80 +88,90 @@ Ramps random_ramps(int member, std::mt19937& rng) {
 }
 
 // Every member of a quad computes exactly what its own kernel computes: same operator outputs,
-// phases and ramped values, and the state handed back lets the voice go on alone seamlessly.
+// phases and ramped values, and the state handed back lets the voice go on alone seamlessly. On
+// the AVX2 set a pack holds eight members and runs the 8-wide kernel.
 TEST(VoiceQuad, MembersMatchTheirOwnKernels) {
+    std::vector<KernelSet> sets{KernelSet::Baseline};
+    if (cpu_runs_avx2_fma()) sets.push_back(KernelSet::Avx2Fma);
     std::mt19937 rng(11);
     auto quad = std::make_unique<VoiceQuad>();
-    std::vector<float> out_l(4 * VoiceQuad::kMaxTicks), out_r(4 * VoiceQuad::kMaxTicks);
-    for (int alg = 1; alg <= kAlgorithms; ++alg) {
-        for (int factor : {1, 2, 4}) {
-            const int count = 2 + (alg + factor) % 3;  // 2..4 members
-            SCOPED_TRACE("algorithm " + std::to_string(alg) + " factor " + std::to_string(factor) +
-                         " members " + std::to_string(count));
-            std::vector<std::unique_ptr<Stack>> voices, alone;
-            std::vector<Ramps> ramps;
-            std::vector<Stack*> members;
-            for (int j = 0; j < count; ++j) {
-                voices.push_back(random_voice(alg, factor, rng));
-                alone.push_back(std::make_unique<Stack>(*voices.back()));
-                ramps.push_back(random_ramps(j, rng));
-                members.push_back(voices.back().get());
-                ASSERT_TRUE(VoiceQuad::can_join(*voices.back()));
-            }
-            quad->pack(members);
-            for (int j = 0; j < count; ++j)
-                quad->set_ramps(j, ramps[static_cast<std::size_t>(j)].view());
-
-            for (int chunk : {16 * factor, 5 * factor, 64}) {
-                // A pitch change between chunks reaches the quad through refresh_pitch.
-                voices[0]->inc[2][0] += 12345u;
-                voices[0]->nyquist_gain[0][0] = 0.5f;
-                alone[0]->inc[2][0] += 12345u;
-                alone[0]->nyquist_gain[0][0] = 0.5f;
-                quad->refresh_pitch(0);
-                quad->render(static_cast<std::size_t>(chunk), out_l.data(), out_r.data());
-                for (int t = 0; t < chunk; ++t)
-                    for (int j = 0; j < 4; ++j) {
-                        const std::size_t at = static_cast<std::size_t>(4 * t + j);
-                        if (j >= count) {
-                            ASSERT_EQ(out_l[at], 0.0f);
-                            ASSERT_EQ(out_r[at], 0.0f);
-                            continue;
-                        }
-                        Stack& a = *alone[static_cast<std::size_t>(j)];
-                        const StereoSample y = a.tick_stereo();
-                        ramps[static_cast<std::size_t>(j)].step(a);
-                        // Only the order of the stereo sum over operators differs.
-                        ASSERT_NEAR(out_l[at], y.left, 1e-6f * (1.0f + std::fabs(y.left)))
-                            << "tick " << t << " member " << j;
-                        ASSERT_NEAR(out_r[at], y.right, 1e-6f * (1.0f + std::fabs(y.right)))
-                            << "tick " << t << " member " << j;
-                    }
-            }
-            quad->unpack();
-
-            for (int j = 0; j < count; ++j) {
-                Stack& q = *voices[static_cast<std::size_t>(j)];
-                Stack& a = *alone[static_cast<std::size_t>(j)];
-                ASSERT_EQ(q.write_index, a.write_index);
-                ASSERT_EQ(q.sub_tick, a.sub_tick);
-                for (int i = 0; i < kOperators; ++i) {
-                    ASSERT_EQ(q.phase[i][0], a.phase[i][0]);
-                    ASSERT_EQ(q.phase_offset[i][0], a.phase_offset[i][0]);
-                    ASSERT_EQ(q.level_ramp[i][0], a.level_ramp[i][0]);
-                    ASSERT_EQ(q.pan_left[i][0], a.pan_left[i][0]);
-                    ASSERT_EQ(q.latch[i][0], a.latch[i][0]);
+    std::vector<float> out_l(VoiceQuad::kMaxMembers * VoiceQuad::kMaxTicks),
+        out_r(VoiceQuad::kMaxMembers * VoiceQuad::kMaxTicks);
+    for (KernelSet set : sets)
+        for (int alg = 1; alg <= kAlgorithms; ++alg) {
+            quad->set_kernel_set(set);
+            const int cap = quad->capacity();
+            ASSERT_EQ(cap, set == KernelSet::Avx2Fma ? 8 : 4);
+            for (int factor : {1, 2, 4}) {
+                const int count = 2 + (alg + factor) % (cap - 1);  // 2..capacity members
+                SCOPED_TRACE(std::string(kernel_set_name(set)) + " algorithm " +
+                             std::to_string(alg) + " factor " + std::to_string(factor) +
+                             " members " + std::to_string(count));
+                std::vector<std::unique_ptr<Stack>> voices, alone;
+                std::vector<Ramps> ramps;
+                std::vector<Stack*> members;
+                for (int j = 0; j < count; ++j) {
+                    voices.push_back(random_voice(alg, factor, rng));
+                    alone.push_back(std::make_unique<Stack>(*voices.back()));
+                    ramps.push_back(random_ramps(j, rng));
+                    members.push_back(voices.back().get());
+                    ASSERT_TRUE(VoiceQuad::can_join(*voices.back()));
                 }
-                // Going on alone: both copies now run the same kernel from the same state.
-                for (int t = 0; t < 8 * factor; ++t) {
-                    const StereoSample x = q.tick_stereo();
-                    const StereoSample y = a.tick_stereo();
-                    ASSERT_EQ(x.left, y.left) << "tick " << t << " after the quad, member " << j;
-                    ASSERT_EQ(x.right, y.right);
+                quad->pack(members);
+                for (int j = 0; j < count; ++j)
+                    quad->set_ramps(j, ramps[static_cast<std::size_t>(j)].view());
+
+                for (int chunk : {16 * factor, 5 * factor, 64}) {
+                    // A pitch change between chunks reaches the quad through refresh_pitch.
+                    voices[0]->inc[2][0] += 12345u;
+                    voices[0]->nyquist_gain[0][0] = 0.5f;
+                    alone[0]->inc[2][0] += 12345u;
+                    alone[0]->nyquist_gain[0][0] = 0.5f;
+                    quad->refresh_pitch(0);
+                    quad->render(static_cast<std::size_t>(chunk), out_l.data(), out_r.data());
+                    for (int t = 0; t < chunk; ++t)
+                        for (int j = 0; j < cap; ++j) {
+                            const std::size_t at = static_cast<std::size_t>(cap * t + j);
+                            if (j >= count) {
+                                ASSERT_EQ(out_l[at], 0.0f);
+                                ASSERT_EQ(out_r[at], 0.0f);
+                                continue;
+                            }
+                            Stack& a = *alone[static_cast<std::size_t>(j)];
+                            const StereoSample y = a.tick_stereo();
+                            ramps[static_cast<std::size_t>(j)].step(a);
+                            // Only the order of the stereo sum over operators differs.
+                            ASSERT_NEAR(out_l[at], y.left, 1e-6f * (1.0f + std::fabs(y.left)))
+                                << "tick " << t << " member " << j;
+                            ASSERT_NEAR(out_r[at], y.right, 1e-6f * (1.0f + std::fabs(y.right)))
+                                << "tick " << t << " member " << j;
+                        }
+                }
+                quad->unpack();
+
+                for (int j = 0; j < count; ++j) {
+                    Stack& q = *voices[static_cast<std::size_t>(j)];
+                    Stack& a = *alone[static_cast<std::size_t>(j)];
+                    ASSERT_EQ(q.write_index, a.write_index);
+                    ASSERT_EQ(q.sub_tick, a.sub_tick);
+                    for (int i = 0; i < kOperators; ++i) {
+                        ASSERT_EQ(q.phase[i][0], a.phase[i][0]);
+                        ASSERT_EQ(q.phase_offset[i][0], a.phase_offset[i][0]);
+                        ASSERT_EQ(q.level_ramp[i][0], a.level_ramp[i][0]);
+                        ASSERT_EQ(q.pan_left[i][0], a.pan_left[i][0]);
+                        ASSERT_EQ(q.latch[i][0], a.latch[i][0]);
+                    }
+                    // Going on alone: both copies now run the same kernel from the same state.
+                    for (int t = 0; t < 8 * factor; ++t) {
+                        const StereoSample x = q.tick_stereo();
+                        const StereoSample y = a.tick_stereo();
+                        ASSERT_EQ(x.left, y.left)
+                            << "tick " << t << " after the quad, member " << j;
+                        ASSERT_EQ(x.right, y.right);
+                    }
                 }
             }
         }
-    }
 }
 
 TEST(VoiceQuad, OnlyOneLaneVoicesBetweenHostSamplesJoin) {

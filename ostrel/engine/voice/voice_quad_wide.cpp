@@ -1,0 +1,52 @@
+// The AVX2 kernel set's render of eight packed density-1 voices (VoiceQuad at capacity 8): the
+// 8-wide stack kernel with the members' outputs kept per lane, and the members' ramp steps as
+// 8-wide additions. Compiled with -mavx2 -mfma -ffp-contract=off (files named *_wide.cpp); only
+// the tables leave this object file.
+
+#include "ostrel/engine/voice/stack_kernel_wide.h"
+#include "ostrel/engine/voice/voice_quad.h"
+
+namespace ostrel::engine {
+namespace {
+
+template <int Alg, bool AllPans>
+void octet_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l,
+                  float* out_r) noexcept {
+    const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
+    for (std::size_t t = 0; t < n; ++t) {
+        F8 acc_l{}, acc_r{};
+        stack_tick_wide_lanes<Alg, AllPans>(s, acc_l, acc_r);
+        simd8::store(out_l + kLanes * t, acc_l);
+        simd8::store(out_r + kLanes * t, acc_r);
+        // The ramps step after the tick, as for a voice rendered on its own.
+        if (level)
+            for (int i = 0; i < kOperators; ++i)
+                simd8::store(s.level_ramp[i],
+                             simd8::load(s.level_ramp[i]) + simd8::load(r.level[i]));
+        if (pan)
+            for (int i = 0; i < kOperators; ++i) {
+                simd8::store(s.pan_left[i],
+                             simd8::load(s.pan_left[i]) + simd8::load(r.pan_left[i]));
+                simd8::store(s.pan_right[i],
+                             simd8::load(s.pan_right[i]) + simd8::load(r.pan_right[i]));
+            }
+        if (phase)
+            for (int i = 0; i < kOperators; ++i)
+                simd8::store(s.phase_offset[i],
+                             simd8::load(s.phase_offset[i]) + simd8::load(r.phase[i]));
+    }
+}
+
+template <bool AllPans, std::size_t... I>
+constexpr std::array<QuadRenderFn, kAlgorithms> make_octet_table(std::index_sequence<I...>) {
+    return {&octet_render<static_cast<int>(I) + 1, AllPans>...};
+}
+
+}  // namespace
+
+const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWide =
+    make_octet_table<true>(std::make_index_sequence<kAlgorithms>{});
+const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWideCarriers =
+    make_octet_table<false>(std::make_index_sequence<kAlgorithms>{});
+
+}  // namespace ostrel::engine
