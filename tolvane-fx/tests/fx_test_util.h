@@ -1,9 +1,5 @@
 #pragma once
-// Helpers shared by the effect tests: flush-to-zero guard (as the engine's process sets),
-// signal generators and click measures.
-
-#include <pmmintrin.h>
-#include <xmmintrin.h>
+// Helpers shared by the effect tests: signal generators and click measures.
 
 #include <algorithm>
 #include <cmath>
@@ -13,18 +9,6 @@
 #include <vector>
 
 namespace tolvane::test {
-
-// Flush-to-zero and denormals-are-zero while alive, as on the audio thread.
-class FlushDenormals {
-public:
-    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr(saved_); }
-    FlushDenormals(const FlushDenormals&) = delete;
-    FlushDenormals& operator=(const FlushDenormals&) = delete;
-
-private:
-    unsigned saved_;
-};
 
 inline std::vector<float> sine(double freq, double fs, std::size_t n, double amp = 1.0, std::size_t start = 0) {
     std::vector<float> x(n);

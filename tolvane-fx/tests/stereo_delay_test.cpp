@@ -6,6 +6,7 @@
 
 #include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/stereo_delay.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
 namespace tolvane::fx {
@@ -138,7 +139,7 @@ TEST(StereoDelay, ColourTiltsEveryRepeatByTwelveDecibels) {
 }
 
 TEST(StereoDelay, HighFeedbackNeverBuildsUpDc) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     for (float colour : {0.0f, -1.0f, 1.0f}) {
         StereoDelay d(kFs);
         DelayParams p = wet_only();

@@ -8,6 +8,7 @@
 
 #include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/stereo_phaser.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
 namespace tolvane::fx {
@@ -58,7 +59,7 @@ TEST(StereoPhaser, MixIsPowerCompensated) {
 }
 
 TEST(StereoPhaser, ExtremeFeedbackStaysStable) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     for (float fb : {-0.9f, 0.9f, 5.0f}) {  // 5 is clamped to 0.9
         StereoPhaser ph(kFs);
         PhaserParams p = params(1.0f, fb, 1.0f);

@@ -10,6 +10,7 @@
 
 #include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/tail_fx.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
 namespace tolvane::fx {
@@ -110,7 +111,7 @@ struct SwitchCase {
 };
 
 TEST(TailFx, SwitchingAnyStageIsClickFree) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     const std::vector<SwitchCase> cases{
         {"dynamics", [](FxParams& p, bool on) { p.dynamics.on = on; }},
         {"dynamics with drive (2x)", [](FxParams& p, bool on) { p.dynamics.on = on; p.dynamics.drive_db = 12.0f; }},
@@ -177,7 +178,7 @@ TEST(TailFx, QualityHighWithThePhaserOffDoesNotStartThe2xPath) {
 }
 
 TEST(TailFx, TailsRingOutAfterTheInputStops) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     Chain c;
     c.params.master_volume_db = 0.0f;
     c.params.delay.on = c.params.reverb.on = c.params.phaser.on = c.params.dynamics.on = true;
@@ -222,7 +223,7 @@ TEST(TailFx, HostTempoRetimesTheSyncedDelayAtOnce) {
 }
 
 TEST(TailFx, ResetClearsStatesAndTakesTheNextParametersDirectly) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     Chain c;
     c.params.master_volume_db = 0.0f;
     c.params.delay.on = c.params.reverb.on = true;

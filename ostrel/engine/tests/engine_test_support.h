@@ -3,8 +3,6 @@
 // bridge's Engine interface, patch presets in engine units, and signal measures (frequency by
 // zero crossings, click measure, spectrum).
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -19,20 +17,9 @@
 #include "ostrel/engine/param_desc.h"
 #include "ostrel/engine/param_index.h"
 #include "quillet-bridge/engine.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace ostrel::engine::test {
-
-// Flush-to-zero and denormals-are-zero while rendering, as the plug-in's process does.
-class FtzScope {
-  public:
-    FtzScope() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FtzScope() { _mm_setcsr(saved_); }
-    FtzScope(const FtzScope&) = delete;
-    FtzScope& operator=(const FtzScope&) = delete;
-
-  private:
-    unsigned saved_;
-};
 
 struct Stereo {
     std::vector<float> left;
@@ -87,7 +74,7 @@ class Driver {
 
     // Renders n samples in host sub-blocks of host_block samples and appends to `out`.
     void render_into(Stereo& out, std::size_t n) {
-        FtzScope ftz;
+        tolvane::dsp::DenormalGuard denormals;  // as the plug-in's process
         std::vector<float> l(host_block_), r(host_block_);
         for (std::size_t done = 0; done < n;) {
             const std::size_t m = std::min(host_block_, n - done);
