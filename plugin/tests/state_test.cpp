@@ -15,6 +15,7 @@
 
 #include "plugin/tests/plugin_fixture.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/probe.h"
 #include "tests/support/state_blob.h"
 
 namespace ostrel::testing {
@@ -28,16 +29,13 @@ constexpr uint32_t kCount = 335;
 class State : public PluginFile {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ostrel-state-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        data_home = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        data_home = temp_.path().string();
         ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         PluginFile::SetUp();
     }
     void TearDown() override {
         PluginFile::TearDown();
-        std::error_code ec;
-        fs::remove_all(data_home, ec);
     }
 
     const clap_plugin_state_t* state_of(const PluginInstance& inst) {
@@ -101,6 +99,7 @@ class State : public PluginFile {
         return b;
     }
 
+    probe::TempDir temp_{"ostrel-state"};  // removed after TearDown
     std::string data_home;
 };
 
