@@ -17,13 +17,21 @@ namespace clap_test {
 std::expected<ClapLibrary, std::string> ClapLibrary::open(const std::string& path) {
     ClapLibrary lib;
     lib.path_ = path;
+    const std::string quoted = "\"" + path + "\"";
     lib.handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib.handle_ == nullptr) {
         const char* err = dlerror();
-        return std::unexpected(std::string("cannot load ") + path + ": " + (err ? err : "?"));
+        return std::unexpected("cannot load plug-in " + quoted + ": " +
+                               (err ? err : "unknown error"));
     }
     lib.entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(lib.handle_, "clap_entry"));
-    if (lib.entry_ == nullptr) return std::unexpected(path + " has no clap_entry symbol");
+    if (lib.entry_ == nullptr)
+        return std::unexpected(quoted + " is not a CLAP plug-in (no clap_entry)");
+    if (lib.entry_->clap_version.major < 1 || lib.entry_->init == nullptr ||
+        lib.entry_->get_factory == nullptr)
+        return std::unexpected(quoted + " speaks an unsupported CLAP version " +
+                               std::to_string(lib.entry_->clap_version.major) + "." +
+                               std::to_string(lib.entry_->clap_version.minor));
     return lib;
 }
 
@@ -45,12 +53,16 @@ bool ClapLibrary::init() {
 }
 
 void ClapLibrary::deinit() {
-    entry_->deinit();
+    if (entry_->deinit != nullptr) entry_->deinit();
     if (inits_ > 0) --inits_;
 }
 
 const clap_plugin_factory_t* ClapLibrary::factory() const {
     return static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+}
+
+const void* ClapLibrary::factory(const char* id) const {
+    return entry_->get_factory(id);
 }
 
 // ---- TestHost -------------------------------------------------------------------------------

@@ -20,9 +20,13 @@ namespace clap_test {
 
 using namespace quillet::clap;
 
-// An open plug-in library. dlclose on destruction (after deinit, if init succeeded).
+// An open plug-in library. dlclose on destruction (after deinit, if init succeeded). The one
+// loader of plug-in files for the tests, the benchmarks and ostrel-render.
 class ClapLibrary {
 public:
+    // dlopen and clap_entry, with an entry of CLAP 1.x that has init and get_factory.
+    // A failure is one line naming the file: "cannot load plug-in "…": why", "… is not a CLAP
+    // plug-in (no clap_entry)" or "… speaks an unsupported CLAP version M.m".
     static std::expected<ClapLibrary, std::string> open(const std::string& path);
     ClapLibrary(ClapLibrary&& other) noexcept;
     ClapLibrary& operator=(ClapLibrary&&) = delete;
@@ -34,6 +38,8 @@ public:
     bool init();
     void deinit();
     const clap_plugin_factory_t* factory() const;
+    // Any factory by id (null when the library offers none).
+    const void* factory(const char* id) const;
 
 private:
     ClapLibrary() = default;

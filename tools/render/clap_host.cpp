@@ -1,6 +1,5 @@
 #include "tools/render/clap_host.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,33 +163,20 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
     self->host_.request_process = host_request;
     self->host_.request_callback = host_request;
 
-    self->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!self->library_) {
-        const char* why = dlerror();
-        return std::unexpected(
-            format_text("cannot load plug-in \"{}\": {}", path, why ? why : "unknown error"));
-    }
-    self->entry_ =
-        static_cast<const clap::clap_plugin_entry_t*>(dlsym(self->library_, "clap_entry"));
-    if (!self->entry_)
-        return std::unexpected(format_text("\"{}\" is not a CLAP plug-in (no clap_entry)", path));
-    if (self->entry_->clap_version.major < 1 || !self->entry_->init || !self->entry_->get_factory)
-        return std::unexpected(format_text("\"{}\" speaks an unsupported CLAP version {}.{}", path,
-                                           self->entry_->clap_version.major,
-                                           self->entry_->clap_version.minor));
+    auto library = clap_test::ClapLibrary::open(path);
+    if (!library) return std::unexpected(library.error());
+    self->library_.emplace(std::move(*library));
     {
         StderrCapture capture;
-        const bool ok = self->entry_->init(path.c_str());
+        const bool ok = self->library_->init();
         const std::string captured = capture.take();
         if (!ok)
             return std::unexpected(self->with_log(
                 format_text("plug-in library \"{}\" failed to initialise", path), captured));
         pass_on(captured);
     }
-    self->entry_initialised_ = true;
 
-    const auto* factory = static_cast<const clap::clap_plugin_factory_t*>(
-        self->entry_->get_factory(clap::CLAP_PLUGIN_FACTORY_ID));
+    const clap::clap_plugin_factory_t* factory = self->library_->factory();
     if (!factory) return std::unexpected(format_text("\"{}\" offers no plug-in factory", path));
     const uint32_t count = factory->get_plugin_count(factory);
     const clap::clap_plugin_descriptor_t* chosen = nullptr;
@@ -254,8 +240,7 @@ ClapPlugin::~ClapPlugin() {
         if (active_) plugin_->deactivate(plugin_);
         plugin_->destroy(plugin_);
     }
-    if (entry_initialised_ && entry_->deinit) entry_->deinit();
-    if (library_) dlclose(library_);
+    // library_ goes next: deinit, then dlclose.
 }
 
 std::string ClapPlugin::description() const {
