@@ -1054,14 +1054,7 @@ TEST_F(RealtimeBusy, MainThreadTrafficDuringProcessingCostsTheAudioThreadNothing
     while (!done.load()) {
         EXPECT_TRUE(load_state(inst, blobs[loads % 2]));
         ++loads;
-        std::vector<uint8_t> saved;
-        clap_ostream_t os{&saved, [](const clap_ostream_t* st, const void* buf, uint64_t n) {
-                              auto* v = static_cast<std::vector<uint8_t>*>(st->ctx);
-                              v->insert(v->end(), static_cast<const uint8_t*>(buf),
-                                        static_cast<const uint8_t*>(buf) + n);
-                              return static_cast<int64_t>(n);
-                          }};
-        EXPECT_TRUE(state_->save(inst.plugin(), &os));
+        EXPECT_TRUE(inst.save_state().has_value());
         for (const ParamRow& r : rows_) {
             double v = 0.0;
             EXPECT_TRUE(params_->get_value(inst.plugin(), r.id, &v));

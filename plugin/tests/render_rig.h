@@ -129,18 +129,7 @@ class RenderRig : public PluginFile {
     }
     // clap.state load on the calling (main) thread.
     bool load_state(const clap_test::PluginInstance& inst, const std::vector<uint8_t>& bytes) {
-        struct Src {
-            const std::vector<uint8_t>* bytes;
-            std::size_t at;
-        } src{&bytes, 0};
-        clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
-                              auto& k = *static_cast<Src*>(s->ctx);
-                              const uint64_t n = std::min<uint64_t>(size, k.bytes->size() - k.at);
-                              std::memcpy(buf, k.bytes->data() + k.at, n);
-                              k.at += n;
-                              return static_cast<int64_t>(n);
-                          }};
-        return state_->load(inst.plugin(), &is);
+        return inst.load_state(bytes);
     }
 
     // One process call of `frames` (at most kMaxFrames) with stereo or mono output, the

@@ -339,4 +339,38 @@ void PluginInstance::stop_processing() {
     processing_ = false;
 }
 
+std::optional<std::vector<uint8_t>> PluginInstance::save_state(uint64_t max_write) const {
+    struct Sink {
+        std::vector<uint8_t> bytes;
+        uint64_t max_write;
+    } sink{{}, max_write};
+    clap_ostream_t os{&sink, [](const clap_ostream_t* s, const void* buf, uint64_t size) {
+                          auto& k = *static_cast<Sink*>(s->ctx);
+                          const uint64_t n = std::min(size, k.max_write);
+                          const auto* b = static_cast<const uint8_t*>(buf);
+                          k.bytes.insert(k.bytes.end(), b, b + n);
+                          return static_cast<int64_t>(n);
+                      }};
+    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    if (state == nullptr || !state->save(plugin_, &os)) return std::nullopt;
+    return std::move(sink.bytes);
+}
+
+bool PluginInstance::load_state(std::span<const uint8_t> bytes, uint64_t max_read) const {
+    struct Source {
+        std::span<const uint8_t> bytes;
+        uint64_t at;
+        uint64_t max_read;
+    } source{bytes, 0, max_read};
+    clap_istream_t is{&source, [](const clap_istream_t* s, void* buf, uint64_t size) {
+                          auto& k = *static_cast<Source*>(s->ctx);
+                          const uint64_t n = std::min({size, k.max_read, k.bytes.size() - k.at});
+                          if (n > 0) std::memcpy(buf, k.bytes.data() + k.at, n);
+                          k.at += n;
+                          return static_cast<int64_t>(n);
+                      }};
+    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    return state != nullptr && state->load(plugin_, &is);
+}
+
 }  // namespace clap_test

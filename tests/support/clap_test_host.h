@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,13 @@ public:
     const T* extension(const char* id) const {
         return static_cast<const T*>(plugin_->get_extension(plugin_, id));
     }
+
+    // "clap.state" save into bytes, the stream taking at most max_write bytes a call (a host
+    // may take less than offered). Nullopt without the extension or when save fails.
+    std::optional<std::vector<uint8_t>> save_state(uint64_t max_write = UINT64_MAX) const;
+    // "clap.state" load from bytes, the stream giving at most max_read bytes a call. False
+    // without the extension or when load fails.
+    bool load_state(std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX) const;
 
 private:
     explicit PluginInstance(const clap_plugin_t* plugin) : plugin_(plugin) {}
