@@ -8,7 +8,7 @@
 namespace tolvane::dsp {
 
 class DenormalGuard {
-public:
+  public:
     static constexpr unsigned kFtz = 0x8000u;  // flush denormal results to zero
     static constexpr unsigned kDaz = 0x0040u;  // treat denormal inputs as zero
     static constexpr unsigned kBoth = kFtz | kDaz;
@@ -21,7 +21,7 @@ public:
     // Whether both modes are set on the calling thread now.
     static bool active() noexcept { return (_mm_getcsr() & kBoth) == kBoth; }
 
-private:
+  private:
     unsigned saved_;
 };
 

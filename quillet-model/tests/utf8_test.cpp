@@ -26,8 +26,8 @@ TEST(Utf8, DecodingStepsOneByteOverAnIllFormedSequence) {
     const Case cases[] = {
         {"a\xC3\xA9", {'a', 0xE9}},
         {"\xE2\x82\xAC\xF0\x9F\x8E\xB9", {0x20AC, 0x1F3B9}},
-        {"\xE2\x82z", {std::nullopt, std::nullopt, 'z'}},       // cut character
-        {"\xC0\x80", {std::nullopt, std::nullopt}},             // overlong
+        {"\xE2\x82z", {std::nullopt, std::nullopt, 'z'}},              // cut character
+        {"\xC0\x80", {std::nullopt, std::nullopt}},                    // overlong
         {"\xED\xA0\x80", {std::nullopt, std::nullopt, std::nullopt}},  // surrogate
         {"\xF4\x8F\xBF\xBF", {0x10FFFF}},
     };
@@ -40,9 +40,9 @@ TEST(Utf8, DecodingStepsOneByteOverAnIllFormedSequence) {
 }
 
 TEST(Utf8, EncodingRoundTripsAtEveryLengthBoundary) {
-    const std::pair<uint32_t, size_t> cases[] = {{0x00, 1},     {0x7F, 1},   {0x80, 2},
-                                                 {0x7FF, 2},    {0x800, 3},  {0xFFFD, 3},
-                                                 {0xFFFF, 3},   {0x10000, 4}, {0x10FFFF, 4}};
+    const std::pair<uint32_t, size_t> cases[] = {{0x00, 1},   {0x7F, 1},    {0x80, 2},
+                                                 {0x7FF, 2},  {0x800, 3},   {0xFFFD, 3},
+                                                 {0xFFFF, 3}, {0x10000, 4}, {0x10FFFF, 4}};
     for (const auto& [cp, bytes] : cases) {
         std::string s;
         append_utf8(s, cp);
@@ -88,7 +88,7 @@ TEST(Utf8, CutEndsOnACharacterBoundary) {
         {"abc", 5, "abc"},
         {"abc", 3, "abc"},
         {"abc", 2, "ab"},
-        {"a" + euro + "b", 2, "a"},           // inside the euro sign
+        {"a" + euro + "b", 2, "a"},  // inside the euro sign
         {"a" + euro + "b", 3, "a"},
         {"a" + euro + "b", 4, "a" + euro},  // the euro sign ends at the limit
         {euro, 0, ""},

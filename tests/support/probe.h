@@ -24,8 +24,8 @@ inline std::vector<float> sine(std::size_t n, double freq, double rate, double a
                                std::size_t start = 0) {
     std::vector<float> x(n);
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * freq *
-                                                 static_cast<double>(start + i) / rate));
+        x[i] = static_cast<float>(
+            amp * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(start + i) / rate));
     }
     return x;
 }
@@ -38,8 +38,7 @@ struct SineFit {
 
 // Least-squares fit of a·cos(w n) + b·sin(w n) + c to x, with w = 2π·cycles_per_sample and n
 // counted from `first` (the index of x[0] in a longer signal). Use windows of many periods.
-inline SineFit fit_sine(std::span<const float> x, double cycles_per_sample,
-                        std::size_t first = 0) {
+inline SineFit fit_sine(std::span<const float> x, double cycles_per_sample, std::size_t first = 0) {
     const double w = 2.0 * std::numbers::pi * cycles_per_sample;
     auto at = [&](std::size_t i) { return w * static_cast<double>(first + i); };
     double m[3][4] = {};

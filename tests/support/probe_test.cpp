@@ -49,8 +49,8 @@ TEST(Probe, TempDirIsFreshAndGoesWithItsContent) {
         EXPECT_EQ(a.path().filename().string().rfind("probe-test-", 0), 0u);
         std::filesystem::create_directories(a.path() / "sub");
         std::ofstream(a.path() / "sub" / "file") << "x";
-        std::filesystem::permissions(a.path(), std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            a.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         kept = a.path();
     }
     EXPECT_FALSE(std::filesystem::exists(kept));
