@@ -339,24 +339,27 @@ void PluginInstance::stop_processing() {
     processing_ = false;
 }
 
-std::optional<std::vector<uint8_t>> PluginInstance::save_state(uint64_t max_write) const {
+std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
+                                               const clap_plugin_state_t& state,
+                                               uint64_t max_write, uint64_t max_bytes) {
     struct Sink {
         std::vector<uint8_t> bytes;
-        uint64_t max_write;
-    } sink{{}, max_write};
+        uint64_t max_write, max_bytes;
+    } sink{{}, max_write, max_bytes};
     clap_ostream_t os{&sink, [](const clap_ostream_t* s, const void* buf, uint64_t size) {
                           auto& k = *static_cast<Sink*>(s->ctx);
+                          if (size > k.max_bytes - k.bytes.size()) return int64_t{-1};
                           const uint64_t n = std::min(size, k.max_write);
                           const auto* b = static_cast<const uint8_t*>(buf);
                           k.bytes.insert(k.bytes.end(), b, b + n);
                           return static_cast<int64_t>(n);
                       }};
-    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-    if (state == nullptr || !state->save(plugin_, &os)) return std::nullopt;
+    if (!state.save(plugin, &os)) return std::nullopt;
     return std::move(sink.bytes);
 }
 
-bool PluginInstance::load_state(std::span<const uint8_t> bytes, uint64_t max_read) const {
+bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
+                std::span<const uint8_t> bytes, uint64_t max_read) {
     struct Source {
         std::span<const uint8_t> bytes;
         uint64_t at;
@@ -369,8 +372,18 @@ bool PluginInstance::load_state(std::span<const uint8_t> bytes, uint64_t max_rea
                           k.at += n;
                           return static_cast<int64_t>(n);
                       }};
+    return state.load(plugin, &is);
+}
+
+std::optional<std::vector<uint8_t>> PluginInstance::save_state(uint64_t max_write) const {
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-    return state != nullptr && state->load(plugin_, &is);
+    if (state == nullptr) return std::nullopt;
+    return clap_test::save_state(plugin_, *state, max_write);
+}
+
+bool PluginInstance::load_state(std::span<const uint8_t> bytes, uint64_t max_read) const {
+    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    return state != nullptr && clap_test::load_state(plugin_, *state, bytes, max_read);
 }
 
 }  // namespace clap_test

@@ -113,6 +113,17 @@ private:
     bool accept_resize_ = true;
 };
 
+// "clap.state" save into bytes, through a stream that takes at most max_write bytes a call (a
+// host may take less than offered) and fails a write that would grow the bytes past max_bytes.
+// Nullopt when save fails.
+std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
+                                               const clap_plugin_state_t& state,
+                                               uint64_t max_write = UINT64_MAX,
+                                               uint64_t max_bytes = UINT64_MAX);
+// "clap.state" load from bytes, through a stream that gives at most max_read bytes a call.
+bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
+                std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX);
+
 // A plug-in instance made through a library's factory.
 class PluginInstance {
 public:
@@ -140,11 +151,8 @@ public:
         return static_cast<const T*>(plugin_->get_extension(plugin_, id));
     }
 
-    // "clap.state" save into bytes, the stream taking at most max_write bytes a call (a host
-    // may take less than offered). Nullopt without the extension or when save fails.
+    // The functions above on this instance; nullopt or false without "clap.state".
     std::optional<std::vector<uint8_t>> save_state(uint64_t max_write = UINT64_MAX) const;
-    // "clap.state" load from bytes, the stream giving at most max_read bytes a call. False
-    // without the extension or when load fails.
     bool load_state(std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX) const;
 
 private:
