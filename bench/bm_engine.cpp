@@ -6,7 +6,6 @@
 // the baseline set (the *Baseline benchmarks).
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <array>
 #include <memory>
@@ -15,23 +14,15 @@
 #include <string_view>
 
 #include "bench/engine_scenarios.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace {
 
 using namespace ostrel::engine;
 using namespace ostrel::bench;
 
-class FtzScope {
-  public:
-    FtzScope() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FtzScope() { _mm_setcsr(saved_); }
-
-  private:
-    unsigned saved_;
-};
-
 void run(benchmark::State& state, bool rich, int notes, bool force_baseline = false) {
-    FtzScope ftz;
+    tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     auto e = make_scenario_engine(rich);
     if (force_baseline) e->set_kernel_set(KernelSet::Baseline);
     state.SetLabel(std::string(kernel_set_name(e->core().kernel_set())));

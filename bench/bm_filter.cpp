@@ -2,7 +2,6 @@
 // kernel, the AVX2 set's 8-wide kernel and their scalar twin, with and without the self-oscillation
 // gain ramp), and decimate_block per host sample at each oversampling factor.
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <array>
 #include <cmath>
@@ -11,15 +10,11 @@
 #include "ostrel/engine/filter_chunk.h"
 #include "ostrel/engine/filter_coeffs.h"
 #include "ostrel/engine/output_stage.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace {
 
 using namespace ostrel::engine;
-
-// The audio thread runs with flush-to-zero and denormals-are-zero; so do the benchmarks.
-struct FlushDenormals {
-    FlushDenormals() { _mm_setcsr(_mm_getcsr() | 0x8040); }
-};
 
 constexpr std::size_t kBlock = 64;  // stack samples: a 32-sample host block at 2x
 
@@ -62,7 +57,7 @@ void BM_FilterChunk8(benchmark::State& state) {
         state.SkipWithError("this CPU does not run AVX2 with FMA");
         return;
     }
-    FlushDenormals ftz;
+    tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     ChunkFixture fx(Gain, Driven);
     for (auto _ : state) {
         if constexpr (Gain) {
@@ -93,7 +88,7 @@ BENCHMARK(BM_FilterChunk8<kWide, false, true>)->Name("BM_FilterChunk8/wide_drive
 BENCHMARK(BM_FilterChunk8<kScalar, false, true>)->Name("BM_FilterChunk8/scalar_driven");
 
 void BM_DecimateBlock(benchmark::State& state) {
-    FlushDenormals ftz;
+    tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     const int factor = static_cast<int>(state.range(0));
     constexpr std::size_t kHostBlock = kOutputMaxHostBlock;
     std::vector<float> in_l(kHostBlock * factor), in_r(kHostBlock * factor);

@@ -3,15 +3,13 @@
 // blocks as the engine calls the chain.
 #include <benchmark/benchmark.h>
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <array>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "tolvane-dsp/adaa_tanh.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-dsp/dot.h"
 #include "tolvane-dsp/steep_decimator.h"
 #include "tolvane-dsp/steep_interpolator.h"
@@ -25,12 +23,6 @@ using namespace tolvane;
 constexpr double kFs = 48000.0;
 constexpr std::size_t kBlock = 32;
 
-struct Ftz {
-    unsigned saved = _mm_getcsr();
-    Ftz() { _mm_setcsr(saved | 0x8040u); }
-    ~Ftz() { _mm_setcsr(saved); }
-};
-
 std::vector<float> noise(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::normal_distribution<float> d(0.0f, 0.2f);
@@ -41,7 +33,7 @@ std::vector<float> noise(std::size_t n, unsigned seed) {
 
 // Runs the chain in blocks of 32 over a 4096-sample noise loop; reports ns per stereo sample.
 void run_chain(benchmark::State& state, const fx::FxParams& params) {
-    Ftz ftz;
+    tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     fx::TailFx chain(kFs);
     chain.reset();
     const auto src_l = noise(4096, 1);
@@ -173,7 +165,7 @@ BENCHMARK(BM_DotTaps2<false>)->Name("BM_DotTaps2x88_scalar");
 // The reverb's 4-wide process against its scalar twin, one stereo sample per iteration.
 template <bool Vector>
 void BM_ReverbProcess(benchmark::State& state) {
-    Ftz ftz;
+    tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     fx::FdnReverb r(kFs);
     fx::ReverbParams p;
     p.on = true;

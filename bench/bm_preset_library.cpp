@@ -8,6 +8,7 @@
 
 #include "quillet-host-native/dir_store.h"
 #include "quillet/preset_library.h"
+#include "tests/support/probe.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ std::string library_of(int presets, int folders) {
 
 void BM_ImportLibrary2000(benchmark::State& state) {
     const auto lib = quillet::parse_library(library_of(2000, 50));
-    const auto root = std::filesystem::temp_directory_path() / "ostrel-bm-library";
+    const probe::TempDir home("ostrel-bm-library");
+    const auto root = home.path() / "store";
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(root);
@@ -35,7 +37,6 @@ void BM_ImportLibrary2000(benchmark::State& state) {
             quillet::import_library(store, *lib, quillet::AppVersion{"ostrel", "0.1.7"});
         benchmark::DoNotOptimize(report.imported);
     }
-    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_ImportLibrary2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -7,7 +7,6 @@
 // The kernel set is the process's choice (OSTREL_KERNELS=baseline forces the baseline) and is
 // named in the printed line.
 
-#include <xmmintrin.h>
 
 #include <array>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string_view>
 
 #include "bench/engine_scenarios.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace {
 
@@ -42,8 +42,7 @@ using namespace ostrel::bench;
 int main(int argc, char** argv) {
     const bool rich = argc > 1 && std::string_view(argv[1]) == "rich";
     const int blocks = argc > 2 ? std::atoi(argv[2]) : 40;
-    _mm_setcsr(_mm_getcsr() |
-               0x8040u);  // flush-to-zero and denormals-are-zero, as the audio thread
+    const tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     auto e = make_scenario_engine(rich);
     const int notes = rich ? 20 : 16;
     hold_notes(*e, notes);

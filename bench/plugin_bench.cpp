@@ -48,6 +48,7 @@
 #include "ostrel/engine/voice/kernel_set.h"
 #include "tests/support/clap_test_host.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/probe.h"
 
 extern char** environ;
 
@@ -560,15 +561,6 @@ void run_baseline_pass() {
     waitpid(pid, &status, 0);
 }
 
-// Removes the temporary data home on exit.
-struct TempDataHome {
-    std::filesystem::path path;
-    ~TempDataHome() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -576,14 +568,12 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--memory-probe")
         return memory_probe(std::max(1, std::atoi(argv[2])));
 
-    TempDataHome home;
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const probe::TempDir home("ostrel-bench");  // the data home, removed on exit
+    if (home.path().empty()) {
         std::fprintf(stderr, "ostrel_plugin_bench: cannot make a temporary folder\n");
         return 1;
     }
-    home.path = pattern;
-    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
 
     using ostrel::engine::KernelSet;
     const KernelSet kernels = ostrel::engine::choose_kernel_set(

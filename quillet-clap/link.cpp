@@ -35,8 +35,8 @@ void Link::ui_to_host(std::span<const bridge::ParamSpec> table, const clap_outpu
                       bridge::Engine* engine) noexcept {
     const std::size_t n = std::min(end_.size(), table.size());
 
-    // 1. A full load from the editor (state restore): every value to the engine, none to the
-    //    host, which already knows them.
+    // A full load from the editor (state restore): every value to the engine, none to the
+    // host, which already knows them.
     const bool loaded = end_.take_load();
     if (loaded) {
         end_.discard_events();
@@ -48,7 +48,7 @@ void Link::ui_to_host(std::span<const bridge::ParamSpec> table, const clap_outpu
         }
     }
 
-    // 2. The editor found the ring full: events were lost, so resend every value.
+    // The editor found the ring full: events were lost, so resend every value.
     const bool overflowed = end_.take_overflow();
     if (overflowed) {
         end_.discard_events();
@@ -56,7 +56,7 @@ void Link::ui_to_host(std::span<const bridge::ParamSpec> table, const clap_outpu
             value_event(table, out, engine, static_cast<uint32_t>(i), end_.editor_value(i));
     }
 
-    // 3. Queued events in order.
+    // Queued events in order.
     bridge::EngineEvent e;
     while (end_.try_pop(e)) {
         switch (e.kind) {
@@ -83,7 +83,7 @@ void Link::ui_to_host(std::span<const bridge::ParamSpec> table, const clap_outpu
         }
     }
 
-    // 4. After a load or an overflow no gesture may stay open: ends may have been lost.
+    // After a load or an overflow no gesture may stay open: ends may have been lost.
     if (loaded || overflowed) {
         for (std::size_t i = 0; i < n; ++i) {
             if (gestures_[i] == 0) continue;

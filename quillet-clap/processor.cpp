@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "quillet-clap/denormal_guard.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "quillet-clap/events.h"
 
 namespace quillet::clap {
@@ -84,7 +84,7 @@ void Processor::apply_event(const clap_event_header_t& event) noexcept {
 }
 
 clap_process_status Processor::process(const clap_process_t& p) noexcept {
-    DenormalGuard denormals;
+    tolvane::dsp::DenormalGuard denormals;
 
     // Stage 1: editor changes, stamped at the start of the block.
     link_.ui_to_host(table_, p.out_events, engine_.get());

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "quillet-model/utf8.h"
+
 namespace quillet::clap {
 
 namespace {
@@ -22,7 +24,7 @@ void put_f32(std::vector<uint8_t>& out, float v) {
 }
 
 void put_text(std::vector<uint8_t>& out, std::string_view text) {
-    const std::string_view cut = cut_text(text);
+    const std::string_view cut = cut_utf8(text, kMaxTextBytes);
     put_u16(out, static_cast<uint16_t>(cut.size()));
     out.insert(out.end(), cut.begin(), cut.end());
 }
@@ -59,33 +61,10 @@ void write_tail(std::vector<uint8_t>& out, std::span<const TextPair> ui, float z
 size_t tail_size(std::span<const TextPair> ui) {
     size_t size = 8;
     for (const TextPair& pair : ui)
-        size += 4 + cut_text(pair.key).size() + cut_text(pair.value).size();
+        size += 4 + cut_utf8(pair.key, kMaxTextBytes).size() +
+                cut_utf8(pair.value, kMaxTextBytes).size();
     return size;
 }
-
-bool is_continuation(uint8_t b) {
-    return (b & 0xC0) == 0x80;
-}
-
-void append_code_point(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-constexpr uint32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
@@ -134,67 +113,6 @@ std::string DecodeError::text() const {
 
 std::string invalid_state_text(const DecodeError& error) {
     return std::string(kInvalidStatePrefix) + error.text();
-}
-
-std::string_view cut_text(std::string_view text, size_t max_bytes) {
-    if (text.size() <= max_bytes) return text;
-    size_t end = max_bytes;
-    // A valid character has at most 3 continuation bytes; for text that is not UTF-8 there is
-    // no boundary to find, and the plain byte cut stands.
-    for (int back = 0; back < 4 && end > 0; ++back) {
-        if (!is_continuation(static_cast<uint8_t>(text[end]))) return text.substr(0, end);
-        --end;
-    }
-    return text.substr(0, max_bytes);
-}
-
-std::string utf8_lossy(std::span<const uint8_t> b) {
-    std::string out;
-    out.reserve(b.size());
-    size_t i = 0;
-    while (i < b.size()) {
-        const uint8_t lead = b[i];
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        // Length and the allowed range of the second byte (which excludes overlong forms,
-        // surrogates and code points above U+10FFFF); later bytes are plain continuations.
-        size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        uint32_t cp = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            len = 2, cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            len = 3, cp = lead & 0x0F;
-            if (lead == 0xE0) lo = 0xA0;
-            if (lead == 0xED) hi = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            len = 4, cp = lead & 0x07;
-            if (lead == 0xF0) lo = 0x90;
-            if (lead == 0xF4) hi = 0x8F;
-        } else {
-            append_code_point(out, kReplacement);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k, ++j) {
-            const uint8_t first_lo = k == 1 ? lo : 0x80, first_hi = k == 1 ? hi : 0xBF;
-            if (j >= b.size() || b[j] < first_lo || b[j] > first_hi) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (b[j] & 0x3F);
-        }
-        // A broken sequence becomes one U+FFFD for the bytes it consumed (its maximal
-        // subpart); decoding resumes at the byte that broke it.
-        append_code_point(out, ok ? cp : kReplacement);
-        i = j;
-    }
-    return out;
 }
 
 std::vector<uint8_t> encode(std::span<const bridge::ParamSpec> table, std::span<const float> values,
@@ -281,7 +199,8 @@ std::expected<std::vector<TextPair>, DecodeError> decode_ui(std::span<const uint
         const size_t size = get_u16(bytes, p);
         p += 2;
         if (len - p < size) return false;
-        out = utf8_lossy(bytes.subspan(p, size));
+        out = replace_invalid_utf8(
+            std::string_view(reinterpret_cast<const char*>(bytes.data() + p), size));
         p += size;
         return true;
     };

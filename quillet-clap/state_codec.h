@@ -114,13 +114,6 @@ std::expected<DecodedState, DecodeError> decode(std::span<const uint8_t> bytes,
 std::expected<std::vector<TextPair>, DecodeError> decode_ui(std::span<const uint8_t> bytes,
                                                             size_t offset);
 
-// The longest prefix of `text` of at most `max_bytes` bytes that ends on a UTF-8 character
-// boundary.
-std::string_view cut_text(std::string_view text, size_t max_bytes = kMaxTextBytes);
-
-// `bytes` as UTF-8, each maximal invalid subsequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const uint8_t> bytes);
-
 // Editor text keys of the state, and the value forms the editor writes under them.
 inline constexpr std::string_view kPageKeyPrefix =
     "page.";  // + page group name; value: page number

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "quillet-core/lcd_geometry.h"
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet {
 

@@ -13,6 +13,7 @@
 #include "quillet-model/memory_store.h"
 #include "quillet-model/preset_names.h"
 #include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet::native {
 

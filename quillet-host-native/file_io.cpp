@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet::native {
 

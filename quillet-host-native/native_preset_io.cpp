@@ -5,6 +5,7 @@
 
 #include "quillet-host-native/file_io.h"
 #include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet::native {
 

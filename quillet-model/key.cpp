@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet {
 

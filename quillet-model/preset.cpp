@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillet-model/lower_case_table.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet {
 
@@ -20,64 +21,6 @@ bool is_white_space(uint32_t c) {
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-std::optional<uint32_t> decode_utf8(std::string_view s, size_t& pos) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-    const uint8_t b0 = byte(pos);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    size_t len = 0;
-    uint32_t cp = 0;
-    uint32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        ++pos;
-        return std::nullopt;
-    }
-    if (pos + len > s.size()) {
-        ++pos;
-        return std::nullopt;
-    }
-    for (size_t i = 1; i < len; ++i) {
-        const uint8_t b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return std::nullopt;
-    }
-    pos += len;
-    return cp;
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -106,18 +49,6 @@ std::string_view trim(std::string_view text) {
     }
     while (const size_t len = trailing_space_length(text)) text.remove_suffix(len);
     return text;
-}
-
-bool valid_utf8(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (static_cast<uint8_t>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        if (!decode_utf8(text, pos)) return false;
-    }
-    return true;
 }
 
 namespace {
@@ -168,21 +99,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
-}
-
-std::string replace_invalid_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t start = pos;
-        if (decode_utf8(text, pos)) {
-            out.append(text.substr(start, pos - start));
-        } else {
-            append_utf8(out, 0xFFFD);
-        }
-    }
-    return out;
 }
 
 namespace {

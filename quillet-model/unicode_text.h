@@ -1,9 +1,9 @@
 #pragma once
-// Small UTF-8 helpers shared by the preset format and the preset store: white-space
-// trimming, validation, lower-casing and code-point decoding. Pure functions; any thread.
+// Text helpers over UTF-8 shared by the preset format and the preset store: white space and
+// trimming, lower-casing, case-blind comparison and quoting in messages. Pure functions; any
+// thread. Validation, decoding and encoding live in quillet-model/utf8.h.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,24 +17,11 @@ bool is_white_space(uint32_t code_point);
 // trimmed; they count as content.
 std::string_view trim(std::string_view text);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool valid_utf8(std::string_view text);
-
-// Decodes the code point starting at text[pos]; advances pos. Returns nullopt and
-// advances by one byte on an ill-formed sequence.
-std::optional<uint32_t> decode_utf8(std::string_view text, size_t& pos);
-
-void append_utf8(std::string& out, uint32_t code_point);
-
 // Full Unicode lower-casing of well-formed UTF-8; ill-formed bytes are copied unchanged.
 std::string lower_case(std::string_view text);
 
 // ASCII letters folded, everything else compared byte by byte.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
-
-// The text with every ill-formed sequence replaced by U+FFFD.
-std::string replace_invalid_utf8(std::string_view text);
 
 // Text from a file or another program, made safe to quote in a one-line message: control
 // characters (C0, DEL, C1), invisible format and direction marks, and bytes that are not

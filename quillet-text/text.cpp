@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet::text {
 

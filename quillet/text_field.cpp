@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 #include "quillet-text/lettering.h"
 #include "quillet/dialog.h"
 

@@ -27,8 +27,9 @@ constexpr float kPhaseSmoothingTime = 0.02f;
 // Ramp increments smaller than this are not worth a ramp: the value jumps to its target.
 constexpr float kMinIncrement = 1e-9f;
 
-// A row value for arithmetic that must stay finite: NaN (a NaN depth spoils its row) acts as 0.
-float finite_or_zero(float x) noexcept {
+// A row value with NaN (a NaN depth spoils its row) read as 0. Infinity passes unchanged, for
+// the clamps that follow to bound (unlike tolvane::dsp::finite_or_zero, which zeroes it).
+float nan_to_zero(float x) noexcept {
     return std::isnan(x) ? 0.0f : x;
 }
 
@@ -44,7 +45,7 @@ float wrap_unit_f(double x) noexcept {
 
 // Envelope-rate factor 2^clamp(x, -4, 4) for the summed rate rows, in octaves.
 float rate_factor(float x) noexcept {
-    return std::exp2(std::clamp(finite_or_zero(x), -4.0f, 4.0f));
+    return std::exp2(std::clamp(nan_to_zero(x), -4.0f, 4.0f));
 }
 
 // Envelope-rate modulation at note start: every operator lane envelope, every pitch envelope
@@ -122,7 +123,7 @@ I4 moves(F4 value, F4 d) noexcept {
 
 // Half-way per block toward the new value on a continuing note, a jump on a new note.
 float smooth_half(float previous, float value, bool new_note) noexcept {
-    const float v = finite_or_zero(value);
+    const float v = nan_to_zero(value);
     return new_note ? v : previous + (v - previous) * 0.5f;
 }
 
@@ -315,7 +316,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         for (; j < density; ++j) {
             const float e1 = st.eg[i][j].level;
             const float ramp = st.level_ramp[i][j] + (cs.prev_eg_level[i][j] - e1);
-            const float rv = finite_or_zero(row[j]);
+            const float rv = nan_to_zero(row[j]);
             float amp = (1.0f + rv) * e1;
             amp = amp < 0.0f ? 0.0f : amp;
             amp = kMaxAmplitude < amp ? kMaxAmplitude : amp;
@@ -464,7 +465,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
 
     // LFO 2 Rate acts on the next block.
     st.lfo2.rate_multiplier =
-        flags.lfo2_rate ? std::exp2(finite_or_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
+        flags.lfo2_rate ? std::exp2(nan_to_zero(m.row[Row::lfo2_rate][0])) : 1.0f;
 
     // Stack Spread feeds the Voice Spread source of the next block.
     cs.spread_mod = flags.stack_spread
@@ -516,9 +517,9 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
         }
         cook_voice(st, cs, new_note, in, flags, bc);
 
-        sums.lfo1_rate += finite_or_zero(cs.rows.row[Row::lfo1_rate][0]);
-        sums.delay_mix += finite_or_zero(cs.rows.row[Row::delay_mix][0]);
-        sums.reverb_mix += finite_or_zero(cs.rows.row[Row::reverb_mix][0]);
+        sums.lfo1_rate += nan_to_zero(cs.rows.row[Row::lfo1_rate][0]);
+        sums.delay_mix += nan_to_zero(cs.rows.row[Row::delay_mix][0]);
+        sums.reverb_mix += nan_to_zero(cs.rows.row[Row::reverb_mix][0]);
         ++sums.voices;
     }
     return sums;

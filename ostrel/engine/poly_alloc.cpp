@@ -131,7 +131,7 @@ void PolyAlloc::note_on(Voices voices, const ModeSettings& mode, const StackPara
 void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
                              const NoteStartParams& params, int note, int velocity,
                              double stack_rate) noexcept {
-    // 1. A victim: the same key held only by the pedal, else a steal once 16 voices sound.
+    // A victim: the same key held only by the pedal, else a steal once kMaxSoundingVoices sound.
     std::optional<int> victim;
     for (int i = 0; i < kVoices && !victim; ++i) {
         const Stack& s = voices[static_cast<std::size_t>(i)];
@@ -145,7 +145,8 @@ void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const Stac
         if (sounding >= kMaxSoundingVoices) victim = pick_victim(voices);
     }
 
-    // 2, 3. The voice that plays the note.
+    // The voice that plays the note: a free one when there is one (the victim then fades out
+    // with a declick), else the victim itself.
     const std::optional<int> free = find_free_voice(voices, note);
     int target;
     if (victim) {
@@ -162,18 +163,18 @@ void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const Stac
     const std::size_t t = static_cast<std::size_t>(target);
     Stack& s = voices[t];
 
-    // 4. Glide from the voice's last pitch.
+    // Glide from the voice's last pitch.
     const float offset =
         (mode.glide_ms > 0.0f && used_[t]) ? last_pitch(s) - static_cast<float>(note) : 0.0f;
 
-    // 5. New generation.
+    // A new generation: the voice forgets the pedal and any glide of its previous note.
     const bool was_sustained = sustained_[t] != 0;
     const std::uint8_t was_state = s.state;
     serial_[t] = ++counter_;
     sustained_[t] = 0;
     clear_glide(s, target);
 
-    // 6. Start, or move a busy voice in place.
+    // Start an idle voice; a busy one moves in place and restarts its envelopes.
     if (was_state == kVoiceIdle) {
         s.note_on(sp, params, note, velocity, serial_[t], stack_rate);
     } else {
@@ -183,7 +184,7 @@ void PolyAlloc::poly_note_on(Voices voices, const ModeSettings& mode, const Stac
                 for (EgState& e : op) e.start();
     }
 
-    // 7. Bend and glide.
+    // The current bend, then the glide.
     s.bend_offset = bend_;
     apply_pitch_mult(s);
     used_[t] = 1;
@@ -245,7 +246,7 @@ void PolyAlloc::solo_start_fresh(Voices voices, const ModeSettings& mode, const 
 void PolyAlloc::solo_note_on(Voices voices, const ModeSettings& mode, const StackParams& sp,
                              const NoteStartParams& params, int note, int velocity,
                              double stack_rate) noexcept {
-    // 1. Held-key stack, newest on top.
+    // Held-key stack, newest on top.
     int found = -1;
     for (int k = 0; k < held_count_; ++k)
         if (held_[static_cast<std::size_t>(k)] == note) found = k;
@@ -256,10 +257,10 @@ void PolyAlloc::solo_note_on(Voices voices, const ModeSettings& mode, const Stac
     } else if (held_count_ < kMaxHeldKeys) {
         held_[static_cast<std::size_t>(held_count_++)] = static_cast<std::uint8_t>(note);
     }
-    // 2, 3.
+    // A new note serial, and the glide from the pitch the solo line last had.
     ++counter_;
     const float offset = solo_glide_offset(voices, mode, note);
-    // 4. Legato: move the held solo voice.
+    // Legato: move the held solo voice.
     if (mode.legato && solo_voice_ >= 0 &&
         voices[static_cast<std::size_t>(solo_voice_)].state == kVoiceHeld) {
         Stack& s = voices[static_cast<std::size_t>(solo_voice_)];
@@ -267,7 +268,7 @@ void PolyAlloc::solo_note_on(Voices voices, const ModeSettings& mode, const Stac
         apply_solo_glide(voices, solo_voice_, note, offset, mode.glide_ms);
         return;
     }
-    // 5. A fresh voice.
+    // Otherwise a fresh voice.
     solo_start_fresh(voices, mode, sp, params, note, velocity, offset, stack_rate);
 }
 

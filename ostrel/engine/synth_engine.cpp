@@ -563,20 +563,20 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
     const float dt = static_cast<float>(n) / sample_rate_;
     VoiceArray& voices = *voices_;
 
-    // 1-2. Rendered flag, oversampling factor.
+    // Mark the engine as having rendered, and pick this block's oversampling factor.
     rendered_ = true;
     choose_oversampling();
     const std::size_t ns = n * static_cast<std::size_t>(factor_);
 
-    // 3. Glides and retiring idle voices.
+    // Glides, and retiring idle voices.
     alloc_.block_bookkeeping(voices, dt);
 
-    // 4-5. LFO 1, its rate raised by the previous block's averaged LFO 1 Rate row when routed.
+    // LFO 1, its rate raised by the previous block's averaged LFO 1 Rate row when routed.
     const float lfo1_mult =
         routed_.lfo1_rate ? std::exp2(std::clamp(lfo1_rate_mod_, -16.0f, 16.0f)) : 1.0f;
     const float lfo1 = lfo1_.tick(params_.lfo1, dt, tempo_, lfo1_mult);
 
-    // 6. Envelopes and end of voice. The increments that follow from the new pitch-envelope
+    // Envelopes and end of voice. The increments that follow from the new pitch-envelope
     // values are computed by cooking, which runs apply_pitch_mult for every sounding voice.
     for (Stack& s : voices) {
         if (!s.sounding()) continue;
@@ -584,12 +584,12 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
         s.update_end_of_voice();
     }
 
-    // 7. Cooking.
+    // Cook every sounding voice's operator coefficients for the block.
     const CookInputs inputs{params_, routes_, pitch_sets_,         lfo1, mod_wheel_, aftertouch_,
                             tempo_,  dt,      static_cast<int>(ns)};
     const CookSums sums = cook_stacks_block(voices, *cook_, alloc_, inputs);
 
-    // 8. Voice-averaged modulation of LFO 1 Rate, Delay Mix and Reverb Mix.
+    // Voice-averaged modulation of LFO 1 Rate, Delay Mix and Reverb Mix.
     if (sums.voices > 0) {
         const float c = static_cast<float>(sums.voices);
         lfo1_rate_mod_ = routed_.lfo1_rate ? finite_or(sums.lfo1_rate / c, 0.0f) : 0.0f;
@@ -598,7 +598,7 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
         apply_global_fx_mod(0.0f, 0.0f);
     }
 
-    // 9. Voices into the stack-rate sum: direct, filtered, or blending between the two.
+    // Voices into the stack-rate sum: direct, filtered, or blending between the two.
     bool idle = false;
     const bool filter_on = params_.filter.on;
     if (filter_on == filter_engaged_ && transition_ == FilterTransition::Settled) {
@@ -619,17 +619,17 @@ void Engine::process_block(std::span<float> left, std::span<float> right) noexce
         }
     }
 
-    // 10. Down to the host rate.
+    // Down to the host rate.
     output_.decimate_block(
         std::span<const float>(work_l_.data(), ns), std::span<const float>(work_r_.data(), ns),
         std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n), factor_, idle);
 
-    // 11. Effects and limiter.
+    // Effects and limiter.
     fx_.process(std::span<float>(host_l_.data(), n), std::span<float>(host_r_.data(), n),
                 left.first(n), right.first(n));
     fx_.limit(params_.limiter_on, left.first(n), right.first(n));
 
-    // 12. Patch change fade.
+    // Patch change fade.
     apply_patch_fade(left, right, n);
 }
 

@@ -194,45 +194,17 @@ TEST_F(EditorWindow, InstanceDestroyedWithTheEditorOpenGivesEverythingBack) {
     EXPECT_TRUE(x->children(parent).empty());
 }
 
-std::optional<std::vector<uint8_t>> save_state(const clap_test::PluginInstance& inst) {
-    std::vector<uint8_t> out;
-    clap_ostream_t os{&out, [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
-                          auto& v = *static_cast<std::vector<uint8_t>*>(s->ctx);
-                          v.insert(v.end(), static_cast<const uint8_t*>(buf),
-                                   static_cast<const uint8_t*>(buf) + size);
-                          return static_cast<int64_t>(size);
-                      }};
-    const auto* st = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-    if (!st->save(inst.plugin(), &os)) return std::nullopt;
-    return out;
-}
-
-bool load_state(const clap_test::PluginInstance& inst, const std::vector<uint8_t>& bytes) {
-    struct Src {
-        const std::vector<uint8_t>& bytes;
-        std::size_t at;
-    } src{bytes, 0};
-    clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
-                          auto& k = *static_cast<Src*>(s->ctx);
-                          const uint64_t n = std::min<uint64_t>(size, k.bytes.size() - k.at);
-                          std::memcpy(buf, k.bytes.data() + k.at, n);
-                          k.at += n;
-                          return static_cast<int64_t>(n);
-                      }};
-    return inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->load(inst.plugin(), &is);
-}
-
 TEST_F(EditorWindow, ARestoredZoomResizesAnOpenEditorOnlyWhenTheHostAgrees) {
     ASSERT_TRUE(gui->create(p(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE(gui->set_size(p(), 1680, 819));
-    const auto at_1_5 = save_state(*instance);
+    const auto at_1_5 = instance->save_state();
     ASSERT_TRUE(at_1_5);
     gui->destroy(p());
     ASSERT_TRUE(open(1120, 546));
 
     host.set_accept_resize(false);
     host.clear_calls();
-    ASSERT_TRUE(load_state(*instance, *at_1_5));
+    ASSERT_TRUE(instance->load_state(*at_1_5));
     ASSERT_EQ(host.calls("gui.request_resize").size(), 1u);
     EXPECT_EQ(host.calls("gui.request_resize")[0].a, 1680u);
     EXPECT_EQ(host.calls("gui.request_resize")[0].b, 819u);
@@ -240,7 +212,7 @@ TEST_F(EditorWindow, ARestoredZoomResizesAnOpenEditorOnlyWhenTheHostAgrees) {
     EXPECT_EQ(x->size(child()), std::make_pair(1120u, 546u));
 
     host.set_accept_resize(true);
-    ASSERT_TRUE(load_state(*instance, *at_1_5));
+    ASSERT_TRUE(instance->load_state(*at_1_5));
     run(100);
     EXPECT_EQ(x->size(child()), std::make_pair(1680u, 819u));
     EXPECT_EQ(x->pixel(child(), 1670, 810), plate(1.5f, 1670, 810));

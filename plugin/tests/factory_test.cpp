@@ -16,6 +16,7 @@
 #include "quillet-model/preset.h"
 #include "tests/support/event_lists.h"
 #include "tests/support/loudness.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::testing {
 namespace {
@@ -102,10 +103,6 @@ struct Measure {
     double crossing_hz = 0;         // zero crossings of the mid signal per second / 2
     double phrase_seconds = 0;
 };
-
-double db(double x) {
-    return 20.0 * std::log10(std::max(x, 1e-10));
-}
 
 using Factory = PluginFile;
 
@@ -199,7 +196,7 @@ class FactoryRender : public PluginFile {
             }
             frame_sum += 0.5 * (l * l + r * r);
             if ((i + 1) % kFrame == 0) {
-                m.frames_db.push_back(db(std::sqrt(frame_sum / kFrame)));
+                m.frames_db.push_back(probe::db(std::sqrt(frame_sum / kFrame)));
                 frame_sum = 0;
             }
         }

@@ -2,8 +2,6 @@
 // The built plug-in with its user preset folder under a fresh temporary XDG_DATA_HOME, and a
 // preset-discovery provider made through the library's factory, as a host's indexer makes one.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,16 +10,15 @@
 
 #include "plugin/tests/plugin_fixture.h"
 #include "tests/support/preset_indexer.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::testing {
 
 class PresetFiles : public PluginFile {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ostrel-presets-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        data_home = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        data_home = temp_.path();
         ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         root = data_home / "Tolvane Labs" / "ostrel" / "presets";
         PluginFile::SetUp();
@@ -30,8 +27,6 @@ class PresetFiles : public PluginFile {
         if (provider != nullptr) provider->destroy(provider);
         provider = nullptr;
         PluginFile::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(data_home, ec);
     }
 
     const clap_test::clap_preset_discovery_factory_t* discovery_factory() const {
@@ -69,6 +64,7 @@ class PresetFiles : public PluginFile {
         return paths;
     }
 
+    probe::TempDir temp_{"ostrel-presets"};  // removed after TearDown
     std::filesystem::path data_home;
     std::filesystem::path root;  // the user preset folder
     clap_test::PresetIndexer indexer;

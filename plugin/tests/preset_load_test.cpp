@@ -38,16 +38,9 @@ class PresetLoad : public PresetFiles {
         return v;
     }
     std::vector<uint8_t> saved_state(const PluginInstance& inst) {
-        const auto* s = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-        std::vector<uint8_t> out;
-        clap_ostream_t os{&out, [](const clap_ostream_t* st, const void* buf, uint64_t n) {
-                              const auto* b = static_cast<const uint8_t*>(buf);
-                              auto* v = static_cast<std::vector<uint8_t>*>(st->ctx);
-                              v->insert(v->end(), b, b + n);
-                              return static_cast<int64_t>(n);
-                          }};
-        EXPECT_TRUE(s->save(inst.plugin(), &os));
-        return out;
+        const auto out = inst.save_state();
+        EXPECT_TRUE(out.has_value());
+        return out.value_or(std::vector<uint8_t>{});
     }
     // Whether the saved state holds this editor text pair.
     bool state_has(const PluginInstance& inst, std::string_view key, std::string_view value) {

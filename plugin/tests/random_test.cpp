@@ -14,6 +14,7 @@
 #include "plugin/tests/plugin_fixture.h"
 #include "quillet/random_preset.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::testing {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(RandomPatches, OneOfEachFlavourPlaysThroughThePlugin) {
         instance.reset();
 
         EXPECT_TRUE(finite);
-        EXPECT_GT(20 * std::log10(std::max(loudest, 1e-10)), randomiser::kAudibleDb) << "silent";
+        EXPECT_GT(probe::db(loudest), randomiser::kAudibleDb) << "silent";
         EXPECT_LT(peak, randomiser::kFullScale) << "clips";
     }
     EXPECT_EQ(played, static_cast<int>(done.size()));

@@ -651,8 +651,6 @@ TEST(RealtimeInterposer, EveryInterposedFunctionCountsAPlantedCall) {
 // ---------------------------------------------------------------------------------------------
 // A busy few seconds of audio with every audio-thread entry point counted.
 
-class RealtimeBusy : public RenderRig {};
-
 struct AudioCalls {
     long calls = 0;
     std::string what;  // describe_counts() when calls > 0
@@ -709,49 +707,274 @@ void emit(std::vector<Pending>& pending, InputEvents& in) {
     pending.clear();
 }
 
-TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
-    auto& inst = start();
-    const auto* params = params_;
-    ASSERT_FALSE(HasFailure());
-
-    // Parameters the script drives; every other one is automated with random in-range values.
-    const std::vector<std::pair<std::string, double>> fx_on = {
+// What a busy session keeps between its blocks.
+struct BusySession {
+    // Parameters the session drives itself, set on at its start; every other parameter is
+    // automated with random in-range values.
+    std::vector<std::pair<std::string, double>> fx_on = {
         {"Delay On", 1},   {"Reverb On", 1},   {"Phaser On", 1}, {"Dyn On", 1},
         {"Dyn Drive", 24}, {"Dyn Makeup", 12}, {"Limiter", 1},   {"Master Vol", 6},
         {"LFO1 Sync", 1},  {"Delay Sync", 1}};
-    std::vector<bool> scripted(rows_.size(), false);
-    for (const char* name : {"Assign", "Legato", "Glide", "Filter Enable", "Quality"})
-        scripted[index(name)] = true;
-    for (const auto& [name, v] : fx_on) scripted[index(name)] = true;
-
-    std::mt19937 rng(20261213);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto random_values = [&] {
-        std::vector<double> v(rows_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(unit(rng));
-        for (const auto& [name, value] : fx_on) v[index(name)] = value;
-        v[index("Assign")] = 0;
-        v[index("Filter Enable")] = 1;
-        return v;
-    };
-    const std::vector<uint8_t> blob_a = state_blob(random_values());
-    const std::vector<uint8_t> blob_b = state_blob(random_values());
+    std::vector<bool> scripted;
+    std::mt19937 rng{20261213};
+    std::uniform_real_distribution<double> unit{0.0, 1.0};
+    std::vector<uint8_t> blob_a, blob_b;  // two random patches for the state loads
 
     InputEvents in;
     std::vector<Pending> pending;
-    const uint32_t sizes[] = {256, 256, 1, 37, 512, 2048, 128, 64, 256, 1000, 31, 300};
-    constexpr uint32_t kRate = 48000;
-    constexpr uint64_t kTotal = 3 * kRate;  // three seconds
-    uint64_t at = 0;                        // samples rendered so far
-    uint32_t cursor = 0;
+    std::size_t block = 0;
+    uint32_t frames = 0;  // of the current block
+    double t = 0.0;       // seconds at the start of the current block
+    uint64_t at = 0;      // samples rendered so far
+    uint32_t cursor = 0;  // next parameter to automate
     int next_key = 36;
     std::vector<int> held;
-    long processed_blocks = 0;
     bool filter_on = true, quality_high = false, solo = false;
     int loads = 0;
-    bool restarted = false, flushed = false, was_reset = false, odd_calls = false, stormed = false;
+    long processed_blocks = 0;
     float peak = 0.0f;
     bool finite = true;
+
+    // A spread of event times inside the current block.
+    uint32_t time_in(uint32_t k) const { return frames > 1 ? (k * 97u) % frames : 0u; }
+};
+
+class RealtimeBusy : public RenderRig {
+  public:
+    static constexpr uint32_t kRate = 48000;
+    // Host block sizes, in turn: regular, tiny, odd and the largest the instance allows.
+    static constexpr uint32_t kBlockSizes[] = {256, 256, 1,   37,   512, 2048,
+                                               128, 64,  256, 1000, 31,  300};
+
+    // A step of the session that happens once, at the first block boundary at or after `at`
+    // seconds: before that block's process call or after it.
+    struct Step {
+        double at;
+        enum When { BeforeProcess, AfterProcess } when;
+        const char* what;
+        void (RealtimeBusy::*run)(BusySession&);
+    };
+
+    void begin(BusySession& s) {
+        s.scripted.assign(rows_.size(), false);
+        for (const char* name : {"Assign", "Legato", "Glide", "Filter Enable", "Quality"})
+            s.scripted[index(name)] = true;
+        for (const auto& [name, v] : s.fx_on) s.scripted[index(name)] = true;
+        auto random_values = [&] {
+            std::vector<double> v(rows_.size());
+            for (std::size_t i = 0; i < rows_.size(); ++i) v[i] = rows_[i].at(s.unit(s.rng));
+            for (const auto& [name, value] : s.fx_on) v[index(name)] = value;
+            v[index("Assign")] = 0;
+            v[index("Filter Enable")] = 1;
+            return v;
+        };
+        s.blob_a = state_blob(random_values());
+        s.blob_b = state_blob(random_values());
+    }
+
+    // Runs `call` on an audio thread of its own with counting on: it must make no counted call
+    // and leave the floating-point control word as it found it.
+    template <class F>
+    void counted(const BusySession& s, F&& call) {
+        const AudioCalls c = on_audio_thread(call);
+        EXPECT_EQ(c.calls, 0) << c.what << " at sample " << s.at;
+        EXPECT_EQ(c.csr_after, c.csr_before) << "at sample " << s.at;
+    }
+
+    void param(BusySession& s, uint32_t time, std::string_view name, double v) {
+        s.pending.push_back({time, Pending::Param, id(name), v, 0, 0, 0});
+    }
+
+    // The events of every block: automation, switches, notes, pedal and controllers.
+    void queue_block_traffic(BusySession& s) {
+        if (s.block == 0)
+            for (const auto& [name, v] : s.fx_on) param(s, 0, name, v);
+
+        // Automation: 60 parameters a block, walking through all of them; one value in twenty
+        // is hostile (NaN, an infinity, far out of range).
+        constexpr double kHostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(), 1e30, -1e9};
+        for (uint32_t k = 0; k < 60; ++k) {
+            const uint32_t i = s.cursor++ % kParamCount;
+            if (s.scripted[i]) continue;
+            const double v = (s.cursor % 20 == 7) ? kHostile[(s.cursor / 20) % std::size(kHostile)]
+                                                  : rows_[i].at(s.unit(s.rng));
+            s.pending.push_back({s.time_in(k), Pending::Param, rows_[i].id, v, 0, 0, 0});
+        }
+        // Filter and Quality switches, Solo with glide and legato for the second second.
+        if (s.block % 9 == 4)
+            param(s, s.time_in(3), "Filter Enable", (s.filter_on = !s.filter_on) ? 1 : 0);
+        if (s.block % 13 == 6)
+            param(s, s.time_in(5), "Quality", (s.quality_high = !s.quality_high) ? 1 : 0);
+        const bool want_solo = s.t >= 1.0 && s.t < 2.0;
+        if (want_solo != s.solo) {
+            s.solo = want_solo;
+            param(s, 0, "Assign", s.solo ? 1 : 0);
+            param(s, 0, "Legato", s.solo ? 1 : 0);
+            param(s, 0, "Glide", s.solo ? 250 : 0);
+        }
+
+        // Notes: two new keys a block, released late, so more than 20 sound (stealing); in Solo
+        // they overlap (legato glides).
+        for (uint32_t k = 0; k < 2; ++k) {
+            const uint8_t key = static_cast<uint8_t>(s.next_key);
+            s.next_key = s.next_key >= 96 ? 36 : s.next_key + 5;
+            s.pending.push_back(
+                {s.time_in(10 + k), Pending::NoteOn, 0, 0.4 + 0.6 * s.unit(s.rng), 0, key, 0});
+            s.held.push_back(key);
+        }
+        if (s.held.size() > 30) {
+            for (uint32_t k = 0; k < 4; ++k)
+                s.pending.push_back({s.time_in(20 + k), Pending::NoteOff, 0, 0, 0,
+                                     static_cast<uint8_t>(s.held[k]), 0});
+            s.held.erase(s.held.begin(), s.held.begin() + 4);
+        }
+        // Sustain pedal down for a stretch of each half second.
+        const double half = s.t - 0.5 * std::floor(s.t / 0.5);
+        s.pending.push_back({s.time_in(30), Pending::Midi, 0, 0, 0xB0, 64,
+                             static_cast<uint8_t>(half < 0.3 ? 127 : 0)});
+        // Pitch bend, mod wheel and channel pressure sweep.
+        const auto wave = static_cast<uint8_t>((s.block * 11) % 128);
+        s.pending.push_back({s.time_in(31), Pending::Midi, 0, 0, 0xE0, wave, wave});
+        s.pending.push_back({s.time_in(32), Pending::Midi, 0, 0, 0xB0, 1, wave});
+        s.pending.push_back({s.time_in(33), Pending::Midi, 0, 0, 0xD0, wave, 0});
+        emit(s.pending, s.in);
+
+        // Transport: stopped for a stretch around 2.3 s (releasing the notes), then playing.
+        const bool playing = !(s.t >= 2.3 && s.t < 2.45);
+        transport_.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                           CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
+                           (playing ? CLAP_TRANSPORT_IS_PLAYING : 0u);
+        transport_.tempo = 90.0 + 60.0 * s.t;
+        transport_.song_pos_beats = static_cast<clap_beattime>(s.t * 2.0 * CLAP_BEATTIME_FACTOR);
+        transport_.tsig_num = 7;
+        transport_.tsig_denom = 8;
+    }
+
+    // The block itself, counted; now and then a mono host.
+    void process_block(const clap_test::PluginInstance& inst, BusySession& s) {
+        const bool stereo = s.block % 17 != 3;
+        clap_process_status status = CLAP_PROCESS_ERROR;
+        counted(s, [&] { status = process(inst, s.frames, s.in, stereo); });
+        ASSERT_EQ(status, CLAP_PROCESS_CONTINUE) << "at sample " << s.at;
+        s.in.clear();
+        ++s.processed_blocks;
+        for (uint32_t i = 0; i < s.frames; ++i) {
+            for (float v : {left_[i], stereo ? right_[i] : 0.0f}) {
+                s.finite = s.finite && std::isfinite(v);
+                s.peak = std::max(s.peak, std::fabs(v));
+            }
+        }
+        s.at += s.frames;
+    }
+
+    // The steps. inst_ is the instance of the running session.
+    void load_first_patch(BusySession& s) { load(s, s.blob_a); }
+    void load_second_patch(BusySession& s) { load(s, s.blob_b); }
+    void load(BusySession& s, const std::vector<uint8_t>& blob) {
+        ASSERT_TRUE(load_state(*inst_, blob)) << "at sample " << s.at;
+        ++s.loads;
+    }
+
+    void restart_processing(BusySession& s) {
+        counted(s, [&] {
+            (*inst_)->stop_processing(inst_->plugin());
+            (void)(*inst_)->start_processing(inst_->plugin());
+        });
+    }
+
+    void audio_thread_flush(BusySession& s) {
+        for (uint32_t k = 0; k < 40; ++k)
+            s.in.param_value(0, rows_[(k * 7) % kParamCount].id,
+                             rows_[(k * 7) % kParamCount].at(s.unit(s.rng)));
+        s.in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 0.9);
+        s.in.midi(0, 0, 0xB0, 64, 0);
+        counted(s, [&] { params_->flush(inst_->plugin(), s.in.list(), &sink_.list); });
+        s.in.clear();
+    }
+
+    // A call with no audio ports (events only) and one with 64-bit buffers only, which fails:
+    // neither may allocate, lock or log.
+    void calls_without_float_buffers(BusySession& s) {
+        s.in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 72, 0.8);
+        s.in.param_value(0, id("Filter Enable"), s.filter_on ? 1 : 0);
+        std::vector<double> wide(64);
+        double* wide_ptrs[] = {wide.data(), wide.data()};
+        clap_audio_buffer_t wide_out{};
+        wide_out.data64 = wide_ptrs;
+        wide_out.channel_count = 2;
+        clap_process_t p{};
+        p.steady_time = -1;
+        p.frames_count = 64;
+        p.in_events = s.in.list();
+        p.out_events = &sink_.list;
+        clap_process_status no_ports = CLAP_PROCESS_ERROR, only_64 = CLAP_PROCESS_CONTINUE;
+        host.clear_calls();
+        counted(s, [&] {
+            no_ports = (*inst_)->process(inst_->plugin(), &p);
+            p.audio_outputs = &wide_out;
+            p.audio_outputs_count = 1;
+            only_64 = (*inst_)->process(inst_->plugin(), &p);
+        });
+        EXPECT_EQ(no_ports, CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ(only_64, CLAP_PROCESS_ERROR);
+        EXPECT_TRUE(host.calls().empty()) << host.calls().front().what;
+        s.in.clear();
+    }
+
+    // A storm: one block carrying thousands of value events and 128 note pairs.
+    void event_storm(BusySession& s) {
+        for (uint32_t k = 0; k < 3000; ++k) {
+            const ParamRow& r = rows_[k % kParamCount];
+            if (!s.scripted[k % kParamCount])
+                s.in.param_value(k * 256 / 3000, r.id, r.at(s.unit(s.rng)));
+        }
+        for (int16_t key = 0; key < 128; ++key) {
+            s.in.note(CLAP_EVENT_NOTE_ON, 255, 0, 0, key, 1.0);
+            s.in.note(CLAP_EVENT_NOTE_OFF, 255, 0, 0, static_cast<int16_t>(127 - key), 0.0);
+        }
+        clap_process_status status = CLAP_PROCESS_ERROR;
+        counted(s, [&] { status = process(*inst_, 256, s.in); });
+        EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
+        s.in.clear();
+    }
+
+    void reset_instance(BusySession& s) {
+        counted(s, [&] { (*inst_)->reset(inst_->plugin()); });
+    }
+
+  protected:
+    clap_test::PluginInstance* inst_ = nullptr;
+};
+
+TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
+    inst_ = &start();
+    ASSERT_FALSE(HasFailure());
+    BusySession s;
+    begin(s);
+
+    // State loads on the main thread between two blocks, with notes sounding, and the other
+    // audio-thread entry points, mid-session; in time order.
+    const Step steps[] = {
+        {0.6, Step::BeforeProcess, "first state load", &RealtimeBusy::load_first_patch},
+        {0.8, Step::AfterProcess, "stop and start processing", &RealtimeBusy::restart_processing},
+        {1.2, Step::AfterProcess, "flush on the audio thread", &RealtimeBusy::audio_thread_flush},
+        {1.6, Step::BeforeProcess, "second state load", &RealtimeBusy::load_second_patch},
+        {2.0, Step::AfterProcess, "calls without float buffers",
+         &RealtimeBusy::calls_without_float_buffers},
+        {2.2, Step::AfterProcess, "event storm", &RealtimeBusy::event_storm},
+        {2.6, Step::AfterProcess, "reset", &RealtimeBusy::reset_instance},
+    };
+    std::vector<bool> done(std::size(steps), false);
+    auto run_due = [&](Step::When when) {
+        for (std::size_t k = 0; k < std::size(steps); ++k) {
+            if (done[k] || steps[k].when != when || s.t < steps[k].at) continue;
+            done[k] = true;
+            SCOPED_TRACE(steps[k].what);
+            (this->*steps[k].run)(s);
+        }
+    };
 
     // The planted call is seen on such a thread too.
     const AudioCalls planted = on_audio_thread([] {
@@ -761,178 +984,24 @@ TEST_F(RealtimeBusy, BusySessionMakesNoAllocatorOrLockCalls) {
     });
     ASSERT_EQ(planted.calls, 2) << planted.what;
 
-    auto counted = [&](auto&& call) {
-        const AudioCalls c = on_audio_thread(call);
-        EXPECT_EQ(c.calls, 0) << c.what << " at sample " << at;
-        EXPECT_EQ(c.csr_after, c.csr_before) << "at sample " << at;
-    };
-
-    for (std::size_t block = 0; at < kTotal; ++block) {
-        const uint32_t frames = sizes[block % std::size(sizes)];
-        const double t = static_cast<double>(at) / kRate;
-        auto time_in = [&](uint32_t k) { return frames > 1 ? (k * 97u) % frames : 0u; };
-        auto param = [&](uint32_t time, std::string_view name, double v) {
-            pending.push_back({time, Pending::Param, id(name), v, 0, 0, 0});
-        };
-
-        if (block == 0)
-            for (const auto& [name, v] : fx_on) param(0, name, v);
-
-        // Automation: 60 parameters a block, walking through all of them; one value in twenty
-        // is hostile (NaN, an infinity, far out of range).
-        constexpr double kHostile[] = {std::numeric_limits<double>::quiet_NaN(),
-                                       std::numeric_limits<double>::infinity(),
-                                       -std::numeric_limits<double>::infinity(), 1e30, -1e9};
-        for (uint32_t k = 0; k < 60; ++k) {
-            const uint32_t i = cursor++ % kParamCount;
-            if (scripted[i]) continue;
-            const double v = (cursor % 20 == 7) ? kHostile[(cursor / 20) % std::size(kHostile)]
-                                                : rows_[i].at(unit(rng));
-            pending.push_back({time_in(k), Pending::Param, rows_[i].id, v, 0, 0, 0});
-        }
-        // Filter and Quality switches, Solo with glide and legato for the second second.
-        if (block % 9 == 4) param(time_in(3), "Filter Enable", (filter_on = !filter_on) ? 1 : 0);
-        if (block % 13 == 6) param(time_in(5), "Quality", (quality_high = !quality_high) ? 1 : 0);
-        const bool want_solo = t >= 1.0 && t < 2.0;
-        if (want_solo != solo) {
-            solo = want_solo;
-            param(0, "Assign", solo ? 1 : 0);
-            param(0, "Legato", solo ? 1 : 0);
-            param(0, "Glide", solo ? 250 : 0);
-        }
-
-        // Notes: two new keys a block, released late, so more than 20 sound (stealing); in Solo
-        // they overlap (legato glides).
-        for (int k = 0; k < 2; ++k) {
-            const uint8_t key = static_cast<uint8_t>(next_key);
-            next_key = next_key >= 96 ? 36 : next_key + 5;
-            pending.push_back(
-                {time_in(10 + k), Pending::NoteOn, 0, 0.4 + 0.6 * unit(rng), 0, key, 0});
-            held.push_back(key);
-        }
-        if (held.size() > 30) {
-            for (int k = 0; k < 4; ++k)
-                pending.push_back(
-                    {time_in(20 + k), Pending::NoteOff, 0, 0, 0, static_cast<uint8_t>(held[k]), 0});
-            held.erase(held.begin(), held.begin() + 4);
-        }
-        // Sustain pedal down for a stretch of each half second.
-        const double half = t - 0.5 * std::floor(t / 0.5);
-        pending.push_back({time_in(30), Pending::Midi, 0, 0, 0xB0, 64,
-                           static_cast<uint8_t>(half < 0.3 ? 127 : 0)});
-        // Pitch bend, mod wheel and channel pressure sweep.
-        const auto wave = static_cast<uint8_t>((block * 11) % 128);
-        pending.push_back({time_in(31), Pending::Midi, 0, 0, 0xE0, wave, wave});
-        pending.push_back({time_in(32), Pending::Midi, 0, 0, 0xB0, 1, wave});
-        pending.push_back({time_in(33), Pending::Midi, 0, 0, 0xD0, wave, 0});
-        emit(pending, in);
-
-        // Transport: stopped for a stretch around 2.3 s (releasing the notes), then playing.
-        const bool playing = !(t >= 2.3 && t < 2.45);
-        transport_.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
-                           CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
-                           (playing ? CLAP_TRANSPORT_IS_PLAYING : 0u);
-        transport_.tempo = 90.0 + 60.0 * t;
-        transport_.song_pos_beats = static_cast<clap_beattime>(t * 2.0 * CLAP_BEATTIME_FACTOR);
-        transport_.tsig_num = 7;
-        transport_.tsig_denom = 8;
-
-        // A state load on the main thread between two blocks, twice, with notes sounding.
-        if ((loads == 0 && t >= 0.6) || (loads == 1 && t >= 1.6)) {
-            ASSERT_TRUE(load_state(inst, loads == 0 ? blob_a : blob_b));
-            ++loads;
-        }
-
-        const bool stereo = block % 17 != 3;  // now and then a mono host
-        clap_process_status status = CLAP_PROCESS_ERROR;
-        counted([&] { status = process(inst, frames, in, stereo); });
-        ASSERT_EQ(status, CLAP_PROCESS_CONTINUE) << "at sample " << at;
-        in.clear();
-        ++processed_blocks;
-        for (uint32_t i = 0; i < frames; ++i) {
-            for (float s : {left_[i], stereo ? right_[i] : 0.0f}) {
-                finite = finite && std::isfinite(s);
-                peak = std::max(peak, std::fabs(s));
-            }
-        }
-        at += frames;
-
-        // The other audio-thread entry points, mid-session.
-        if (!restarted && t >= 0.8) {
-            restarted = true;
-            counted([&] {
-                inst->stop_processing(inst.plugin());
-                (void)inst->start_processing(inst.plugin());
-            });
-        }
-        if (!flushed && t >= 1.2) {
-            flushed = true;
-            for (uint32_t k = 0; k < 40; ++k)
-                in.param_value(0, rows_[(k * 7) % kParamCount].id,
-                               rows_[(k * 7) % kParamCount].at(unit(rng)));
-            in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 0.9);
-            in.midi(0, 0, 0xB0, 64, 0);
-            counted([&] { params->flush(inst.plugin(), in.list(), &sink_.list); });
-            in.clear();
-        }
-        if (!odd_calls && t >= 2.0) {
-            // A call with no audio ports (events only) and one with 64-bit buffers only, which
-            // fails: neither may allocate, lock or log.
-            odd_calls = true;
-            in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 72, 0.8);
-            in.param_value(0, id("Filter Enable"), filter_on ? 1 : 0);
-            std::vector<double> wide(64);
-            double* wide_ptrs[] = {wide.data(), wide.data()};
-            clap_audio_buffer_t wide_out{};
-            wide_out.data64 = wide_ptrs;
-            wide_out.channel_count = 2;
-            clap_process_t p{};
-            p.steady_time = -1;
-            p.frames_count = 64;
-            p.in_events = in.list();
-            p.out_events = &sink_.list;
-            clap_process_status no_ports = CLAP_PROCESS_ERROR, only_64 = CLAP_PROCESS_CONTINUE;
-            host.clear_calls();
-            counted([&] {
-                no_ports = inst->process(inst.plugin(), &p);
-                p.audio_outputs = &wide_out;
-                p.audio_outputs_count = 1;
-                only_64 = inst->process(inst.plugin(), &p);
-            });
-            EXPECT_EQ(no_ports, CLAP_PROCESS_CONTINUE);
-            EXPECT_EQ(only_64, CLAP_PROCESS_ERROR);
-            EXPECT_TRUE(host.calls().empty()) << host.calls().front().what;
-            in.clear();
-        }
-        if (!stormed && t >= 2.2) {
-            // A storm: one block carrying thousands of value events and 128 note pairs.
-            stormed = true;
-            for (uint32_t k = 0; k < 3000; ++k) {
-                const ParamRow& r = rows_[k % kParamCount];
-                if (!scripted[k % kParamCount])
-                    in.param_value(k * 256 / 3000, r.id, r.at(unit(rng)));
-            }
-            for (int16_t key = 0; key < 128; ++key) {
-                in.note(CLAP_EVENT_NOTE_ON, 255, 0, 0, key, 1.0);
-                in.note(CLAP_EVENT_NOTE_OFF, 255, 0, 0, static_cast<int16_t>(127 - key), 0.0);
-            }
-            clap_process_status status = CLAP_PROCESS_ERROR;
-            counted([&] { status = process(inst, 256, in); });
-            EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
-            in.clear();
-        }
-        if (!was_reset && t >= 2.6) {
-            was_reset = true;
-            counted([&] { inst->reset(inst.plugin()); });
-        }
+    constexpr uint64_t kTotal = 3 * kRate;  // three seconds
+    for (; s.at < kTotal; ++s.block) {
+        s.frames = kBlockSizes[s.block % std::size(kBlockSizes)];
+        s.t = static_cast<double>(s.at) / kRate;
+        queue_block_traffic(s);
+        run_due(Step::BeforeProcess);
+        ASSERT_FALSE(HasFatalFailure());
+        process_block(*inst_, s);
+        ASSERT_FALSE(HasFatalFailure());
+        run_due(Step::AfterProcess);
     }
-    EXPECT_EQ(loads, 2);
-    EXPECT_TRUE(restarted && flushed && was_reset && odd_calls && stormed);
-    EXPECT_TRUE(finite);
+    EXPECT_EQ(s.loads, 2);
+    for (std::size_t k = 0; k < std::size(steps); ++k) EXPECT_TRUE(done[k]) << steps[k].what;
+    EXPECT_TRUE(s.finite);
     // The session made sound and the limiter held it within full scale.
-    EXPECT_GT(peak, 0.05f);
-    EXPECT_LE(peak, 1.0f);
-    EXPECT_GT(processed_blocks, 300);
+    EXPECT_GT(s.peak, 0.05f);
+    EXPECT_LE(s.peak, 1.0f);
+    EXPECT_GT(s.processed_blocks, 300);
 }
 
 // The main thread loads and saves state and reads values while the audio thread plays: the
@@ -985,14 +1054,7 @@ TEST_F(RealtimeBusy, MainThreadTrafficDuringProcessingCostsTheAudioThreadNothing
     while (!done.load()) {
         EXPECT_TRUE(load_state(inst, blobs[loads % 2]));
         ++loads;
-        std::vector<uint8_t> saved;
-        clap_ostream_t os{&saved, [](const clap_ostream_t* st, const void* buf, uint64_t n) {
-                              auto* v = static_cast<std::vector<uint8_t>*>(st->ctx);
-                              v->insert(v->end(), static_cast<const uint8_t*>(buf),
-                                        static_cast<const uint8_t*>(buf) + n);
-                              return static_cast<int64_t>(n);
-                          }};
-        EXPECT_TRUE(state_->save(inst.plugin(), &os));
+        EXPECT_TRUE(inst.save_state().has_value());
         for (const ParamRow& r : rows_) {
             double v = 0.0;
             EXPECT_TRUE(params_->get_value(inst.plugin(), r.id, &v));

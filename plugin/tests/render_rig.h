@@ -19,6 +19,7 @@
 
 #include "plugin/tests/plugin_fixture.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::testing {
 
@@ -59,11 +60,8 @@ struct CountingSink {
 class RenderRig : public PluginFile {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ostrel-render-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        data_home_ = pattern;
-        ::setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+        ASSERT_FALSE(data_home_.path().empty());
+        ::setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1);
         PluginFile::SetUp();
         left_.assign(kMaxFrames, 0.0f);
         right_.assign(kMaxFrames, 0.0f);
@@ -73,11 +71,6 @@ class RenderRig : public PluginFile {
         out_.channel_count = 2;
         transport_.header = {sizeof transport_, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT,
                              0};
-    }
-    void TearDown() override {
-        PluginFile::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(data_home_, ec);
     }
 
     // Finds the params and state extensions of `inst` and reads its parameter table back.
@@ -136,18 +129,7 @@ class RenderRig : public PluginFile {
     }
     // clap.state load on the calling (main) thread.
     bool load_state(const clap_test::PluginInstance& inst, const std::vector<uint8_t>& bytes) {
-        struct Src {
-            const std::vector<uint8_t>* bytes;
-            std::size_t at;
-        } src{&bytes, 0};
-        clap_istream_t is{&src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
-                              auto& k = *static_cast<Src*>(s->ctx);
-                              const uint64_t n = std::min<uint64_t>(size, k.bytes->size() - k.at);
-                              std::memcpy(buf, k.bytes->data() + k.at, n);
-                              k.at += n;
-                              return static_cast<int64_t>(n);
-                          }};
-        return state_->load(inst.plugin(), &is);
+        return inst.load_state(bytes);
     }
 
     // One process call of `frames` (at most kMaxFrames) with stereo or mono output, the
@@ -175,7 +157,7 @@ class RenderRig : public PluginFile {
     clap_audio_buffer_t out_{};
     clap_event_transport_t transport_{};
     CountingSink sink_;
-    std::string data_home_;
+    probe::TempDir data_home_{"ostrel-render"};  // removed after TearDown
 };
 
 }  // namespace ostrel::testing

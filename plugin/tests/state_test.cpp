@@ -15,6 +15,7 @@
 
 #include "plugin/tests/plugin_fixture.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/probe.h"
 #include "tests/support/state_blob.h"
 
 namespace ostrel::testing {
@@ -28,16 +29,13 @@ constexpr uint32_t kCount = 335;
 class State : public PluginFile {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ostrel-state-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        data_home = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        data_home = temp_.path().string();
         ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         PluginFile::SetUp();
     }
     void TearDown() override {
         PluginFile::TearDown();
-        std::error_code ec;
-        fs::remove_all(data_home, ec);
     }
 
     const clap_plugin_state_t* state_of(const PluginInstance& inst) {
@@ -45,33 +43,14 @@ class State : public PluginFile {
         EXPECT_NE(s, nullptr);
         return s;
     }
+    // Through streams that take 100 and give 333 bytes a call, as hosts may.
     std::optional<std::vector<uint8_t>> save(const PluginInstance& inst) {
-        std::vector<uint8_t> out;
-        clap_ostream_t os{&out,
-                          [](const clap_ostream_t* s, const void* buf, uint64_t size) -> int64_t {
-                              const auto* b = static_cast<const uint8_t*>(buf);
-                              const uint64_t n = std::min<uint64_t>(size, 100);  // short writes
-                              static_cast<std::vector<uint8_t>*>(s->ctx)->insert(
-                                  static_cast<std::vector<uint8_t>*>(s->ctx)->end(), b, b + n);
-                              return static_cast<int64_t>(n);
-                          }};
-        if (!state_of(inst)->save(inst.plugin(), &os)) return std::nullopt;
-        return out;
+        EXPECT_NE(state_of(inst), nullptr);
+        return inst.save_state(100);
     }
     bool load(const PluginInstance& inst, const std::vector<uint8_t>& bytes) {
-        struct Src {
-            const std::vector<uint8_t>& bytes;
-            std::size_t at;
-        } src{bytes, 0};
-        clap_istream_t is{
-            &src, [](const clap_istream_t* s, void* buf, uint64_t size) -> int64_t {
-                auto& k = *static_cast<Src*>(s->ctx);
-                const uint64_t n = std::min<uint64_t>({size, 333, k.bytes.size() - k.at});
-                std::memcpy(buf, k.bytes.data() + k.at, n);
-                k.at += n;
-                return static_cast<int64_t>(n);
-            }};
-        return state_of(inst)->load(inst.plugin(), &is);
+        EXPECT_NE(state_of(inst), nullptr);
+        return inst.load_state(bytes, 333);
     }
     std::vector<double> values(const PluginInstance& inst) {
         const auto* p = inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
@@ -101,6 +80,7 @@ class State : public PluginFile {
         return b;
     }
 
+    probe::TempDir temp_{"ostrel-state"};  // removed after TearDown
     std::string data_home;
 };
 

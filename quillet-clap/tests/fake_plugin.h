@@ -3,7 +3,6 @@
 // engine that records what it is told, and the minimal editor state.
 
 #include <array>
-#include <xmmintrin.h>
 
 #include <memory>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "quillet-clap/quillet_plugin.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace quillet::clap::testing {
 
@@ -39,7 +39,7 @@ public:
                              std::to_string(out.size()));
         for (auto ch : out)
             for (float& s : ch) s = log_.fill;
-        log_.denormals_flushed = (_mm_getcsr() & 0x8040u) == 0x8040u;
+        log_.denormals_flushed = tolvane::dsp::DenormalGuard::active();
     }
     void note(const bridge::NoteEvent& e) noexcept override {
         log_.notes.push_back(e);

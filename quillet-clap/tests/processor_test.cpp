@@ -10,6 +10,7 @@
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/tests/fake_plugin.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tests/support/event_lists.h"
 
 namespace quillet::clap {
@@ -170,10 +171,10 @@ TEST(Process, NoPortsStillAppliesEvents) {
 TEST(Process, DenormalsFlushedInsideAndRestoredAfter) {
     Fixture f;
     const unsigned before = _mm_getcsr();
-    _mm_setcsr(before & ~0x8040u);
+    _mm_setcsr(before & ~tolvane::dsp::DenormalGuard::kBoth);
     ASSERT_EQ(f.run(8), CLAP_PROCESS_CONTINUE);
     EXPECT_TRUE(f.def.log.denormals_flushed);
-    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
+    EXPECT_EQ(_mm_getcsr() & tolvane::dsp::DenormalGuard::kBoth, 0u);
     _mm_setcsr(before);
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "quillet-clap/state_codec.h"
+#include "quillet-model/utf8.h"
 
 namespace quillet::clap {
 namespace {
@@ -52,10 +53,8 @@ void check_result(const std::expected<DecodedState, DecodeError>& r, size_t blob
     }
     for (const TextPair& p : r->ui) {
         // Decoded texts are valid UTF-8: decoding them again changes nothing.
-        EXPECT_EQ(utf8_lossy({reinterpret_cast<const uint8_t*>(p.key.data()), p.key.size()}),
-                  p.key);
-        EXPECT_EQ(utf8_lossy({reinterpret_cast<const uint8_t*>(p.value.data()), p.value.size()}),
-                  p.value);
+        EXPECT_EQ(replace_invalid_utf8(p.key), p.key);
+        EXPECT_EQ(replace_invalid_utf8(p.value), p.value);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "quillet-model/utf8.h"
+
 namespace quillet::clap {
 namespace {
 
@@ -306,7 +308,7 @@ TEST(StateCodec, LongTextsAreCutOnACharacterBoundary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(cut_text(c.text).size(), c.kept);
+        EXPECT_EQ(cut_utf8(c.text, kMaxTextBytes).size(), c.kept);
         const std::vector<TextPair> ui = {{c.text, c.text}};
         const auto blob = encode(table(), defaults(), ui, 1.0f);
         const auto state = decode(blob, identity_ids);
@@ -319,27 +321,6 @@ TEST(StateCodec, LongTextsAreCutOnACharacterBoundary) {
 
 TEST(StateCodec, DecodedTextsReplaceInvalidUtf8) {
     const std::string fffd = "\xEF\xBF\xBD";
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-        {"a\x80z", "a" + fffd + "z"},          // lone continuation byte
-        {"\xC0\x80", fffd + fffd},             // overlong form: two bad bytes
-        {"\xED\xA0\x80", fffd + fffd + fffd},  // surrogate
-        {"\xE2\x82", fffd},                    // cut character: one replacement
-        {"\xE2\x82z", fffd + "z"},
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
-        {"\xF0\x9F\x8E", fffd},
-        {"\xF5x\xFF", fffd + "x" + fffd},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.in);
-        const std::vector<uint8_t> bytes(c.in.begin(), c.in.end());
-        EXPECT_EQ(utf8_lossy(bytes), c.out);
-    }
     // Through decode_ui, at an offset.
     std::vector<uint8_t> section = {0xEE, 0xEE, 1, 0, 0, 0};
     put_text(section, "k\xFF");

@@ -12,8 +12,8 @@
 #include <random>
 
 #include "quillet-host-native/dir_store.h"
-#include "quillet-host-native/tests/temp_dir.h"
 #include "quillet-model/preset.h"
+#include "tests/support/probe.h"
 
 namespace quillet::native {
 namespace {
@@ -43,7 +43,7 @@ std::string preset_text(const std::string& name, uint32_t count, std::mt19937& r
 }
 
 TEST(DirStoreCrash, KilledWritersNeverLeaveABrokenPreset) {
-    testing::TempDir tmp;
+    probe::TempDir tmp;
     const auto root = tmp.path() / "presets";
     std::mt19937 rng(77);
     DirStore store(root);

@@ -6,7 +6,8 @@
 
 #include <list>
 
-#include "quillet-host-native/tests/temp_dir.h"
+#include "quillet-host-native/tests/file_text.h"
+#include "tests/support/probe.h"
 #include "quillet-model/memory_store.h"
 #include "quillet-model/tests/store_contract.h"
 
@@ -20,7 +21,7 @@ using quillet::testing::StoreFactory;
 using quillet::testing::top;
 using testing::slurp;
 using testing::spit;
-using testing::TempDir;
+using probe::TempDir;
 
 // Directories made for the contract suite's stores, removed when the tests end.
 std::list<TempDir>& contract_dirs() {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "quillet-host-native/tests/temp_dir.h"
+#include "quillet-host-native/tests/file_text.h"
+#include "tests/support/probe.h"
 
 namespace quillet::native {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::slurp;
 using testing::spit;
-using testing::TempDir;
+using probe::TempDir;
 
 TEST(ReadTextFile, OnlySmallRegularUtf8Files) {
     TempDir tmp;

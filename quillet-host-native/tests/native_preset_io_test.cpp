@@ -9,7 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "quillet-host-native/tests/temp_dir.h"
+#include "quillet-host-native/tests/file_text.h"
+#include "tests/support/probe.h"
 
 namespace quillet::native {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::slurp;
 using testing::spit;
-using testing::TempDir;
+using probe::TempDir;
 
 // A directory standing in for PATH, holding fake dialog programs that log their
 // arguments (one per line, then "--end--") and print a chosen path.

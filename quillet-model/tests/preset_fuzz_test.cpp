@@ -9,7 +9,7 @@
 #include <random>
 
 #include "quillet-model/preset.h"
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 
 // The AddressSanitizer build runs fewer rounds to stay quick.
 #ifndef QUILLET_FUZZ_ROUNDS

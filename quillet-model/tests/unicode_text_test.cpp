@@ -67,21 +67,11 @@ TEST(UnicodeText, MessageQuoteEscapesAndCuts) {
     EXPECT_EQ(message_quote("abcdef", 4), "abc\u2026");
 }
 
-TEST(UnicodeText, TrimAndValidate) {
+TEST(UnicodeText, TrimAndCompare) {
     EXPECT_EQ(trim(" \t\r\n\v\f x y \xC2\xA0\xE2\x80\x8A\xE3\x80\x80\xC2\x85"), "x y");
     EXPECT_EQ(trim("\xE2\x80\x8B x"), "\xE2\x80\x8B x");  // zero-width space is not white space
     EXPECT_EQ(trim("x \xC2"), "x \xC2");                  // a broken sequence is content
     EXPECT_EQ(trim(""), "");
-    for (const char* good :
-         {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB9", "\xF4\x8F\xBF\xBF"})
-        EXPECT_TRUE(valid_utf8(good)) << good;
-    for (const char* bad : {"\x80", "\xC0\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80",
-                            "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFF"})
-        EXPECT_FALSE(valid_utf8(bad)) << bad;
-    EXPECT_EQ(replace_invalid_utf8("a\xFF"
-                                   "b\xC3"),
-              "a\xEF\xBF\xBD"
-              "b\xEF\xBF\xBD");
     EXPECT_TRUE(equal_ignoring_ascii_case("Uncategorised", "uNCATEGORISED"));
     EXPECT_FALSE(equal_ignoring_ascii_case("É", "é"));
 }

@@ -19,6 +19,7 @@
 #include "quillet/preset_commands.h"
 #include "quillet/preset_save_as.h"
 #include "quillet/save_as.h"
+#include "tests/support/probe.h"
 
 namespace quillet {
 namespace {
@@ -75,15 +76,15 @@ class RecordingIo final : public PresetIo {
 
 class PresetBrowserTest : public ::testing::Test {
   protected:
+    probe::TempDir temp_{"ostrel-browser"};  // goes after the store that uses it
     fs::path root;
     std::unique_ptr<EditorState> state;
     std::unique_ptr<EditorView> view;
     double now = 1000;
 
     void SetUp() override {
-        std::string dir = (fs::temp_directory_path() / "ostrel-browser-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        root = dir;
+        ASSERT_FALSE(temp_.path().empty());
+        root = temp_.path();
         write_file("Mine.preset", "name = Mine\np0 = 3\n");
         write_file("Pads/Bellows.preset", "name = Bellows\np0 = 4\n");
         write_file("Pads/Warm.preset", "name = Warm\np0 = 6\n");
@@ -97,7 +98,6 @@ class PresetBrowserTest : public ::testing::Test {
         state->set_commands(std::make_unique<PresetCommands>());
         view = std::make_unique<EditorView>(*state, std::make_unique<EmbeddedRaster>(kFace));
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void write_file(const std::string& rel, const std::string& text) {
         fs::create_directories((root / rel).parent_path());

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "quillet-model/memory_store.h"
+#include "tests/support/probe.h"
 
 namespace quillet {
 namespace {
@@ -146,8 +147,9 @@ TEST_F(PresetCommandsTest, ImportsGiveMessages) {
 }
 
 TEST_F(PresetCommandsTest, DropsTakeOnlyPresetAndLibraryFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / "ostrel-drop-test";
-    std::filesystem::create_directories(dir);
+    const probe::TempDir temp("ostrel-drop");
+    ASSERT_FALSE(temp.path().empty());
+    const std::filesystem::path& dir = temp.path();
     std::ofstream(dir / "Dropped.preset") << "name = Dropped\np1 = 4\n";
     std::ofstream(dir / "song.wav") << "RIFF";
     PresetCommands commands;
@@ -162,7 +164,6 @@ TEST_F(PresetCommandsTest, DropsTakeOnlyPresetAndLibraryFiles) {
     EXPECT_EQ(session().place, std::nullopt);
     EXPECT_TRUE(drop((dir / "missing.preset").string()));
     EXPECT_EQ(state->message()->rfind("Couldn't import: ", 0), 0u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillet-model/unicode_text.h"
+#include "quillet-model/utf8.h"
 #include "quillet/tests/dialog_fixture.h"
 
 namespace quillet {

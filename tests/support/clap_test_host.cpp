@@ -18,13 +18,21 @@ namespace clap_test {
 std::expected<ClapLibrary, std::string> ClapLibrary::open(const std::string& path) {
     ClapLibrary lib;
     lib.path_ = path;
+    const std::string quoted = "\"" + path + "\"";
     lib.handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib.handle_ == nullptr) {
         const char* err = dlerror();
-        return std::unexpected(std::string("cannot load ") + path + ": " + (err ? err : "?"));
+        return std::unexpected("cannot load plug-in " + quoted + ": " +
+                               (err ? err : "unknown error"));
     }
     lib.entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(lib.handle_, "clap_entry"));
-    if (lib.entry_ == nullptr) return std::unexpected(path + " has no clap_entry symbol");
+    if (lib.entry_ == nullptr)
+        return std::unexpected(quoted + " is not a CLAP plug-in (no clap_entry)");
+    if (lib.entry_->clap_version.major < 1 || lib.entry_->init == nullptr ||
+        lib.entry_->get_factory == nullptr)
+        return std::unexpected(quoted + " speaks an unsupported CLAP version " +
+                               std::to_string(lib.entry_->clap_version.major) + "." +
+                               std::to_string(lib.entry_->clap_version.minor));
     return lib;
 }
 
@@ -46,12 +54,16 @@ bool ClapLibrary::init() {
 }
 
 void ClapLibrary::deinit() {
-    entry_->deinit();
+    if (entry_->deinit != nullptr) entry_->deinit();
     if (inits_ > 0) --inits_;
 }
 
 const clap_plugin_factory_t* ClapLibrary::factory() const {
     return static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+}
+
+const void* ClapLibrary::factory(const char* id) const {
+    return entry_->get_factory(id);
 }
 
 // ---- TestHost -------------------------------------------------------------------------------
@@ -340,6 +352,53 @@ bool PluginInstance::start_processing() {
 void PluginInstance::stop_processing() {
     plugin_->stop_processing(plugin_);
     processing_ = false;
+}
+
+std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
+                                               const clap_plugin_state_t& state,
+                                               uint64_t max_write, uint64_t max_bytes) {
+    struct Sink {
+        std::vector<uint8_t> bytes;
+        uint64_t max_write, max_bytes;
+    } sink{{}, max_write, max_bytes};
+    clap_ostream_t os{&sink, [](const clap_ostream_t* s, const void* buf, uint64_t size) {
+                          auto& k = *static_cast<Sink*>(s->ctx);
+                          if (size > k.max_bytes - k.bytes.size()) return int64_t{-1};
+                          const uint64_t n = std::min(size, k.max_write);
+                          const auto* b = static_cast<const uint8_t*>(buf);
+                          k.bytes.insert(k.bytes.end(), b, b + n);
+                          return static_cast<int64_t>(n);
+                      }};
+    if (!state.save(plugin, &os)) return std::nullopt;
+    return std::move(sink.bytes);
+}
+
+bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
+                std::span<const uint8_t> bytes, uint64_t max_read) {
+    struct Source {
+        std::span<const uint8_t> bytes;
+        uint64_t at;
+        uint64_t max_read;
+    } source{bytes, 0, max_read};
+    clap_istream_t is{&source, [](const clap_istream_t* s, void* buf, uint64_t size) {
+                          auto& k = *static_cast<Source*>(s->ctx);
+                          const uint64_t n = std::min({size, k.max_read, k.bytes.size() - k.at});
+                          if (n > 0) std::memcpy(buf, k.bytes.data() + k.at, n);
+                          k.at += n;
+                          return static_cast<int64_t>(n);
+                      }};
+    return state.load(plugin, &is);
+}
+
+std::optional<std::vector<uint8_t>> PluginInstance::save_state(uint64_t max_write) const {
+    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    if (state == nullptr) return std::nullopt;
+    return clap_test::save_state(plugin_, *state, max_write);
+}
+
+bool PluginInstance::load_state(std::span<const uint8_t> bytes, uint64_t max_read) const {
+    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    return state != nullptr && clap_test::load_state(plugin_, *state, bytes, max_read);
 }
 
 }  // namespace clap_test

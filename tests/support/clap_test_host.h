@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +21,13 @@ namespace clap_test {
 
 using namespace quillet::clap;
 
-// An open plug-in library. dlclose on destruction (after deinit, if init succeeded).
+// An open plug-in library. dlclose on destruction (after deinit, if init succeeded). The one
+// loader of plug-in files for the tests, the benchmarks and ostrel-render.
 class ClapLibrary {
 public:
+    // dlopen and clap_entry, with an entry of CLAP 1.x that has init and get_factory.
+    // A failure is one line naming the file: "cannot load plug-in "…": why", "… is not a CLAP
+    // plug-in (no clap_entry)" or "… speaks an unsupported CLAP version M.m".
     static std::expected<ClapLibrary, std::string> open(const std::string& path);
     ClapLibrary(ClapLibrary&& other) noexcept;
     ClapLibrary& operator=(ClapLibrary&&) = delete;
@@ -34,6 +39,8 @@ public:
     bool init();
     void deinit();
     const clap_plugin_factory_t* factory() const;
+    // Any factory by id (null when the library offers none).
+    const void* factory(const char* id) const;
 
 private:
     ClapLibrary() = default;
@@ -110,6 +117,17 @@ private:
     double plugin_cpu_seconds_ = 0.0;
 };
 
+// "clap.state" save into bytes, through a stream that takes at most max_write bytes a call (a
+// host may take less than offered) and fails a write that would grow the bytes past max_bytes.
+// Nullopt when save fails.
+std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
+                                               const clap_plugin_state_t& state,
+                                               uint64_t max_write = UINT64_MAX,
+                                               uint64_t max_bytes = UINT64_MAX);
+// "clap.state" load from bytes, through a stream that gives at most max_read bytes a call.
+bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
+                std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX);
+
 // A plug-in instance made through a library's factory.
 class PluginInstance {
 public:
@@ -136,6 +154,10 @@ public:
     const T* extension(const char* id) const {
         return static_cast<const T*>(plugin_->get_extension(plugin_, id));
     }
+
+    // The functions above on this instance; nullopt or false without "clap.state".
+    std::optional<std::vector<uint8_t>> save_state(uint64_t max_write = UINT64_MAX) const;
+    bool load_state(std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX) const;
 
 private:
     explicit PluginInstance(const clap_plugin_t* plugin) : plugin_(plugin) {}

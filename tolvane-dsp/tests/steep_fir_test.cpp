@@ -11,14 +11,14 @@
 #include "tolvane-dsp/steep_decimator.h"
 #include "tolvane-dsp/steep_fir_coeffs.h"
 #include "tolvane-dsp/steep_interpolator.h"
-#include "tolvane-dsp/tests/sine_fit.h"
+#include "tests/support/probe.h"
 
 namespace tolvane::dsp {
 namespace {
 
-using test::db;
-using test::fit_sine;
-using test::rms;
+using probe::db;
+using probe::fit_sine;
+using probe::rms;
 
 constexpr double kPi = std::numbers::pi;
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "tolvane-dsp/fast_tanh.h"
-#include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/dynamics_block.h"
 #include "tolvane-fx/local_2x.h"
 #include "tolvane-fx/tests/fx_test_util.h"
+#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -44,7 +44,7 @@ TEST(DynamicsBlock, SteadyLevelsGetTheSoftKneeGainChange) {
         d.set_from(comp(c.threshold, c.ratio, c.makeup));
         Stereo y{};
         for (int i = 0; i < 48000; ++i) y = d.process({c.level, -c.level});
-        EXPECT_NEAR(test::db(y.l / c.level), c.expected_db, 0.01) << c.threshold << " " << c.ratio << " " << c.level;
+        EXPECT_NEAR(probe::db(y.l / c.level), c.expected_db, 0.01) << c.threshold << " " << c.ratio << " " << c.level;
         EXPECT_NEAR(y.r, -y.l, 1e-7f);
     }
 }
@@ -75,13 +75,13 @@ TEST(DynamicsBlock, MixZeroAndOffPassesInputUnchanged) {
 double aliased_rms(const std::vector<float>& y, double f0) {
     std::vector<float> rest(y.begin() + 8192, y.end());
     for (int k = 1; k * f0 < kFs / 2; k += 2) {
-        const auto fit = test::fit_sine(rest, k * f0 / kFs);
+        const auto fit = probe::fit_sine(rest, k * f0 / kFs);
         const double w = 2.0 * std::numbers::pi * k * f0 / kFs;
         for (std::size_t i = 0; i < rest.size(); ++i) {
             rest[i] -= static_cast<float>(fit.amplitude * std::cos(w * static_cast<double>(i) + fit.phase));
         }
     }
-    return test::rms(rest);
+    return probe::rms(rest);
 }
 
 TEST(DynamicsBlock, DriveIsAntiAliased) {
@@ -90,7 +90,7 @@ TEST(DynamicsBlock, DriveIsAntiAliased) {
     // the 2x wrapper less again.
     const double f0 = 4900.0;
     const std::size_t n = 8192 + 16384;
-    const auto x = test::sine(f0, kFs, n, 0.9);
+    const auto x = probe::sine(n, f0, kFs, 0.9);
     const DynamicsParams p = comp(0.0f, 1.0f, 0.0f, 24.0f);
     const float u = std::pow(10.0f, 24.0f / 20.0f) - 1.0f;
 
@@ -113,10 +113,10 @@ TEST(DynamicsBlock, DriveIsAntiAliased) {
     const double a_naive = aliased_rms(naive, f0);
     const double a_adaa = aliased_rms(adaa, f0);
     const double a_twice = aliased_rms(twice, f0);
-    std::printf("aliased rms: naive %.2f dB, ADAA %.2f dB, ADAA at 2x %.2f dB\n", test::db(a_naive),
-                test::db(a_adaa), test::db(a_twice));
-    EXPECT_LT(test::db(a_adaa), test::db(a_naive) - 6.0);
-    EXPECT_LT(test::db(a_twice), test::db(a_adaa) - 6.0);
+    std::printf("aliased rms: naive %.2f dB, ADAA %.2f dB, ADAA at 2x %.2f dB\n", probe::db(a_naive),
+                probe::db(a_adaa), probe::db(a_twice));
+    EXPECT_LT(probe::db(a_adaa), probe::db(a_naive) - 6.0);
+    EXPECT_LT(probe::db(a_twice), probe::db(a_adaa) - 6.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tolvane-fx/fdn_reverb.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
 namespace tolvane::fx {
@@ -43,7 +44,7 @@ TEST(FdnReverb, FeedbackGainFollowsDecayAndSize) {
 // Reverberation time from an impulse response: Schroeder backward energy integral, line fit
 // between -5 and -35 dB, extrapolated to 60 dB.
 double measured_t60(float size, float decay) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     FdnReverb r(kFs);
     r.reset();
     r.set_params(wet(size, decay, 0.0f));
@@ -80,7 +81,7 @@ TEST(FdnReverb, MeasuredDecayTimeMatchesTheSetting) {
 }
 
 TEST(FdnReverb, LongestDecayStaysBoundedUnderSustainedNoise) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     FdnReverb r(kFs);
     r.reset();
     r.set_params(wet(1.0f, 20.0f, 0.0f));
@@ -113,7 +114,7 @@ TEST(FdnReverb, LongestDecayStaysBoundedUnderSustainedNoise) {
 }
 
 TEST(FdnReverb, SwitchingOffFadesTheTailOutInAbout30ms) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     FdnReverb r(kFs);
     r.reset();
     ReverbParams p = wet(0.55f, 2.4f, 0.5f);

@@ -1,38 +1,13 @@
 #pragma once
-// Helpers shared by the effect tests: flush-to-zero guard (as the engine's process sets),
-// signal generators and click measures.
-
-#include <pmmintrin.h>
-#include <xmmintrin.h>
+// Click and peak measures shared by the effect tests (sines, fits and dB: tests/support/probe.h).
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <span>
 #include <vector>
 
 namespace tolvane::test {
-
-// Flush-to-zero and denormals-are-zero while alive, as on the audio thread.
-class FlushDenormals {
-public:
-    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr(saved_); }
-    FlushDenormals(const FlushDenormals&) = delete;
-    FlushDenormals& operator=(const FlushDenormals&) = delete;
-
-private:
-    unsigned saved_;
-};
-
-inline std::vector<float> sine(double freq, double fs, std::size_t n, double amp = 1.0, std::size_t start = 0) {
-    std::vector<float> x(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        x[i] = static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(start + i) / fs));
-    }
-    return x;
-}
 
 // Largest |x[n] - 2x[n-1] + x[n-2]| over [begin, end): a step or kink shows up as a spike far
 // above what a smooth low tone produces.

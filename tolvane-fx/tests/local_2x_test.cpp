@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/dynamics_block.h"
 #include "tolvane-fx/local_2x.h"
 #include "tolvane-fx/tests/fx_test_util.h"
+#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -31,13 +31,13 @@ TEST(Local2x, TwiceRatePathIsFlatAndShortlyDelayed) {
     for (double f : {100.0, 1000.0, 10000.0, 20000.0}) {
         auto w = transparent();
         w.set_want_2x(true);
-        const auto x = test::sine(f, kFs, 8192, 0.5);
+        const auto x = probe::sine(8192, f, kFs, 0.5);
         std::vector<float> y(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) y[i] = w.process({x[i], -x[i]}).l;
         ASSERT_EQ(w.crossfade(), 1.0f);
-        const auto out = test::fit_sine(std::span<const float>(y).subspan(4096), f / kFs);
-        const auto in = test::fit_sine(std::span<const float>(x).subspan(4096), f / kFs);
-        EXPECT_NEAR(test::db(out.amplitude / in.amplitude), 0.0, 0.01) << f;
+        const auto out = probe::fit_sine(std::span<const float>(y).subspan(4096), f / kFs);
+        const auto in = probe::fit_sine(std::span<const float>(x).subspan(4096), f / kFs);
+        EXPECT_NEAR(probe::db(out.amplitude / in.amplitude), 0.0, 0.01) << f;
         EXPECT_LT(out.residual_rms, 1e-3) << f;
         // Round trip through interpolator and decimator: (3.28 + 4.09) / 2 - 0.5 = 3.19 host
         // samples at low frequencies (the decimator's output stands for the later of its two

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/stereo_delay.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
+#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -107,10 +108,10 @@ double repeat_ratio(float colour, double freq) {
     p.colour = colour;
     start(d, p);
     const std::size_t period = 9601;
-    const auto burst = test::sine(freq, kFs, 4800);
+    const auto burst = probe::sine(4800, freq, kFs);
     const Output out = run(d, 4 * period, burst);
     auto echo = [&](int k) {
-        return test::fit_sine(std::span<const float>(out.l).subspan(k * period + 1200, 2400), freq / kFs).amplitude;
+        return probe::fit_sine(std::span<const float>(out.l).subspan(k * period + 1200, 2400), freq / kFs).amplitude;
     };
     return echo(3) / echo(2);
 }
@@ -138,7 +139,7 @@ TEST(StereoDelay, ColourTiltsEveryRepeatByTwelveDecibels) {
 }
 
 TEST(StereoDelay, HighFeedbackNeverBuildsUpDc) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     for (float colour : {0.0f, -1.0f, 1.0f}) {
         StereoDelay d(kFs);
         DelayParams p = wet_only();

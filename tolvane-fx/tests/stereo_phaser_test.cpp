@@ -6,9 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/stereo_phaser.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
+#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -28,7 +29,7 @@ TEST(StereoPhaser, DepthZeroWithoutFeedbackIsAFlatAllPass) {
     for (double f : {50.0, 600.0, 3000.0, 12000.0}) {
         StereoPhaser ph(kFs);
         ph.set_params(params(0.0f, 0.0f, 1.0f));
-        const auto x = test::sine(f, kFs, 16384, 0.5);
+        const auto x = probe::sine(16384, f, kFs, 0.5);
         std::vector<float> l(x.size());
         std::vector<float> r(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
@@ -37,8 +38,8 @@ TEST(StereoPhaser, DepthZeroWithoutFeedbackIsAFlatAllPass) {
             r[i] = y.r;
         }
         for (const auto* out : {&l, &r}) {
-            const auto fit = test::fit_sine(std::span<const float>(*out).subspan(4096), f / kFs);
-            EXPECT_NEAR(test::db(fit.amplitude / 0.5), 0.0, 0.01) << f;
+            const auto fit = probe::fit_sine(std::span<const float>(*out).subspan(4096), f / kFs);
+            EXPECT_NEAR(probe::db(fit.amplitude / 0.5), 0.0, 0.01) << f;
         }
     }
 }
@@ -58,7 +59,7 @@ TEST(StereoPhaser, MixIsPowerCompensated) {
 }
 
 TEST(StereoPhaser, ExtremeFeedbackStaysStable) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     for (float fb : {-0.9f, 0.9f, 5.0f}) {  // 5 is clamped to 0.9
         StereoPhaser ph(kFs);
         PhaserParams p = params(1.0f, fb, 1.0f);

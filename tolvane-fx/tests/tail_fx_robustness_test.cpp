@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tolvane-fx/tail_fx.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
 // The replacement operator new below allocates with malloc, so freeing with free is matched;
@@ -64,7 +65,7 @@ FxParams random_params(std::mt19937& rng) {
 class TailFxRobustness : public ::testing::TestWithParam<double> {};
 
 TEST_P(TailFxRobustness, RandomParametersAndWildInputStayFiniteWithoutAllocating) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     std::mt19937 rng(2024);
     std::normal_distribution<float> noise(0.0f, 1.0f);
     TailFx fx(GetParam());

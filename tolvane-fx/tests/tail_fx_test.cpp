@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tolvane-dsp/tests/sine_fit.h"
 #include "tolvane-fx/tail_fx.h"
+#include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
+#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -68,7 +69,7 @@ TEST(TailFx, MasterVolumeSetsTheOutputGain) {
         c.params.master_volume_db = k.volume_db;
         c.run(48000, tone);  // the gain glides with a 5 ms time constant
         EXPECT_FLOAT_EQ(c.fx.master_gain(), k.gain) << k.volume_db;
-        const auto fit = test::fit_sine(std::span<const float>(c.out_l).subspan(24000), 220.0 / kFs);
+        const auto fit = probe::fit_sine(std::span<const float>(c.out_l).subspan(24000), 220.0 / kFs);
         // The 20 Hz high-pass takes 0.036 dB off 220 Hz.
         const double t = std::tan(std::numbers::pi * 220.0 / kFs);
         const double t0 = std::tan(std::numbers::pi * 20.0 / kFs);
@@ -110,7 +111,7 @@ struct SwitchCase {
 };
 
 TEST(TailFx, SwitchingAnyStageIsClickFree) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     const std::vector<SwitchCase> cases{
         {"dynamics", [](FxParams& p, bool on) { p.dynamics.on = on; }},
         {"dynamics with drive (2x)", [](FxParams& p, bool on) { p.dynamics.on = on; p.dynamics.drive_db = 12.0f; }},
@@ -177,7 +178,7 @@ TEST(TailFx, QualityHighWithThePhaserOffDoesNotStartThe2xPath) {
 }
 
 TEST(TailFx, TailsRingOutAfterTheInputStops) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     Chain c;
     c.params.master_volume_db = 0.0f;
     c.params.delay.on = c.params.reverb.on = c.params.phaser.on = c.params.dynamics.on = true;
@@ -222,7 +223,7 @@ TEST(TailFx, HostTempoRetimesTheSyncedDelayAtOnce) {
 }
 
 TEST(TailFx, ResetClearsStatesAndTakesTheNextParametersDirectly) {
-    test::FlushDenormals ftz;
+    dsp::DenormalGuard denormals;
     Chain c;
     c.params.master_volume_db = 0.0f;
     c.params.delay.on = c.params.reverb.on = true;

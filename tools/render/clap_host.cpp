@@ -1,6 +1,5 @@
 #include "tools/render/clap_host.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,28 +37,6 @@ void host_request(const clap::clap_host_t*) {}
 
 const clap::clap_host_params_t host_params_ext = {host_params_rescan, host_params_clear,
                                                   host_params_request_flush};
-
-struct IStreamCtx {
-    const std::vector<uint8_t>* bytes;
-    std::size_t pos;
-};
-
-int64_t istream_read(const clap::clap_istream_t* s, void* buffer, uint64_t size) {
-    auto* ctx = static_cast<IStreamCtx*>(s->ctx);
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<uint64_t>(size, ctx->bytes->size() - ctx->pos));
-    if (n > 0) std::memcpy(buffer, ctx->bytes->data() + ctx->pos, n);
-    ctx->pos += n;
-    return static_cast<int64_t>(n);
-}
-
-int64_t ostream_write(const clap::clap_ostream_t* s, const void* buffer, uint64_t size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(s->ctx);
-    if (size > max_state_bytes - out->size()) return -1;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    out->insert(out->end(), p, p + size);
-    return static_cast<int64_t>(size);
-}
 
 // Holds what the plug-in writes to standard error during one main-thread call, so that a
 // failure is reported as one line that includes it. Only used while no audio thread runs.
@@ -164,33 +141,20 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
     self->host_.request_process = host_request;
     self->host_.request_callback = host_request;
 
-    self->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!self->library_) {
-        const char* why = dlerror();
-        return std::unexpected(
-            format_text("cannot load plug-in \"{}\": {}", path, why ? why : "unknown error"));
-    }
-    self->entry_ =
-        static_cast<const clap::clap_plugin_entry_t*>(dlsym(self->library_, "clap_entry"));
-    if (!self->entry_)
-        return std::unexpected(format_text("\"{}\" is not a CLAP plug-in (no clap_entry)", path));
-    if (self->entry_->clap_version.major < 1 || !self->entry_->init || !self->entry_->get_factory)
-        return std::unexpected(format_text("\"{}\" speaks an unsupported CLAP version {}.{}", path,
-                                           self->entry_->clap_version.major,
-                                           self->entry_->clap_version.minor));
+    auto library = clap_test::ClapLibrary::open(path);
+    if (!library) return std::unexpected(library.error());
+    self->library_.emplace(std::move(*library));
     {
         StderrCapture capture;
-        const bool ok = self->entry_->init(path.c_str());
+        const bool ok = self->library_->init();
         const std::string captured = capture.take();
         if (!ok)
             return std::unexpected(self->with_log(
                 format_text("plug-in library \"{}\" failed to initialise", path), captured));
         pass_on(captured);
     }
-    self->entry_initialised_ = true;
 
-    const auto* factory = static_cast<const clap::clap_plugin_factory_t*>(
-        self->entry_->get_factory(clap::CLAP_PLUGIN_FACTORY_ID));
+    const clap::clap_plugin_factory_t* factory = self->library_->factory();
     if (!factory) return std::unexpected(format_text("\"{}\" offers no plug-in factory", path));
     const uint32_t count = factory->get_plugin_count(factory);
     const clap::clap_plugin_descriptor_t* chosen = nullptr;
@@ -254,8 +218,7 @@ ClapPlugin::~ClapPlugin() {
         if (active_) plugin_->deactivate(plugin_);
         plugin_->destroy(plugin_);
     }
-    if (entry_initialised_ && entry_->deinit) entry_->deinit();
-    if (library_) dlclose(library_);
+    // library_ goes next: deinit, then dlclose.
 }
 
 std::string ClapPlugin::description() const {
@@ -373,10 +336,8 @@ void ClapPlugin::flush_params(std::span<const ParamValue> values) {
 
 std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_t>& bytes) {
     if (!state_) return std::unexpected("plug-in does not offer clap.state");
-    IStreamCtx ctx{&bytes, 0};
-    const clap::clap_istream_t stream{&ctx, istream_read};
     StderrCapture capture;
-    const bool ok = state_->load(plugin_, &stream);
+    const bool ok = clap_test::load_state(plugin_, *state_, bytes);
     const std::string captured = capture.take();
     if (!ok) return std::unexpected(with_log("plug-in refused the state", captured));
     pass_on(captured);
@@ -385,14 +346,13 @@ std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_
 
 std::expected<std::vector<uint8_t>, std::string> ClapPlugin::save_state() {
     if (!state_) return std::unexpected("plug-in does not offer clap.state");
-    std::vector<uint8_t> bytes;
-    const clap::clap_ostream_t stream{&bytes, ostream_write};
     StderrCapture capture;
-    const bool ok = state_->save(plugin_, &stream);
+    std::optional<std::vector<uint8_t>> bytes =
+        clap_test::save_state(plugin_, *state_, UINT64_MAX, max_state_bytes);
     const std::string captured = capture.take();
-    if (!ok) return std::unexpected(with_log("plug-in could not save its state", captured));
+    if (!bytes) return std::unexpected(with_log("plug-in could not save its state", captured));
     pass_on(captured);
-    return bytes;
+    return std::move(*bytes);
 }
 
 std::expected<void, std::string> ClapPlugin::activate(double sample_rate, uint32_t max_frames) {

@@ -8,12 +8,14 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quillet-clap/clap_abi.h"
+#include "tests/support/clap_test_host.h"
 
 namespace ostrel::render {
 
@@ -99,9 +101,7 @@ class ClapPlugin {
     std::string with_log(std::string message, const std::string& captured = {});
 
     std::string path_;
-    void* library_ = nullptr;
-    const clap::clap_plugin_entry_t* entry_ = nullptr;
-    bool entry_initialised_ = false;
+    std::optional<clap_test::ClapLibrary> library_;  // destroyed after the instance
     clap::clap_host_t host_{};
     const clap::clap_plugin_t* plugin_ = nullptr;
     bool active_ = false;

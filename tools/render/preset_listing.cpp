@@ -1,7 +1,5 @@
 #include "tools/render/preset_listing.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "quillet-clap/clap_abi.h"
+#include "tests/support/clap_test_host.h"
 #include "tools/render/text_format.h"
 
 namespace ostrel::render {
@@ -156,37 +155,17 @@ void crawl(const clap::clap_preset_discovery_provider_t* provider, const Declare
     }
 }
 
-struct Library {
-    void* handle = nullptr;
-    const clap::clap_plugin_entry_t* entry = nullptr;
-    bool initialised = false;
-    ~Library() {
-        if (initialised) entry->deinit();
-        if (handle) dlclose(handle);
-    }
-};
-
 }  // namespace
 
 std::expected<PresetListing, std::string> discover_presets(const std::string& plugin_path) {
-    Library lib;
-    lib.handle = dlopen(plugin_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib.handle) {
-        const char* why = dlerror();
-        return std::unexpected(format_text("cannot load plug-in \"{}\": {}", plugin_path,
-                                           why ? why : "unknown error"));
-    }
-    lib.entry = static_cast<const clap::clap_plugin_entry_t*>(dlsym(lib.handle, "clap_entry"));
-    if (!lib.entry || !lib.entry->init || !lib.entry->get_factory)
-        return std::unexpected(
-            format_text("\"{}\" is not a CLAP plug-in (no clap_entry)", plugin_path));
-    if (!lib.entry->init(plugin_path.c_str()))
+    auto lib = clap_test::ClapLibrary::open(plugin_path);
+    if (!lib) return std::unexpected(lib.error());
+    if (!lib->init())
         return std::unexpected(
             format_text("plug-in library \"{}\" failed to initialise", plugin_path));
-    lib.initialised = true;
 
-    const void* found = lib.entry->get_factory(clap::CLAP_PRESET_DISCOVERY_FACTORY_ID);
-    if (!found) found = lib.entry->get_factory(clap::CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT);
+    const void* found = lib->factory(clap::CLAP_PRESET_DISCOVERY_FACTORY_ID);
+    if (!found) found = lib->factory(clap::CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT);
     if (!found)
         return std::unexpected(
             format_text("\"{}\" offers no preset-discovery factory", plugin_path));

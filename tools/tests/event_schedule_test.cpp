@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
-#include "tools/render/demo_phrase.h"
-#include "tools/render/level_meter.h"
 #include "tools/render/note_spec.h"
 
 namespace ostrel::render {
@@ -58,52 +53,6 @@ TEST(EventSchedule, MidiBytesBecomeNotesOrStayMidi) {
     EXPECT_EQ(bend.kind, ScoreEventKind::midi);
     EXPECT_EQ(bend.midi[0], 0xE1);
     EXPECT_EQ(bend.midi[1], 0x7F);
-}
-
-TEST(DemoPhrase, TenSecondsWithChordsMelodyBendAndModWheel) {
-    const Score s = demo_phrase();
-    EXPECT_NEAR(s.end_seconds, 10.0, 1.0);
-    int ons = 0, offs = 0, bends = 0, mod_wheel = 0, max_poly = 0, poly = 0;
-    for (const ScoreEvent& e : s.events) {
-        EXPECT_GE(e.seconds, 0.0);
-        EXPECT_LE(e.seconds, s.end_seconds);
-        if (e.kind == ScoreEventKind::note_on) ++ons, max_poly = std::max(max_poly, ++poly);
-        if (e.kind == ScoreEventKind::note_off) ++offs, --poly;
-        if (e.kind == ScoreEventKind::midi && (e.midi[0] & 0xF0) == 0xE0) ++bends;
-        if (e.kind == ScoreEventKind::midi && e.midi[0] == 0xB0 && e.midi[1] == 1) ++mod_wheel;
-    }
-    EXPECT_EQ(ons, offs);
-    EXPECT_EQ(poly, 0);
-    EXPECT_GE(max_poly, 5);   // chords under a melody
-    EXPECT_LE(max_poly, 20);  // within the instrument's voices
-    EXPECT_GT(bends, 10);
-    EXPECT_GT(mod_wheel, 10);
-    // The bend returns to the centre.
-    for (auto it = s.events.rbegin(); it != s.events.rend(); ++it) {
-        if (it->kind == ScoreEventKind::midi && (it->midi[0] & 0xF0) == 0xE0) {
-            EXPECT_EQ(it->midi[1] | (it->midi[2] << 7), 8192);
-            break;
-        }
-    }
-}
-
-TEST(LevelMeter, PeakRmsAndDbfs) {
-    LevelMeter m;
-    const std::vector<float> square = {0.5f, -0.5f, 0.5f, -0.5f};
-    m.add(square);
-    EXPECT_DOUBLE_EQ(m.peak(), 0.5);
-    EXPECT_DOUBLE_EQ(m.rms(), 0.5);
-    EXPECT_EQ(dbfs_text(m.peak()), "-6.0 dBFS");
-    EXPECT_EQ(dbfs_text(1.0), "0.0 dBFS");
-    EXPECT_EQ(dbfs_text(0.0), "-inf dBFS");
-    EXPECT_TRUE(m.finite());
-    const std::vector<float> zeros(4, 0.0f);
-    m.add(zeros);
-    EXPECT_NEAR(m.rms(), std::sqrt(0.125), 1e-12);
-    const std::vector<float> bad = {std::numeric_limits<float>::infinity()};
-    m.add(bad);
-    EXPECT_FALSE(m.finite());
-    EXPECT_DOUBLE_EQ(m.peak(), 0.5);
 }
 
 }  // namespace

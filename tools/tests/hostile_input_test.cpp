@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tools/tests/render_process.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::render::testing {
 namespace {
@@ -34,13 +35,8 @@ const std::string fixture = OSTREL_RENDER_FIXTURE;
 class Hostile : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "ostrel-hostile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern + "/";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        ASSERT_FALSE(temp_.path().empty());
+        dir = temp_.path().string() + "/";
     }
     std::string at(const std::string& name) const { return dir + name; }
     Finished render(std::vector<std::string> args, const std::string& cwd = "") {
@@ -67,6 +63,7 @@ class Hostile : public ::testing::Test {
         return "/dev/null";
     }
 
+    probe::TempDir temp_{"ostrel-hostile"};
     std::string dir;
 };
 

@@ -2,6 +2,7 @@
 // user preset folder under a temporary XDG_DATA_HOME: what a host's preset browser would list.
 
 #include "tools/render/preset_listing.h"
+#include "tests/support/probe.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -72,20 +73,16 @@ std::vector<std::string> lines_of(const std::string& text) {
 class ListPresets : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ostrel-list-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        dir = temp_.path();
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         root = dir / "data" / "Tolvane Labs" / "ostrel" / "presets";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     void write(const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     }
+    probe::TempDir temp_{"ostrel-list"};
     fs::path dir, root;
 };
 

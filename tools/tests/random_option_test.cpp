@@ -13,6 +13,7 @@
 #include "ostrel/src/random/random_sound.h"
 #include "quillet-model/preset.h"
 #include "tools/render/cli.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::render {
 namespace {
@@ -56,9 +57,9 @@ TEST(RandomOption, TheCommandLineTakesOnlySeedTexts) {
 
 #if defined(OSTREL_CLAP_PATH)
 TEST(RandomOption, SavePresetKeepsTheSeedsPatchThroughThePlugin) {
-    const auto dir = std::filesystem::temp_directory_path() / "ostrel-random-option";
-    std::filesystem::create_directories(dir);
-    const auto saved = dir / "kept.preset";
+    const probe::TempDir dir("ostrel-random-option");
+    ASSERT_FALSE(dir.path().empty());
+    const auto saved = dir.path() / "kept.preset";
     const std::string cmd = std::string(OSTREL_RENDER_EXE) + " --plugin " + OSTREL_CLAP_PATH +
                             " --random 0SJFX --save-preset " + saved.string() + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -73,7 +74,6 @@ TEST(RandomOption, SavePresetKeepsTheSeedsPatchThroughThePlugin) {
     const std::vector<float> applied = quillet::values_for(*p, PARAMS);
     for (std::size_t i = 0; i < kParamCount; ++i)
         EXPECT_FLOAT_EQ(applied[i], v->values[i].second) << PARAMS[i].name;
-    std::filesystem::remove_all(dir);
 }
 #endif
 

@@ -1,16 +1,12 @@
 #pragma once
 // Helpers for the whole-engine tests: a driver around OstrelEngine that speaks only the
 // bridge's Engine interface, patch presets in engine units, and signal measures (frequency by
-// zero crossings, click measure, spectrum).
-
-#include <xmmintrin.h>
+// zero crossings, click measure, peak; spectra and levels: tests/support/probe.h).
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstddef>
 #include <memory>
-#include <numbers>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,20 +15,10 @@
 #include "ostrel/engine/param_desc.h"
 #include "ostrel/engine/param_index.h"
 #include "quillet-bridge/engine.h"
+#include "tests/support/probe.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace ostrel::engine::test {
-
-// Flush-to-zero and denormals-are-zero while rendering, as the plug-in's process does.
-class FtzScope {
-  public:
-    FtzScope() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FtzScope() { _mm_setcsr(saved_); }
-    FtzScope(const FtzScope&) = delete;
-    FtzScope& operator=(const FtzScope&) = delete;
-
-  private:
-    unsigned saved_;
-};
 
 struct Stereo {
     std::vector<float> left;
@@ -87,7 +73,7 @@ class Driver {
 
     // Renders n samples in host sub-blocks of host_block samples and appends to `out`.
     void render_into(Stereo& out, std::size_t n) {
-        FtzScope ftz;
+        tolvane::dsp::DenormalGuard denormals;  // as the plug-in's process
         std::vector<float> l(host_block_), r(host_block_);
         for (std::size_t done = 0; done < n;) {
             const std::size_t m = std::min(host_block_, n - done);
@@ -202,48 +188,6 @@ inline float peak(std::span<const float> x, std::size_t from = 0, std::size_t to
     float m = 0.0f;
     for (std::size_t i = from; i < std::min(to, x.size()); ++i) m = std::max(m, std::fabs(x[i]));
     return m;
-}
-
-inline double rms(std::span<const float> x, std::size_t from = 0, std::size_t to = SIZE_MAX) {
-    double s = 0.0;
-    std::size_t n = 0;
-    for (std::size_t i = from; i < std::min(to, x.size()); ++i, ++n)
-        s += static_cast<double>(x[i]) * x[i];
-    return n == 0 ? 0.0 : std::sqrt(s / static_cast<double>(n));
-}
-
-// Power spectrum (|X[k]|^2, k = 0..N/2) of N = power-of-two samples from x[from], Hann window.
-inline std::vector<double> power_spectrum(std::span<const float> x, std::size_t from,
-                                          std::size_t n) {
-    std::vector<std::complex<double>> a(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                              static_cast<double>(n));
-        a[i] = w * static_cast<double>(x[from + i]);
-    }
-    for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit reversal
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double ang = -2.0 * std::numbers::pi / static_cast<double>(len);
-        const std::complex<double> wl(std::cos(ang), std::sin(ang));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1.0);
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const auto u = a[i + k];
-                const auto v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
-    std::vector<double> p(n / 2 + 1);
-    for (std::size_t k = 0; k <= n / 2; ++k) p[k] = std::norm(a[k]);
-    return p;
 }
 
 }  // namespace ostrel::engine::test

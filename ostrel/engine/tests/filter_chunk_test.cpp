@@ -165,7 +165,7 @@ TEST(FilterChunk, EachVoiceLandsOnItsOwnChannelWithoutCrosstalk) {
                 FilterSlope::FourPole};
             set_stack_filter_coeffs(together[i], p, FilterVoiceInputs{}, kRate);
             alone[i] = together[i];
-            tones.push_back(test::sine(kN, 500.0 * double(i + 1), kRate, 0.5));
+            tones.push_back(probe::sine(kN, 500.0 * double(i + 1), kRate, 0.5));
         }
         std::vector<float> want_l(kN, 0.0f), want_r(kN, 0.0f);
         for (std::size_t i = 0; i < count; ++i) {
@@ -204,7 +204,7 @@ TEST(FilterChunk, EachVoiceLandsOnItsOwnChannelWithoutCrosstalk) {
 // output of one uninterrupted run: its state survives the trip in and out of the lanes.
 TEST(FilterChunk, BlockSplitsAndSlotsDoNotChangeTheOutput) {
     constexpr std::size_t kN = 1000;
-    const std::vector<float> x = test::sine(kN, 700.0, kRate, 0.8);
+    const std::vector<float> x = probe::sine(kN, 700.0, kRate, 0.8);
     const std::vector<float> silence(kN, 0.0f);
     VoiceFilter base;
     FilterBlockParams p{2000.0f, 0.97f, 4.0f, 0.0f, FilterMode::Bp, FilterSlope::FourPole};
@@ -245,7 +245,7 @@ TEST(FilterChunk, RingingVoiceWithoutInputRingsOut) {
     VoiceFilter a;
     FilterBlockParams p{1500.0f, 0.9f, 1.0f, 0.0f, FilterMode::Lp, FilterSlope::FourPole};
     set_stack_filter_coeffs(a, p, FilterVoiceInputs{}, kRate);
-    const std::vector<float> x = test::sine(256, 900.0, kRate, 0.5);
+    const std::vector<float> x = probe::sine(256, 900.0, kRate, 0.5);
     test::filter_mono(a, x, FilterMode::Lp, FilterSlope::FourPole);
     ASSERT_TRUE(a.ringing());
     VoiceFilter b = a;

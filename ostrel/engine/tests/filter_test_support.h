@@ -1,46 +1,16 @@
 #pragma once
-// Measuring helpers for the filter and output stage tests: least-squares sine fits, levels
-// and sample-to-sample motion.
+// Measuring helpers for the filter and output stage tests: peaks, sample-to-sample motion and a
+// one-voice filter run (sines, fits and dB: tests/support/probe.h).
 
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <span>
 #include <vector>
 
 #include "ostrel/engine/filter_chunk.h"
+#include "tests/support/probe.h"
 
 namespace ostrel::engine::test {
-
-struct SineFit {
-    double amplitude = 0.0;
-    double phase = 0.0;  // radians: y ~ amplitude * sin(w (i + first) + phase)
-};
-
-// Fits a sin(w i) + b cos(w i) to y over sample indices first..first + y.size() - 1, with w =
-// 2 pi freq / rate. Use windows of many periods.
-inline SineFit fit_sine(std::span<const float> y, double freq, double rate, std::size_t first = 0) {
-    const double w = 2.0 * std::numbers::pi * freq / rate;
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        const double t = w * static_cast<double>(first + i);
-        const double s = std::sin(t);
-        const double c = std::cos(t);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        ys += y[i] * s;
-        yc += y[i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det;
-    const double b = (yc * ss - ys * sc) / det;
-    return {std::hypot(a, b), std::atan2(b, a)};
-}
-
-inline double db(double ratio) {
-    return 20.0 * std::log10(ratio);
-}
 
 inline double peak_abs(std::span<const float> y) {
     double p = 0.0;
@@ -74,14 +44,6 @@ inline std::vector<float> filter_mono(VoiceFilter& vf, std::span<const float> in
         filter_chunk(lanes, std::span(&v, 1), n, mode, slope, out.data() + pos, right.data() + pos);
     }
     return out;
-}
-
-inline std::vector<float> sine(std::size_t n, double freq, double rate, double amp = 1.0) {
-    std::vector<float> x(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        x[i] = static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * freq * double(i) / rate));
-    }
-    return x;
 }
 
 }  // namespace ostrel::engine::test

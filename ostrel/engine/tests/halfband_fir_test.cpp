@@ -69,8 +69,8 @@ double level_db(double frac) {
     double f_out = frac * kIn;  // cycles per output sample
     f_out -= std::floor(f_out);
     if (f_out > 0.5) f_out = 1.0 - f_out;
-    const auto fit = test::fit_sine(std::span(y).subspan(64), f_out, 1.0, 64);
-    return test::db(fit.amplitude);
+    const auto fit = probe::fit_sine(std::span(y).subspan(64), f_out, 64);
+    return probe::db(fit.amplitude);
 }
 
 TEST(HalfbandFir, PassBandFlatAndStopBandRejected) {

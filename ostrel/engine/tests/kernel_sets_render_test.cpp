@@ -30,7 +30,7 @@ Stereo render_rich(KernelSet set) {
     for (const char* id : {"delay-on", "reverb-on", "phaser-on", "dyn-on", "limiter-on"})
         d.set_id(id, 1);
     d.set_id("dyn-drive", 6.0f);
-    FtzScope ftz;
+    tolvane::dsp::DenormalGuard denormals;
     for (int k = 0; k < 6; ++k) d.note_on(40 + 5 * k, 0.8f);
     Stereo out = d.render(9000);
     d.set_id("algo", 7);

@@ -81,7 +81,7 @@ TEST(OstrelEngineAdapter, MonoHostGetsTheLeftChannel) {
     constexpr std::size_t kN = 5000;
     std::vector<float> l(kN), r(kN), m(kN, 99.0f);
     {
-        test::FtzScope ftz;
+        tolvane::dsp::DenormalGuard denormals;
         std::span<float> two[2] = {l, r};
         stereo.engine().process(std::span<const std::span<float>>(two, 2));
         std::span<float> one[1] = {m};
@@ -279,7 +279,7 @@ TEST(OstrelEngineAdapter, BusyScenarioNeverTouchesTheHeap) {
     std::span<float> one[1] = {l};
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    test::FtzScope ftz;
+    tolvane::dsp::DenormalGuard denormals;
 
     g_heap_armed = true;
     g_heap_calls = 0;

@@ -17,10 +17,9 @@
 namespace ostrel::engine {
 namespace {
 
-using test::db;
+using probe::db;
 using test::filter_mono;
-using test::fit_sine;
-using test::sine;
+using probe::sine;
 
 constexpr double kRate = 96000.0;  // stack rate of a 48 kHz host at 2x
 
@@ -39,7 +38,7 @@ double measure_db(FilterMode mode, FilterSlope slope, double fc, double freq) {
     constexpr std::size_t kSkip = 8192;
     const std::vector<float> x = sine(kN, freq, kRate, 0.1);
     const std::vector<float> y = filter_mono(vf, x, mode, slope);
-    const auto fit = fit_sine(std::span(y).subspan(kSkip), freq, kRate, kSkip);
+    const auto fit = probe::fit_sine(std::span(y).subspan(kSkip), freq / kRate, kSkip);
     return db(fit.amplitude / 0.1);
 }
 
@@ -202,7 +201,7 @@ TEST(OtaLadder, ResonanceBelowTheLimitRingsThenDecays) {
     VoiceFilter a = make_filter(1000.0f, 0.9f, FilterMode::Lp, FilterSlope::FourPole);
     const std::vector<float> s = sine(32768, 1000.0, kRate, 0.01);
     const std::vector<float> ys = filter_mono(a, s, FilterMode::Lp, FilterSlope::FourPole);
-    const auto peak = fit_sine(std::span(ys).subspan(16384), 1000.0, kRate, 16384);
+    const auto peak = probe::fit_sine(std::span(ys).subspan(16384), 1000.0 / kRate, 16384);
     EXPECT_GT(db(peak.amplitude / 0.01), 0.0);
 }
 
@@ -213,7 +212,7 @@ TEST(OtaLadder, DriveSaturatesWithoutNonFiniteOutput) {
         const std::vector<float> x = sine(32768, f, kRate, amp);
         const std::vector<float> y = filter_mono(vf, x, FilterMode::Lp, FilterSlope::FourPole);
         EXPECT_TRUE(test::all_finite(y));
-        return fit_sine(std::span(y).subspan(16384), f, kRate, 16384).amplitude / amp;
+        return probe::fit_sine(std::span(y).subspan(16384), f / kRate, 16384).amplitude / amp;
     };
     const double quiet = level(0.001, 64.0f);
     const double loud = level(10.0, 64.0f);
@@ -223,7 +222,7 @@ TEST(OtaLadder, DriveSaturatesWithoutNonFiniteOutput) {
         VoiceFilter vf = make_filter(8000.0f, 0.3f, FilterMode::Lp, FilterSlope::FourPole);
         const std::vector<float> y =
             filter_mono(vf, sine(32768, f, kRate, 0.001), FilterMode::Lp, FilterSlope::FourPole);
-        EXPECT_NEAR(db(fit_sine(std::span(y).subspan(16384), f, kRate, 16384).amplitude / 0.001),
+        EXPECT_NEAR(db(probe::fit_sine(std::span(y).subspan(16384), f / kRate, 16384).amplitude / 0.001),
                     db(1.0 / (1.0 + 4.2 * 0.3)), 0.1);
     }
     EXPECT_LT(db(loud), db(quiet) - 20.0);  // d = 3.2: a level of 10 is deep in saturation

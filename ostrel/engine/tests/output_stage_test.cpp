@@ -72,9 +72,9 @@ std::vector<float> render_fixed(const Tones& sig, std::size_t total, int factor,
 
 // Delay in host samples of a tone through the stage, from its phase, nearest to 5.
 double tone_delay(std::span<const float> y, double f) {
-    const auto fit = test::fit_sine(y.subspan(1000), f, kHost, 1000);
+    const auto fit = probe::fit_sine(y.subspan(1000), f / kHost, 1000);
     const double w = 2.0 * std::numbers::pi * f / kHost;
-    double d = -fit.phase / w;
+    double d = -(fit.phase + std::numbers::pi / 2) / w;  // the fit's phase is of a cosine
     const double period = kHost / f;
     while (d < 5.0 - period / 2) d += period;
     while (d > 5.0 + period / 2) d -= period;
@@ -100,8 +100,8 @@ TEST(OutputStage, EveryFactorPassesTonesAtTheSameGainAndDelay) {
     for (double f : {200.0, 1000.0, 5000.0, 12000.0, 18000.0}) {
         for (int factor : {1, 2, 4}) {
             const std::vector<float> y = render_fixed(tone(f), 12000, factor);
-            const double gain = test::db(
-                test::fit_sine(std::span(y).subspan(1000), f, kHost, 1000).amplitude / 0.8);
+            const double gain = probe::db(
+                probe::fit_sine(std::span(y).subspan(1000), f / kHost, 1000).amplitude / 0.8);
             const double delay = tone_delay(y, f);
             std::printf("tone %6.0f Hz  factor %d  gain %+.4f dB  delay %.3f samples\n", f, factor,
                         gain, delay);
@@ -148,7 +148,7 @@ TEST(OutputStage, CrossCorrelationDelayMatchesAcrossFactors) {
 double image_db(int factor, double f) {
     const std::vector<float> y = render_fixed(tone(f, 1.0), 12000, factor);
     // Nothing but the folded tone can be in the output: its peak is the image's level.
-    return test::db(test::peak_abs(std::span(y).subspan(2000)));
+    return probe::db(test::peak_abs(std::span(y).subspan(2000)));
 }
 
 TEST(OutputStage, ImagesAboveTheHostNyquistAreRejected) {
@@ -208,7 +208,7 @@ TEST(OutputStage, FactorChangesAreClickFree) {
 
 TEST(OutputStage, IdleStageFlushesThenWritesZerosAndResumes) {
     OutputStage stage;
-    const std::vector<float> x = test::sine(64, 1000.0, 2.0 * kHost, 0.5);
+    const std::vector<float> x = probe::sine(64, 1000.0, 2.0 * kHost, 0.5);
     const std::vector<float> zeros(64, 0.0f);
     std::vector<float> l(32), r(32);
     stage.decimate_block(x, x, l, r, 2, false);
@@ -227,7 +227,7 @@ TEST(OutputStage, IdleStageFlushesThenWritesZerosAndResumes) {
     for (float v : l) EXPECT_EQ(v, 0.0f);
     // Active again, at another factor: the new tone comes out after the usual delay (exactly
     // once the change of path has faded through).
-    const std::vector<float> x1 = test::sine(64, 1000.0, kHost, 0.5);
+    const std::vector<float> x1 = probe::sine(64, 1000.0, kHost, 0.5);
     std::vector<float> y(64), yr(64);
     stage.decimate_block(std::span(x1).first(32), std::span(x1).first(32), std::span(y).first(32),
                          std::span(yr).first(32), 1, false);

@@ -311,7 +311,7 @@ TEST(EngineGlobalModulation, DelayMixFollowsTheRowAndReturnsToThePatchValue) {
 
 double non_harmonic_fraction(const std::vector<float>& x, double fs, double f0) {
     constexpr std::size_t kN = 16384;
-    const std::vector<double> p = test::power_spectrum(x, x.size() - kN, kN);
+    const std::vector<double> p = probe::power_spectrum(x, x.size() - kN, kN);
     const double bin = fs / kN;
     double total = 0.0, off = 0.0;
     for (std::size_t k = 2; k < p.size(); ++k) {
@@ -364,11 +364,11 @@ TEST(EngineFilter, FourPoleLowPassFallsWhereItShould) {
             d.set_id("filter-slope", 1);
             d.note_on(note);
             const Stereo s = d.render_seconds(0.4);
-            return test::rms(s.left, 9600);
+            return probe::rms(std::span<const float>(s.left).subspan(9600));
         };
         const double f = 440.0 * std::exp2((note - 69) / 12.0);
         const double expected_db = -40.0 * std::log10(1.0 + (f / kCutoff) * (f / kCutoff));
-        const double measured_db = 20.0 * std::log10(level(true) / level(false));
+        const double measured_db = probe::db(level(true) / level(false));
         EXPECT_NEAR(measured_db, expected_db, 1.5) << "note " << note << " (" << f << " Hz)";
     }
 }

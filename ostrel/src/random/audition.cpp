@@ -1,7 +1,5 @@
 #include "ostrel/src/random/audition.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,6 +9,7 @@
 #include "ostrel/engine/voice/stack.h"
 #include "ostrel/src/param_table.h"
 #include "ostrel/src/random/sound.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace ostrel::randomiser {
 
@@ -38,17 +37,6 @@ struct LowPass {
         x2 = x1, x1 = x, y2 = y1, y1 = y;
         return y;
     }
-};
-
-class FlushToZero {
-  public:
-    FlushToZero() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FlushToZero() { _mm_setcsr(saved_); }
-    FlushToZero(const FlushToZero&) = delete;
-    FlushToZero& operator=(const FlushToZero&) = delete;
-
-  private:
-    unsigned saved_;
 };
 
 // Seconds until every voice still sounding ends, from the state of its envelopes: each one not
@@ -155,7 +143,7 @@ Playing playing_for(Flavour f) {
 
 Audition audition(std::span<const float> values, const Playing& how, float sample_rate,
                   double release_window_s) {
-    FlushToZero ftz;
+    tolvane::dsp::DenormalGuard denormals;
     engine::OstrelEngine eng(sample_rate);
     for (std::size_t i = 0; i < values.size() && i < kParamCount; ++i)
         eng.set_param(static_cast<uint32_t>(i), values[i]);
