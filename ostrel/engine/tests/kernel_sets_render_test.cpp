@@ -66,7 +66,7 @@ Stereo render_plain(KernelSet set) {
     for (int op = 0; op < 6; ++op) d.set_op(op, OpField::EgL3, 90.0f);
     d.set_id("stack-density", 1);
     d.set_id("feedback", 6.0f);
-    FtzScope ftz;
+    tolvane::dsp::DenormalGuard denormals;
     for (int k = 0; k < 16; ++k) d.note_on(40 + 2 * k, 0.8f);
     Stereo out = d.render(6001);
     for (int k = 0; k < 16; ++k) d.note_off(40 + 2 * k);
