@@ -22,7 +22,7 @@
 
 // The sanitizer build runs fewer rounds to stay quick.
 #ifndef QUILLET_FUZZ_ROUNDS
-#define QUILLET_FUZZ_ROUNDS 3000
+#define QUILLET_FUZZ_ROUNDS 20000
 #endif
 
 namespace quillet {
