@@ -411,6 +411,13 @@ struct clap_plugin_state_t {
     bool (*load)(const clap_plugin_t* plugin, const clap_istream_t* stream);
 };
 
+// The host's side: the plug-in tells it that its state changed in a way the host cannot see
+// from parameter events (a preset loaded in the editor), so the project needs saving.
+// [main-thread]
+struct clap_host_state_t {
+    void (*mark_dirty)(const clap_host_t* host);
+};
+
 // ---------------------------------------------------------------------------------------------
 // "clap.gui"
 
@@ -778,6 +785,7 @@ static_assert(sizeof(clap_host_params_t) == 24);
 static_assert(sizeof(clap_istream_t) == 16);
 static_assert(sizeof(clap_ostream_t) == 16);
 static_assert(sizeof(clap_plugin_state_t) == 16);
+static_assert(sizeof(clap_host_state_t) == 8);
 static_assert(sizeof(clap_window_t) == 16);
 static_assert(sizeof(clap_gui_resize_hints_t) == 12);
 static_assert(sizeof(clap_plugin_gui_t) == 15 * 8);

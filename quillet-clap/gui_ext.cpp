@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/host_log.h"
+#include "quillet-host-native/native_preset_io.h"
 #include "quillet-host-native/zoom.h"
 
 #ifndef QUILLET_BUILD_STAMP
@@ -211,6 +213,10 @@ bool c_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
     // The previous window closes, with its fd registration.
     unregister_fd(m);
     m.window = std::move(*opened);
+    // The preset file dialogs (import, export) belong to the open window and are transient
+    // for it; the view polls them on its ticks.
+    if (auto editor = m.editor.try_borrow_mut())
+        (*editor)->presets().io = std::make_shared<native::NativePresetIo>(m.window->shell().id());
 
     if (!m.timer) {
         const auto* timers = host_ext<clap_host_timer_support_t>(m.host, CLAP_EXT_TIMER_SUPPORT);
@@ -278,6 +284,7 @@ void c_on_timer(const clap_plugin_t* p, clap_id id) {
         report(*c, std::string("editor timer: ") + e.what());
     }
     request_host_flush(m);
+    report_state_changed(m);
 }
 
 void c_on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
@@ -313,10 +320,13 @@ void close_editor(Clap& clap) noexcept {
     }
     unregister_fd(*m);
     try {
+        // A file dialog still open goes with the window.
+        if (auto editor = m->editor.try_borrow_mut()) (*editor)->presets().io.reset();
         m->window.reset();
     } catch (...) {
     }
     request_host_flush(*m);
+    report_state_changed(*m);
 }
 
 void restore_zoom(MainThread& m, float zoom) noexcept {

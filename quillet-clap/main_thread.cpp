@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace quillet::clap {
 
 std::expected<std::unique_ptr<MainThread>, std::string> new_main_thread(
@@ -34,10 +33,23 @@ bool request_host_flush(MainThread& main) noexcept {
     if (!editor || !(*editor)->take_host_flush_needed()) return false;
     if (main.shared->processing.load(std::memory_order_acquire) != 0) return false;
     if (main.host == nullptr || main.host->get_extension == nullptr) return false;
-    const auto* params =
-        static_cast<const clap_host_params_t*>(main.host->get_extension(main.host, CLAP_EXT_PARAMS));
+    const auto* params = static_cast<const clap_host_params_t*>(
+        main.host->get_extension(main.host, CLAP_EXT_PARAMS));
     if (params == nullptr || params->request_flush == nullptr) return false;
     params->request_flush(main.host);
+    return true;
+}
+
+bool report_state_changed(MainThread& main) noexcept {
+    {
+        auto editor = main.editor.try_borrow_mut();
+        if (!editor || !(*editor)->take_state_changed()) return false;
+    }
+    if (main.host == nullptr || main.host->get_extension == nullptr) return false;
+    const auto* state =
+        static_cast<const clap_host_state_t*>(main.host->get_extension(main.host, CLAP_EXT_STATE));
+    if (state == nullptr || state->mark_dirty == nullptr) return false;
+    state->mark_dirty(main.host);
     return true;
 }
 

@@ -43,7 +43,7 @@ struct MainThread {
         int fd;
     };
     std::optional<Fd> fd;
-    uint64_t ticks = 0;  // host timer callbacks received
+    uint64_t ticks = 0;        // host timer callbacks received
     bool gui_created = false;  // between "clap.gui" create and destroy
     // The editor's base size in layout units, found on first use (0 until then).
     float base_width = 0.0f;
@@ -55,6 +55,14 @@ struct MainThread {
 // editor's flag either way. Called from the editor timer and when the editor closes. Skips
 // without waiting when the editor state is held. Returns whether a flush was requested.
 bool request_host_flush(MainThread& main) noexcept;
+
+// Tells the host, through its "clap.state" `mark_dirty`, that the project needs saving when the
+// editor changed something the plug-in state keeps and parameter events do not carry (a preset
+// loaded from the editor, the current preset saved, renamed, moved or deleted). Clears the
+// editor's mark, also when the host offers no "clap.state"; keeps it for the next call when the
+// editor state is held. Called from the editor timer and when the editor closes. Returns
+// whether the host was told.
+bool report_state_changed(MainThread& main) noexcept;
 
 // Builds the main-thread half: the link pair seeded with the table defaults, the editor state
 // from the definition, its presets, and the Link.

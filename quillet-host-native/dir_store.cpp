@@ -156,7 +156,24 @@ StoreResult DirStore::write(const PresetPath& path, std::string_view text) {
         if (auto r = add_folder(*p->folder); !r) return r;
     }
     if (auto r = ensure_within(dir); !r) return r;
-    return replace_file(dir, p->name + std::string(kExtension), text);
+    if (!unsynced_) return replace_file(dir, p->name + std::string(kExtension), text);
+    auto written = replace_file(dir, p->name + std::string(kExtension), text, false);
+    if (written) unsynced_->insert(dir);
+    return written;
+}
+
+void DirStore::begin_batch() {
+    if (!unsynced_) unsynced_.emplace();
+}
+
+void DirStore::end_batch() {
+    if (!unsynced_) return;
+    for (const fs::path& dir : *unsynced_) sync_directory(dir);
+    unsynced_.reset();
+}
+
+DirStore::~DirStore() {
+    end_batch();
 }
 
 StoreResult DirStore::remove(const PresetPath& path) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "quillet-model/preset_store.h"
@@ -27,6 +28,11 @@ class DirStore final : public PresetStore {
     StoreResult add_folder(std::string_view name) override;
     StoreResult rename_folder(std::string_view old_name, std::string_view new_name) override;
     StoreResult remove_folder(std::string_view name) override;
+    // Writes between these flush each folder they wrote into once, at end_batch (also when
+    // the store is destroyed inside a batch); each file is flushed before its rename.
+    void begin_batch() override;
+    void end_batch() override;
+    ~DirStore() override;
 
   protected:
     StoreResult relocate(const PresetPath& from, const PresetPath& to) override;
@@ -42,6 +48,8 @@ class DirStore final : public PresetStore {
     std::vector<std::string> presets_in(const std::filesystem::path& dir) const;
 
     std::filesystem::path root_;
+    // Inside a batch: the folders written into whose entries are not flushed yet.
+    std::optional<std::set<std::filesystem::path>> unsynced_;
 };
 
 // data-home/maker/product/"presets", where data-home is XDG_DATA_HOME when it is set,

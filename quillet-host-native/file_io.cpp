@@ -82,8 +82,8 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& dir,
-                                              const std::string& file_name,
-                                              std::string_view bytes) {
+                                              const std::string& file_name, std::string_view bytes,
+                                              bool sync_dir) {
     const std::filesystem::path tmp = dir / ("." + file_name + ".tmp");
     const std::filesystem::path target = dir / file_name;
     const auto fail = [](const std::filesystem::path& p, int error) {
@@ -104,7 +104,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir,
         ::unlink(tmp.c_str());
         return fail(target, error);
     }
-    sync_directory(dir);
+    if (sync_dir) sync_directory(dir);
     return {};
 }
 

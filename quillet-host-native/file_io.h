@@ -21,12 +21,14 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
 
 // Replaces dir/file_name in one step: the bytes go to the temporary file
 // dir/.file_name.tmp, which is flushed to the disk and then renamed over the target;
-// the directory is flushed after the rename. A crash or power loss leaves the old file
-// or the new one, never a partial one. Errors read "{path}: {system error}" with the
-// temporary path (writing) or the final path (renaming); a failed write removes its
-// temporary file.
+// the directory is flushed after the rename unless the caller flushes it later
+// (sync_dir false: many files written into one directory). A crash or power loss leaves
+// the old file or the new one, never a partial one. Errors read "{path}: {system error}"
+// with the temporary path (writing) or the final path (renaming); a failed write removes
+// its temporary file.
 std::expected<void, std::string> replace_file(const std::filesystem::path& dir,
-                                              const std::string& file_name, std::string_view bytes);
+                                              const std::string& file_name, std::string_view bytes,
+                                              bool sync_dir = true);
 
 // Writes the bytes to the file in place (created or truncated) and flushes them to the
 // disk; for files the user picked. Error: the system's error text.

@@ -121,6 +121,12 @@ std::expected<std::string, std::string> SharedStore::create_folder() {
 StoreResult SharedStore::relocate(const PresetPath& f, const PresetPath& t) {
     QUILLET_FORWARD(relocate(f, t));
 }
+void SharedStore::begin_batch() {
+    QUILLET_FORWARD(begin_batch());
+}
+void SharedStore::end_batch() {
+    QUILLET_FORWARD(end_batch());
+}
 
 #undef QUILLET_FORWARD
 

@@ -61,6 +61,12 @@ class PresetStore {
     // Adds "New Folder", or "New Folder 2", 3, ... (the first name free in any letter
     // case) and returns the name added.
     virtual std::expected<std::string, std::string> create_folder();
+    // Many writes in a row (a library import) between these two: a store on disk may then
+    // flush each folder's entries once, at end_batch, instead of after every file. Every
+    // file's bytes are still flushed before it takes its name, so no preset is ever half
+    // written. Nothing for stores in memory.
+    virtual void begin_batch() {}
+    virtual void end_batch() {}
 
   protected:
     // Moves one preset; both paths are already checked with valid_path. This shared
@@ -88,6 +94,8 @@ class SharedStore final : public PresetStore {
     StoreResult rename(const PresetPath& path, std::string_view new_name) override;
     StoreResult move_to(const PresetPath& path, std::optional<std::string_view> folder) override;
     std::expected<std::string, std::string> create_folder() override;
+    void begin_batch() override;
+    void end_batch() override;
 
   protected:
     StoreResult relocate(const PresetPath& from, const PresetPath& to) override;

@@ -118,8 +118,13 @@ std::expected<void, std::string> write_user_preset(EditorState& state, std::stri
     if (const StoreResult written = session.store->write(PresetPath{*checked, folder}, text);
         !written)
         return std::unexpected(written.error());
+    std::optional<Place> place = folder ? Place::folder(*folder) : Place::top_level();
+    // The plug-in state keeps the preset's name, place and modified mark: the host's project
+    // needs saving when they change.
+    if (session.name != *checked || session.place != place || session.modified)
+        state.mark_state_changed();
     session.name = *checked;
-    session.place = folder ? Place::folder(*folder) : Place::top_level();
+    session.place = std::move(place);
     session.modified = false;
     return {};
 }

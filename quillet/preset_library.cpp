@@ -195,6 +195,14 @@ std::expected<std::size_t, std::string> folder_index(PresetStore& store,
 
 LibraryImport import_library(PresetStore& store, const Library& library,
                              const std::optional<AppVersion>& app) {
+    // One batch: a store on disk flushes each folder once at the end rather than after every
+    // preset (each preset's own bytes are flushed before it takes its name), also when an
+    // error leaves early.
+    struct Batch {
+        PresetStore& store;
+        explicit Batch(PresetStore& s) : store(s) { store.begin_batch(); }
+        ~Batch() { store.end_batch(); }
+    } batch(store);
     LibraryImport result;
     std::vector<ImportFolder> working;
     for (const Folder& f : store.tree()) {

@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "ostrel/src/editor_artwork.h"
+#include "ostrel/src/factory_presets.h"
 #include "plugin/tests/plugin_fixture.h"
 #include "quillet-core/embedded_raster.h"
 #include "tests/support/x_display.h"
@@ -225,6 +228,35 @@ TEST_F(EditorWindow, ARestoredZoomResizesAnOpenEditorOnlyWhenTheHostAgrees) {
     ASSERT_TRUE(open());
     EXPECT_EQ(x->size(child()), std::make_pair(1680u, 819u));
     gui->destroy(p());
+}
+
+// A preset loaded in the editor changes what the host's project keeps without a parameter
+// event the host could see as a change of its own: the host hears "clap.state" mark_dirty
+// once for it. An idle editor, open or closed, never says so.
+TEST_F(EditorWindow, APresetLoadedInTheEditorMarksTheProjectDirtyOnce) {
+    ASSERT_TRUE(open());
+    run(300);
+    EXPECT_TRUE(host.calls("state.mark_dirty").empty());
+
+    // The right arrow of the preset name box steps from Init to the first factory preset.
+    x->move_pointer(child(), 480, 28);
+    run(20);
+    x->button(1, true);
+    run(20);
+    x->button(1, false);
+    run(100);
+    EXPECT_EQ(host.calls("state.mark_dirty").size(), 1u);
+    const auto blob = save_state(*instance);
+    ASSERT_TRUE(blob);
+    const std::string_view first = ostrel::factory_presets().front().name;
+    EXPECT_NE(std::search(blob->begin(), blob->end(), first.begin(), first.end()), blob->end())
+        << "the state names the loaded preset";
+    for (const auto& call : host.calls("state.mark_dirty"))
+        EXPECT_EQ(call.thread, std::this_thread::get_id());
+
+    run(300);
+    gui->destroy(p());
+    EXPECT_EQ(host.calls("state.mark_dirty").size(), 1u);
 }
 
 // An X server of the test's own, killed while the editor is open on it.

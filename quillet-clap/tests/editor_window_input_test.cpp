@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/tests/fake_plugin.h"
+#include "quillet-host-native/tests/temp_dir.h"
 #include "quillet-model/param_knob.h"
 #include "quillet/panel.h"
 #include "tests/support/clap_test_host.h"
@@ -217,6 +221,46 @@ TEST_F(EditorWindowInput, KeysWithoutATextPanelStayWithTheHost) {
     ASSERT_TRUE(x->type_keysym(0x61u));
     run(40);
     EXPECT_TRUE(def.typed.empty());
+}
+
+// The open window brings the preset file dialogs: the file the user picks (in a stand-in
+// zenity found on PATH) is imported on the editor's own ticks, and closing the window takes
+// the dialogs away.
+TEST_F(EditorWindowInput, TheWindowBringsThePresetFileDialogs) {
+    native::testing::TempDir dir;
+    const std::filesystem::path preset = dir.path() / "Soft Lead.preset";
+    std::ofstream(preset) << "# quillet preset\nname = Soft Lead\np0 = 0.25\n";
+    const std::filesystem::path zenity = dir.path() / "zenity";
+    std::ofstream(zenity) << "#!/bin/sh\nprintf '%s\\n' '" << preset.string() << "'\n";
+    std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", dir.path().c_str(), 1);
+    open();
+    setenv("PATH", path.c_str(), 1);
+
+    MainThread& m = *Clap::from(plugin)->main_thread();
+    {
+        auto editor = m.editor.try_borrow_mut();
+        ASSERT_TRUE(editor);
+        ASSERT_NE((*editor)->presets().io, nullptr);
+        (*editor)->presets().io->import_file();  // what the browser's Import button does
+    }
+    std::optional<std::string> message;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !message && std::chrono::steady_clock::now() < until;) {
+        run(20);
+        if (auto editor = m.editor.try_borrow()) message = (*editor)->message();
+    }
+    EXPECT_EQ(message, "Imported \u201cSoft Lead\u201d");
+    double level = 0.0;
+    ASSERT_TRUE(params->get_value(plugin, kLevelId, &level));
+    EXPECT_DOUBLE_EQ(level, 0.25);
+
+    gui->destroy(plugin);
+    auto editor = m.editor.try_borrow();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ((*editor)->presets().io, nullptr);
 }
 
 }  // namespace

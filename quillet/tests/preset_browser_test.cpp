@@ -212,6 +212,40 @@ TEST_F(PresetBrowserTest, SearchMatchesNamesInAnyCaseAndClearingReturnsToThePlac
     EXPECT_EQ(labels(*b), (std::vector<std::string>{"Bellows", "Warm"}));
 }
 
+// The browser follows the editor: a new message shows in the status line and selects the
+// current place; when the view clears the message 1.5 s later, the current place is selected
+// once more and the status line keeps its text until something replaces it.
+TEST_F(PresetBrowserTest, FollowsTheEditorsMessageAndItsClearing) {
+    auto b = browse();
+    ASSERT_TRUE(b);
+    click(b->place_row(place_index(*b, "Pads")));
+    click(b->preset_row(preset_index(*b, "Warm")));
+    click(b->place_row(place_index(*b, "Keys")));  // the user looks elsewhere
+    click(button(*b, "Save"));
+    tick();
+    EXPECT_EQ(b->status(), "Saved \u201cWarm\u201d");
+    EXPECT_EQ(b->selected_place(), Place::folder("Pads"));
+    EXPECT_EQ(b->current_row(), 1u);
+
+    click(b->place_row(place_index(*b, "Bass")));
+    now += 1500;
+    tick();
+    EXPECT_EQ(state->message(), std::nullopt);
+    EXPECT_EQ(b->selected_place(), Place::folder("Pads"));
+    EXPECT_EQ(labels(*b), (std::vector<std::string>{"Bellows", "Warm"}));
+    EXPECT_EQ(b->status(), "Saved \u201cWarm\u201d");
+
+    // With no place (after Init) the browser stays where the user is.
+    click(button(*b, "Init"));
+    tick();
+    EXPECT_EQ(b->status(), "");
+    click(b->place_row(place_index(*b, "Keys")));
+    state->set_message("Imported \u201cX\u201d");
+    tick();
+    EXPECT_EQ(b->status(), "Imported \u201cX\u201d");
+    EXPECT_EQ(b->selected_place(), Place::factory("Keys"));
+}
+
 TEST_F(PresetBrowserTest, SaveAsWritesTheTypedNameIntoTheSelectedFolder) {
     auto b = browse();
     ASSERT_TRUE(b);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "quillet-model/memory_store.h"
 #include "tests/support/probe.h"
@@ -123,6 +124,44 @@ TEST_F(PresetCommandsTest, SaveInPlaceOnlyForUserPresets) {
     ASSERT_TRUE(write_user_preset(*state, "  New One ", std::string("Pads")));
     EXPECT_EQ(where(), "user:Pads/New One");
     EXPECT_FALSE(write_user_preset(*state, "a/b", std::nullopt));
+}
+
+// What the host keeps in its project beyond parameter values (the preset's name, place and
+// modified mark) changes with a load or a save; plain edits reach the host as parameter events.
+TEST_F(PresetCommandsTest, LoadsAndSavesMarkTheStateChangedAndEditsDoNot) {
+    const struct {
+        const char* what;
+        std::function<void(EditorState&)> act;
+        bool marks;
+    } cases[] = {
+        {"load",
+         [](EditorState& s) {
+             ASSERT_TRUE(load_entry(s, {"Pad", Place::folder("Pads")}));
+         },
+         true},
+        {"step", [](EditorState& s) { ASSERT_TRUE(step_preset(s, true)); }, true},
+        {"init", [](EditorState& s) { init_preset(s); }, true},
+        {"import", [](EditorState& s) { import_and_flash(s, "name = Dropped\np0 = 1\n"); }, true},
+        {"edit", [](EditorState& s) { s.set_param(1, 8.0f); }, false},
+        {"save as",
+         [](EditorState& s) { ASSERT_TRUE(write_user_preset(s, "Other", std::nullopt)); }, true},
+        {"save over the unmodified current preset",
+         [](EditorState& s) { ASSERT_TRUE(save_preset_in_place(s)); }, false},
+        {"save after an edit",
+         [](EditorState& s) {
+             s.set_param(0, 2.0f);
+             ASSERT_TRUE(save_preset_in_place(s));
+         },
+         true},
+        {"a failed save", [](EditorState& s) { ASSERT_FALSE(write_user_preset(s, "a/b", {})); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->take_state_changed();
+        c.act(*state);
+        EXPECT_EQ(state->take_state_changed(), c.marks);
+    }
 }
 
 TEST_F(PresetCommandsTest, ImportsGiveMessages) {

@@ -194,9 +194,18 @@ class FillingStore final : public PresetStore {
     std::vector<Folder> tree() override { return inner_.tree(); }
     std::optional<std::string> read(const PresetPath& p) override { return inner_.read(p); }
     StoreResult write(const PresetPath& p, std::string_view text) override {
+        if (in_batch) ++batch_writes;
         if (room_-- <= 0) return std::unexpected("No space left on device");
         return inner_.write(p, text);
     }
+    void begin_batch() override { in_batch = true; }
+    void end_batch() override {
+        in_batch = false;
+        ++batches;
+    }
+    bool in_batch = false;
+    int batch_writes = 0;  // writes made inside a batch
+    int batches = 0;       // batches ended
     StoreResult remove(const PresetPath& p) override { return inner_.remove(p); }
     StoreResult add_folder(std::string_view n) override { return inner_.add_folder(n); }
     StoreResult rename_folder(std::string_view a, std::string_view b) override {
@@ -225,6 +234,10 @@ TEST(PresetLibrary, ImportThatRunsOutOfRoomKeepsWhatWasThere) {
     const auto after = contents(store);
     for (const auto& [key, text] : before) EXPECT_EQ(after.at(key), text) << key;
     EXPECT_EQ(after.size(), before.size() + 1);
+    // Every write of the import, the failed ones too, went into one batch that was closed.
+    EXPECT_EQ(store.batch_writes, 6);
+    EXPECT_EQ(store.batches, 1);
+    EXPECT_FALSE(store.in_batch);
     EXPECT_EQ(summary(report),
               "Imported 1 preset (1 renamed, 5 skipped: \u201cPads/Pad\u201d: No space left on "
               "device)");

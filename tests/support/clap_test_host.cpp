@@ -72,7 +72,7 @@ TestHost& TestHost::self(const clap_host_t* h) { return *static_cast<TestHost*>(
 
 TestHost::TestHost()
     : offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
-               CLAP_EXT_PRESET_LOAD, CLAP_EXT_POSIX_FD_SUPPORT} {
+               CLAP_EXT_PRESET_LOAD, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_STATE} {
     host_.clap_version = CLAP_VERSION;
     host_.host_data = this;
     host_.name = "clap-test-host";
@@ -91,6 +91,7 @@ TestHost::TestHost()
         if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &t.gui_;
         if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &t.preset_load_;
         if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &t.fds_;
+        if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &t.state_;
         return nullptr;
     };
     host_.request_restart = [](const clap_host_t* h) { self(h).record({"host.request_restart"}); };
@@ -182,6 +183,8 @@ TestHost::TestHost()
     gui_.closed = [](const clap_host_t* h, bool destroyed) {
         self(h).record({"gui.closed", destroyed ? 1u : 0u});
     };
+
+    state_.mark_dirty = [](const clap_host_t* h) { self(h).record({"state.mark_dirty"}); };
 
     preset_load_.on_error = [](const clap_host_t* h, uint32_t kind, const char* location,
                                const char* key, int32_t os_error, const char* msg) {

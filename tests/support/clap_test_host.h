@@ -1,8 +1,8 @@
 #pragma once
 // A CLAP host for tests and tools. It loads a plug-in file with dlopen, finds `clap_entry` and
 // drives the plug-in only through the C ABI. It offers the host extensions "clap.log",
-// "clap.params", "clap.timer-support", "clap.gui", "clap.preset-load" and
-// "clap.posix-fd-support" and records every call the plug-in makes into the host, in order,
+// "clap.params", "clap.timer-support", "clap.gui", "clap.preset-load", "clap.posix-fd-support"
+// and "clap.state" and records every call the plug-in makes into the host, in order,
 // from whatever thread it comes.
 
 #include <cstdint>
@@ -57,7 +57,7 @@ struct HostCall {
                        // "gui.request_resize", "gui.request_show", "gui.request_hide",
                        // "gui.closed", "host.request_restart", "host.request_process",
                        // "host.request_callback", "host.get_extension",
-                       // "preset_load.loaded", "preset_load.on_error"
+                       // "preset_load.loaded", "preset_load.on_error", "state.mark_dirty"
     uint64_t a = 0;    // first numeric argument (severity, flags, id, width, period, kind ...)
     uint64_t b = 0;    // second numeric argument (os error ...)
     std::string text;  // log message, extension id or error message
@@ -75,7 +75,7 @@ public:
 
     const clap_host_t* host() const noexcept { return &host_; }
 
-    // Extensions the host answers; all five by default.
+    // Extensions the host answers; all seven by default.
     void offer(const std::set<std::string>& ids);
 
     std::vector<HostCall> calls() const;
@@ -107,6 +107,7 @@ private:
     clap_host_gui_t gui_{};
     clap_host_preset_load_t preset_load_{};
     clap_host_posix_fd_support_t fds_{};
+    clap_host_state_t state_{};
     std::set<std::string> offered_;
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
