@@ -246,7 +246,7 @@ TEST_F(EditorWindow, APresetLoadedInTheEditorMarksTheProjectDirtyOnce) {
     x->button(1, false);
     run(100);
     EXPECT_EQ(host.calls("state.mark_dirty").size(), 1u);
-    const auto blob = save_state(*instance);
+    const auto blob = instance->save_state();
     ASSERT_TRUE(blob);
     const std::string_view first = ostrel::factory_presets().front().name;
     EXPECT_NE(std::search(blob->begin(), blob->end(), first.begin(), first.end()), blob->end())

@@ -12,7 +12,7 @@
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/tests/fake_plugin.h"
-#include "quillet-host-native/tests/temp_dir.h"
+#include "tests/support/probe.h"
 #include "quillet-model/param_knob.h"
 #include "quillet/panel.h"
 #include "tests/support/clap_test_host.h"
@@ -227,7 +227,7 @@ TEST_F(EditorWindowInput, KeysWithoutATextPanelStayWithTheHost) {
 // zenity found on PATH) is imported on the editor's own ticks, and closing the window takes
 // the dialogs away.
 TEST_F(EditorWindowInput, TheWindowBringsThePresetFileDialogs) {
-    native::testing::TempDir dir;
+    probe::TempDir dir;
     const std::filesystem::path preset = dir.path() / "Soft Lead.preset";
     std::ofstream(preset) << "# quillet preset\nname = Soft Lead\np0 = 0.25\n";
     const std::filesystem::path zenity = dir.path() / "zenity";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quillet-host-native/dir_store.h"
-#include "quillet-host-native/tests/temp_dir.h"
+#include "tests/support/probe.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ namespace quillet::native {
 namespace {
 
 TEST(DirStoreSync, EachFileBeforeItsRenameAndEachFolderAfterOrOnceAtTheEndOfABatch) {
-    testing::TempDir dir;
+    probe::TempDir dir;
     const std::string root = std::filesystem::canonical(dir.path()).string();
     DirStore store(root);
     ASSERT_TRUE(store.add_folder("Pads"));

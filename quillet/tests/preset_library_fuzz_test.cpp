@@ -14,7 +14,7 @@
 #include <set>
 
 #include "quillet-host-native/dir_store.h"
-#include "quillet-host-native/tests/temp_dir.h"
+#include "tests/support/probe.h"
 #include "quillet-model/memory_store.h"
 #include "quillet-model/preset_names.h"
 #include "quillet-model/unicode_text.h"
@@ -246,7 +246,7 @@ TEST(PresetLibraryFuzz, DamagedLibrariesNeverCrash) {
 
 // On disk: hostile names stay inside the preset folder, and what was there keeps its bytes.
 TEST(PresetLibraryFuzz, NothingLeavesThePresetFolderOnDisk) {
-    native::testing::TempDir dir;
+    probe::TempDir dir;
     const fs::path root = dir.path() / "presets";
     native::DirStore store(root);
     ASSERT_TRUE(store.write({"Warm", "Pads"}, preset("Warm")));
