@@ -40,24 +40,6 @@ Stereo render_rich(KernelSet set) {
     return out;
 }
 
-TEST(KernelSets, RichRendersAgreeToFloatRounding) {
-    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
-    const Stereo base = render_rich(KernelSet::Baseline);
-    const Stereo wide = render_rich(KernelSet::Avx2Fma);
-    ASSERT_EQ(base.left.size(), wide.left.size());
-    float peak = 0.0f, diff = 0.0f;
-    for (std::size_t i = 0; i < base.left.size(); ++i) {
-        ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
-        peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
-        diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
-                         std::fabs(base.right[i] - wide.right[i])});
-    }
-    std::printf("peak %.4f, largest difference %.3g (%.1f dB below peak)\n", peak, diff,
-                20.0 * std::log10(std::max(diff, 1e-30f) / peak));
-    EXPECT_GT(peak, 0.05f);
-    EXPECT_LE(diff, 1e-5f * peak);
-}
-
 // The plain patch: sixteen one-lane voices (two packs of eight on the AVX2 set, four of four
 // on the baseline), held, then released.
 Stereo render_plain(KernelSet set) {
@@ -74,10 +56,10 @@ Stereo render_plain(KernelSet set) {
     return out;
 }
 
-TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
-    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
-    const Stereo base = render_plain(KernelSet::Baseline);
-    const Stereo wide = render_plain(KernelSet::Avx2Fma);
+// Renders a patch through both kernel sets and checks every sample agrees to float rounding.
+void expect_sets_agree(Stereo (*render)(KernelSet), const char* what) {
+    const Stereo base = render(KernelSet::Baseline);
+    const Stereo wide = render(KernelSet::Avx2Fma);
     ASSERT_EQ(base.left.size(), wide.left.size());
     float peak = 0.0f, diff = 0.0f;
     for (std::size_t i = 0; i < base.left.size(); ++i) {
@@ -86,10 +68,20 @@ TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
         diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
                          std::fabs(base.right[i] - wide.right[i])});
     }
-    std::printf("plain: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", peak, diff,
+    std::printf("%s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what, peak, diff,
                 20.0 * std::log10(std::max(diff, 1e-30f) / peak));
     EXPECT_GT(peak, 0.05f);
     EXPECT_LE(diff, 1e-5f * peak);
+}
+
+TEST(KernelSets, RichRendersAgreeToFloatRounding) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    expect_sets_agree(render_rich, "rich");
+}
+
+TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    expect_sets_agree(render_plain, "plain");
 }
 
 TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {
