@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/null_link.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet/preset_browser.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quillet;
-
-class QuietLink final : public bridge::EngineLink {
-  public:
-    std::shared_ptr<bridge::TelemetryWords> words = std::make_shared<bridge::TelemetryWords>(0);
-    bridge::TelemetryReader reader = bridge::TelemetryReader::over(words, 0);
-    void send(const bridge::EngineEvent&) override {}
-    void poll_host(bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    bridge::TelemetryReader& telemetry() override { return reader; }
-};
 
 const bridge::ParamSpec kTable[] = {bridge::ParamSpec{}};
 
@@ -41,8 +32,8 @@ struct Setup {
             fs::create_directories(dir);
             std::ofstream(dir / ("Preset " + std::to_string(i) + ".preset")) << "p0 = 0.5\n";
         }
-        state =
-            std::make_unique<EditorState>(std::make_unique<QuietLink>(), kTable, "ostrel", "0.1.7");
+        state = std::make_unique<EditorState>(std::make_unique<quillet::bridge::NullLink>(), kTable,
+                                              "ostrel", "0.1.7");
         state->set_presets(SharedStore(std::make_unique<native::DirStore>(root)), {});
         state->presets().place = Place::folder("Folder 7");
         state->presets().name = "Preset 107";

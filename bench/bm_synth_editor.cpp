@@ -14,25 +14,15 @@
 #include "ostrel/src/editor_artwork.h"
 #include "ostrel/src/synth_editor.h"
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/null_link.h"
 #include "quillet-bridge/telemetry.h"
 #include "quillet-core/embedded_raster.h"
 #include "quillet/editor_view.h"
 
 namespace {
 
-class NullLink final : public quillet::bridge::EngineLink {
-  public:
-    std::shared_ptr<quillet::bridge::TelemetryWords> words =
-        std::make_shared<quillet::bridge::TelemetryWords>(0);
-    quillet::bridge::TelemetryReader reader = quillet::bridge::TelemetryReader::over(words, 0);
-    void send(const quillet::bridge::EngineEvent&) override {}
-    void poll_host(quillet::bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    quillet::bridge::TelemetryReader& telemetry() override { return reader; }
-};
-
 struct Rig {
-    NullLink* link = nullptr;
+    quillet::bridge::NullLink* link = nullptr;
     ostrel::SynthEditor editor = make_editor();
     quillet::EditorView view{*editor.state,
                              std::make_unique<quillet::EmbeddedRaster>(ostrel::FACEPLATE)};
@@ -56,7 +46,7 @@ struct Rig {
         }
     }
     ostrel::SynthEditor make_editor() {
-        auto l = std::make_unique<NullLink>();
+        auto l = std::make_unique<quillet::bridge::NullLink>();
         link = l.get();
         return ostrel::make_synth_editor(std::move(l), "ostrel", "0.1.7");
     }

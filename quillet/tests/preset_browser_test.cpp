@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "quillet-bridge/null_link.h"
 #include "quillet-core/embedded_raster.h"
 #include "quillet-host-native/dir_store.h"
 #include "quillet-model/button_bindings.h"
@@ -50,16 +51,6 @@ const Control kControls[] = {
 };
 const Layout kLayout{kControls, {}, 600, 360};
 
-class Link final : public bridge::EngineLink {
-  public:
-    std::shared_ptr<bridge::TelemetryWords> words = std::make_shared<bridge::TelemetryWords>(0);
-    bridge::TelemetryReader reader = bridge::TelemetryReader::over(words, 0);
-    void send(const bridge::EngineEvent&) override {}
-    void poll_host(bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    bridge::TelemetryReader& telemetry() override { return reader; }
-};
-
 class RecordingIo final : public PresetIo {
   public:
     std::vector<std::pair<std::string, std::string>> exported;
@@ -92,8 +83,8 @@ class PresetBrowserTest : public ::testing::Test {
         b.push_back(std::make_unique<PresetButton>());
         b.push_back(std::make_unique<PresetCommand>(PresetCommandKind::Save));
         b.push_back(std::make_unique<PresetCommand>(PresetCommandKind::SaveAs));
-        state = std::make_unique<EditorState>(std::make_unique<Link>(), kTable, "ostrel", "0.1.7",
-                                              kLayout, std::move(b));
+        state = std::make_unique<EditorState>(std::make_unique<quillet::bridge::NullLink>(), kTable,
+                                              "ostrel", "0.1.7", kLayout, std::move(b));
         state->set_presets(SharedStore(std::make_unique<native::DirStore>(root)), kFactory);
         state->set_commands(std::make_unique<PresetCommands>());
         view = std::make_unique<EditorView>(*state, std::make_unique<EmbeddedRaster>(kFace));

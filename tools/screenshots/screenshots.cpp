@@ -12,21 +12,11 @@
 #include "ostrel/src/editor_artwork.h"
 #include "ostrel/src/synth_editor.h"
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/null_link.h"
 #include "quillet-core/embedded_raster.h"
 #include "quillet/editor_view.h"
 
 namespace {
-
-class NullLink final : public quillet::bridge::EngineLink {
-  public:
-    std::shared_ptr<quillet::bridge::TelemetryWords> words =
-        std::make_shared<quillet::bridge::TelemetryWords>(0);
-    quillet::bridge::TelemetryReader reader = quillet::bridge::TelemetryReader::over(words, 0);
-    void send(const quillet::bridge::EngineEvent&) override {}
-    void poll_host(quillet::bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    quillet::bridge::TelemetryReader& telemetry() override { return reader; }
-};
 
 constexpr float kZooms[] = {0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 
@@ -38,7 +28,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    auto editor = ostrel::make_synth_editor(std::make_unique<NullLink>(), "ostrel", "0.1.7");
+    auto editor =
+        ostrel::make_synth_editor(std::make_unique<quillet::bridge::NullLink>(), "ostrel", "0.1.7");
     quillet::EditorState& state = *editor.state;
     quillet::EditorView view(state, std::make_unique<quillet::EmbeddedRaster>(ostrel::FACEPLATE));
     int written = 0;

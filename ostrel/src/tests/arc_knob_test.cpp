@@ -14,6 +14,7 @@
 #include "ostrel/src/knob_look.h"
 #include "ostrel/src/synth_editor.h"
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/null_link.h"
 #include "quillet-core/embedded_raster.h"
 #include "quillet-core/shapes.h"
 #include "quillet/editor_view.h"
@@ -122,19 +123,9 @@ TEST(ArcKnob, PressedPointerTakesTheAccentAndHoverLightensTheCap) {
     EXPECT_EQ(pixel_at(pressed, t, on_cap), pixel_at(hovered, t, on_cap));
 }
 
-class NullLink final : public quillet::bridge::EngineLink {
-  public:
-    std::shared_ptr<quillet::bridge::TelemetryWords> words =
-        std::make_shared<quillet::bridge::TelemetryWords>(0);
-    quillet::bridge::TelemetryReader reader = quillet::bridge::TelemetryReader::over(words, 0);
-    void send(const quillet::bridge::EngineEvent&) override {}
-    void poll_host(quillet::bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    quillet::bridge::TelemetryReader& telemetry() override { return reader; }
-};
-
 TEST(ArcKnob, EverySpriteKnobOfTheEditorShowsItsValueArc) {
-    SynthEditor editor = make_synth_editor(std::make_unique<NullLink>(), "ostrel", "0.1.7");
+    SynthEditor editor =
+        make_synth_editor(std::make_unique<quillet::bridge::NullLink>(), "ostrel", "0.1.7");
     quillet::EditorState& state = *editor.state;
     quillet::EditorView view(state, std::make_unique<quillet::EmbeddedRaster>(FACEPLATE));
     const float zoom = 1.5f;

@@ -14,6 +14,7 @@
 #include "ostrel/src/matrix_panel.h"
 #include "ostrel/src/param_table.h"
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/null_link.h"
 #include "quillet-bridge/telemetry.h"
 #include "quillet-model/button_bindings.h"
 #include "quillet/editor_state.h"
@@ -21,16 +22,6 @@
 namespace ostrel::test {
 
 using namespace quillet;
-
-class TestLink final : public bridge::EngineLink {
-  public:
-    std::shared_ptr<bridge::TelemetryWords> words = std::make_shared<bridge::TelemetryWords>(0);
-    bridge::TelemetryReader reader = bridge::TelemetryReader::over(words, 0);
-    void send(const bridge::EngineEvent&) override {}
-    void poll_host(bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    bridge::TelemetryReader& telemetry() override { return reader; }
-};
 
 inline constexpr SkinSet kPage{1120, 546, {}};
 inline const std::array<SkinSet, 4> kFxPages{kPage, kPage, kPage, kPage};
@@ -117,10 +108,10 @@ inline std::vector<std::unique_ptr<Binding>> bindings(const ViewCells& cells) {
 
 struct Editor {
     ViewCells cells;
-    TestLink* link = nullptr;
+    quillet::bridge::NullLink* link = nullptr;
     std::unique_ptr<EditorState> state;
     Editor() {
-        auto l = std::make_unique<TestLink>();
+        auto l = std::make_unique<quillet::bridge::NullLink>();
         link = l.get();
         state = std::make_unique<EditorState>(std::move(l), PARAMS, "ostrel", "0.1.7", layout(),
                                               bindings(cells));

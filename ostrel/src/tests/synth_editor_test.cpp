@@ -15,6 +15,7 @@
 #include "ostrel/src/editor_layout.h"
 #include "ostrel/src/param_table.h"
 #include "quillet-bridge/engine_link.h"
+#include "quillet-bridge/null_link.h"
 #include "quillet-core/embedded_raster.h"
 #include "quillet/editor_view.h"
 #include "tolvane-dsp/tempo_divisions.h"
@@ -25,17 +26,6 @@ namespace {
 using quillet::ControlEvent;
 using quillet::ControlId;
 
-class NullLink final : public quillet::bridge::EngineLink {
-  public:
-    std::shared_ptr<quillet::bridge::TelemetryWords> words =
-        std::make_shared<quillet::bridge::TelemetryWords>(0);
-    quillet::bridge::TelemetryReader reader = quillet::bridge::TelemetryReader::over(words, 0);
-    void send(const quillet::bridge::EngineEvent&) override {}
-    void poll_host(quillet::bridge::FnRef<void(uint32_t, float)>) override {}
-    void load(std::span<const float>) override {}
-    quillet::bridge::TelemetryReader& telemetry() override { return reader; }
-};
-
 ControlId id_of(std::string_view name) {
     for (const auto& c : CONTROLS)
         if (c.name == name) return c.index;
@@ -45,7 +35,8 @@ ControlId id_of(std::string_view name) {
 
 class SynthEditorTest : public ::testing::Test {
   protected:
-    SynthEditor editor = make_synth_editor(std::make_unique<NullLink>(), "ostrel", "0.1.7");
+    SynthEditor editor =
+        make_synth_editor(std::make_unique<quillet::bridge::NullLink>(), "ostrel", "0.1.7");
     quillet::EditorState& state = *editor.state;
 
     void send(ControlId id, const ControlEvent& e) {
@@ -282,7 +273,8 @@ TEST(DisplayTextTest, ShowsEngineValuesAndNothingForUndescribedRows) {
 }
 
 TEST(SynthEditorViewTest, DrawsTheWholeEditorWithTheRealArtwork) {
-    auto editor = make_synth_editor(std::make_unique<NullLink>(), "ostrel", "0.1.7");
+    auto editor =
+        make_synth_editor(std::make_unique<quillet::bridge::NullLink>(), "ostrel", "0.1.7");
     quillet::EditorView view(*editor.state, std::make_unique<quillet::EmbeddedRaster>(FACEPLATE));
     quillet::Pixmap frame(1120, 546);
     EXPECT_FALSE(view.render(*editor.state, frame).empty());
