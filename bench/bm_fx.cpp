@@ -53,8 +53,9 @@ void run_chain(benchmark::State& state, const fx::FxParams& params) {
     for (int i = 0; i < 2000; ++i) block();  // settle fades and 2x crossfades
     for (auto _ : state) block();
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kBlock));
-    state.counters["ns_per_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 fx::FxParams all_off() {
@@ -82,24 +83,46 @@ void BM_ChainAllOnHostRate(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainAllOnHostRate);
 
-void BM_ChainAllOff(benchmark::State& state) { run_chain(state, all_off()); }
+void BM_ChainAllOff(benchmark::State& state) {
+    run_chain(state, all_off());
+}
 BENCHMARK(BM_ChainAllOff);
 
 // Each stage alone in the chain (the all-off figure is the shared high-pass and master gain).
 void BM_Stage(benchmark::State& state) {
     fx::FxParams p = all_off();
     switch (state.range(0)) {
-        case 0: p.dynamics.on = true; break;
-        case 1: p.dynamics.on = true; p.dynamics.drive_db = 12.0f; break;
-        case 2: p.phaser.on = true; break;
-        case 3: p.phaser.on = true; p.quality_high = true; break;
-        case 4: p.delay.on = true; break;
-        case 5: p.delay.on = true; p.delay.colour = 0.5f; break;
-        case 6: p.reverb.on = true; break;
-        default: p.limiter_on = true; break;
+        case 0:
+            p.dynamics.on = true;
+            break;
+        case 1:
+            p.dynamics.on = true;
+            p.dynamics.drive_db = 12.0f;
+            break;
+        case 2:
+            p.phaser.on = true;
+            break;
+        case 3:
+            p.phaser.on = true;
+            p.quality_high = true;
+            break;
+        case 4:
+            p.delay.on = true;
+            break;
+        case 5:
+            p.delay.on = true;
+            p.delay.colour = 0.5f;
+            break;
+        case 6:
+            p.reverb.on = true;
+            break;
+        default:
+            p.limiter_on = true;
+            break;
     }
-    static const char* const names[] = {"dynamics", "dynamics 2x (drive)", "phaser", "phaser 2x (High)",
-                                        "delay", "delay with colour", "reverb", "limiter"};
+    static const char* const names[] = {
+        "dynamics", "dynamics 2x (drive)", "phaser", "phaser 2x (High)",
+        "delay",    "delay with colour",   "reverb", "limiter"};
     state.SetLabel(names[state.range(0)]);
     run_chain(state, p);
 }
@@ -135,7 +158,8 @@ void BM_Dot85(benchmark::State& state) {
     const auto a = noise(88, 5);
     const auto b = noise(88, 6);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Vector ? dsp::dot_f32(a.data(), b.data(), 88) : dsp::dot_f32_scalar(a.data(), b.data(), 88));
+        benchmark::DoNotOptimize(Vector ? dsp::dot_f32(a.data(), b.data(), 88)
+                                        : dsp::dot_f32_scalar(a.data(), b.data(), 88));
     }
 }
 BENCHMARK(BM_Dot85<true>)->Name("BM_Dot88_vector");

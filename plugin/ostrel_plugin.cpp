@@ -72,6 +72,8 @@ std::unique_ptr<quillet::RasterSource> OstrelPlugin::raster(const quillet::Edito
     return std::make_unique<quillet::EmbeddedRaster>(FACEPLATE);
 }
 
-const quillet::clap::QuilletPlugin& definition() noexcept { return kDefinition; }
+const quillet::clap::QuilletPlugin& definition() noexcept {
+    return kDefinition;
+}
 
 }  // namespace ostrel

@@ -6,7 +6,7 @@
 namespace ostrel {
 
 class OstrelPlugin final : public quillet::clap::QuilletPlugin {
-public:
+  public:
     constexpr OstrelPlugin() = default;
 
     quillet::clap::PluginInfo info() const override;

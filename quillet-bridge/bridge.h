@@ -19,7 +19,7 @@ namespace quillet::bridge {
 
 // Editor side: the ring's producer. Main thread.
 class UiLink final : public EngineLink {
-public:
+  public:
     UiLink(std::shared_ptr<LinkBlock> block, TelemetryReader reader);
 
     void send(const EngineEvent& event) override;
@@ -29,7 +29,7 @@ public:
 
     std::size_t size() const noexcept { return block_->size(); }
 
-private:
+  private:
     std::shared_ptr<LinkBlock> block_;
     TelemetryReader reader_;
 };
@@ -37,7 +37,7 @@ private:
 // Audio side: the ring's consumer, the engine-side values and the telemetry tap. Owned by the
 // audio thread while the instance is active and by the main thread while it is not.
 class EngineEnd {
-public:
+  public:
     EngineEnd(std::shared_ptr<LinkBlock> block, std::span<const float> defaults, TelemetryTap tap);
 
     std::size_t size() const noexcept { return values_.size(); }
@@ -61,7 +61,7 @@ public:
 
     TelemetryTap& tap() noexcept { return tap_; }
 
-private:
+  private:
     std::shared_ptr<LinkBlock> block_;
     std::vector<float> values_;  // engine-side values, table values
     TelemetryTap tap_;

@@ -12,7 +12,7 @@
 namespace quillet::bridge {
 
 class Engine {
-public:
+  public:
     virtual ~Engine() = default;
 
     // Renders into 1 or 2 output channels of equal length (channel 0 left, 1 right).

@@ -11,7 +11,7 @@
 namespace quillet::bridge {
 
 class EngineLink {
-public:
+  public:
     virtual ~EngineLink() = default;
 
     // Queues an event for the audio side; a value event also becomes the editor value at once.

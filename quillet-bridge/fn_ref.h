@@ -14,11 +14,11 @@ class FnRef;
 
 template <class R, class... Args>
 class FnRef<R(Args...)> {
-public:
+  public:
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef> &&
-                 std::is_invocable_r_v<R, F&, Args...>)
-    FnRef(F&& f) noexcept  // NOLINT: implicit by design, like a function pointer
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef> &&
+             std::is_invocable_r_v<R, F&, Args...>) FnRef(F&& f)
+    noexcept  // NOLINT: implicit by design, like a function pointer
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
           call_([](void* o, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
@@ -26,7 +26,7 @@ public:
 
     R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
 
-private:
+  private:
     void* object_;
     R (*call_)(void*, Args...);
 };

@@ -14,7 +14,8 @@ LinkBlock::LinkBlock(std::span<const float> defaults, std::size_t ring_capacity)
         editor_values[i].store(std::bit_cast<uint32_t>(defaults[i]), std::memory_order_relaxed);
         host_values[i].store(std::bit_cast<uint32_t>(defaults[i]), std::memory_order_relaxed);
     }
-    for (std::size_t i = 0; i < (n + 63) / 64; ++i) host_changed[i].store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < (n + 63) / 64; ++i)
+        host_changed[i].store(0, std::memory_order_relaxed);
 }
 
 float LinkBlock::editor_value(std::size_t i) const noexcept {

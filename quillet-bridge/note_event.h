@@ -19,8 +19,8 @@ struct NoteEvent {
     uint8_t channel = 0;  // 0..15
     uint8_t key = 0;      // 0..127
     float velocity = 0.0f;
-    float bend = 0.0f;    // PitchBend: -1 (full down) .. +1 (full up)
-    uint8_t status = 0;   // OtherMidi: the raw bytes
+    float bend = 0.0f;   // PitchBend: -1 (full down) .. +1 (full up)
+    uint8_t status = 0;  // OtherMidi: the raw bytes
     uint8_t data1 = 0;
     uint8_t data2 = 0;
 
@@ -45,10 +45,10 @@ struct NoteEvent {
 
 // Host transport as the engine sees it; the defaults stand when the host gives none.
 struct Transport {
-    double tempo = 120.0;         // beats per minute
-    double song_position = 0.0;   // beats
-    uint16_t tsig_num = 4;        // time signature numerator
-    uint16_t tsig_denom = 4;      // time signature denominator
+    double tempo = 120.0;        // beats per minute
+    double song_position = 0.0;  // beats
+    uint16_t tsig_num = 4;       // time signature numerator
+    uint16_t tsig_denom = 4;     // time signature denominator
     bool playing = false;
 };
 

@@ -18,7 +18,7 @@ template <class T>
 class SpscRing {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     // capacity: number of records the ring holds at once (at least 1).
     explicit SpscRing(std::size_t capacity)
         : capacity_(capacity == 0 ? 1 : capacity), slots_(new T[capacity_]) {}
@@ -56,7 +56,7 @@ public:
         return static_cast<std::size_t>(w - r);
     }
 
-private:
+  private:
     static constexpr std::size_t kLine = 64;
 
     const std::size_t capacity_;

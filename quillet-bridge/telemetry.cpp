@@ -10,8 +10,12 @@ namespace w = telemetry_word;
 
 namespace {
 
-uint32_t bits(float f) noexcept { return std::bit_cast<uint32_t>(f); }
-float from_bits(uint32_t u) noexcept { return std::bit_cast<float>(u); }
+uint32_t bits(float f) noexcept {
+    return std::bit_cast<uint32_t>(f);
+}
+float from_bits(uint32_t u) noexcept {
+    return std::bit_cast<float>(u);
+}
 
 // Raises a non-negative float word to at least v. Non-negative floats order like their bit
 // patterns read as unsigned integers.
@@ -157,7 +161,8 @@ void TelemetryTap::publish_frame(std::span<const float> frame) noexcept {
     const std::size_t buf = w::kFrames + (seq & 1u) * (length + 1);
     const uint32_t n = static_cast<uint32_t>(std::min<std::size_t>(frame.size(), length));
     word(buf).store(n, std::memory_order_relaxed);
-    for (uint32_t i = 0; i < n; ++i) word(buf + 1 + i).store(bits(frame[i]), std::memory_order_relaxed);
+    for (uint32_t i = 0; i < n; ++i)
+        word(buf + 1 + i).store(bits(frame[i]), std::memory_order_relaxed);
     word(w::kFrameSeq).store(seq == 0 ? 1 : seq, std::memory_order_release);
 }
 

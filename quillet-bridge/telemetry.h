@@ -59,13 +59,13 @@ struct TelemetryWords {
 };
 
 struct Peaks {
-    uint32_t count = 0;                // channels reported (0..2)
-    std::array<float, 2> levels{};     // absolute peak amplitude per channel
+    uint32_t count = 0;             // channels reported (0..2)
+    std::array<float, 2> levels{};  // absolute peak amplitude per channel
 };
 
 // Editor side (main thread).
 class TelemetryReader {
-public:
+  public:
     static TelemetryReader over(std::shared_ptr<TelemetryWords> words, std::size_t base);
 
     Peaks take_peaks() noexcept;
@@ -80,7 +80,7 @@ public:
     // The latest published frame, if a new one appeared since the last call.
     std::optional<std::vector<float>> poll_frame();
 
-private:
+  private:
     std::atomic<uint32_t>& word(std::size_t i) const noexcept { return (*words_)[base_ + i]; }
 
     std::shared_ptr<TelemetryWords> words_;
@@ -91,7 +91,7 @@ private:
 
 // Audio side (audio thread while active).
 class TelemetryTap {
-public:
+  public:
     explicit TelemetryTap(std::shared_ptr<TelemetryWords> words) : words_(std::move(words)) {}
 
     // After each process call: scope samples (mean of the channels), output peaks, channel
@@ -101,7 +101,7 @@ public:
     // Publishes a frame of up to F floats; longer input is cut at F.
     void publish_frame(std::span<const float> frame) noexcept;
 
-private:
+  private:
     std::atomic<uint32_t>& word(std::size_t i) const noexcept { return (*words_)[i]; }
 
     std::shared_ptr<TelemetryWords> words_;

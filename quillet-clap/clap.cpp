@@ -15,13 +15,24 @@ namespace quillet::clap {
 
 Clap::Clap(const QuilletPlugin& definition, const clap_plugin_descriptor_t* descriptor,
            const clap_host_t* host)
-    : plugin_{descriptor,           this,          &c_init,           &c_destroy,
-              &c_activate,          &c_deactivate, &c_start_processing, &c_stop_processing,
-              &c_reset,             &c_process,    &c_get_extension,  &c_on_main_thread},
+    : plugin_{descriptor,
+              this,
+              &c_init,
+              &c_destroy,
+              &c_activate,
+              &c_deactivate,
+              &c_start_processing,
+              &c_stop_processing,
+              &c_reset,
+              &c_process,
+              &c_get_extension,
+              &c_on_main_thread},
       definition_(definition),
       host_(host) {}
 
-Clap::~Clap() { destroy(); }
+Clap::~Clap() {
+    destroy();
+}
 
 Clap* Clap::from(const clap_plugin_t* plugin) noexcept {
     return plugin == nullptr ? nullptr : static_cast<Clap*>(plugin->plugin_data);
@@ -143,7 +154,9 @@ bool Clap::c_init(const clap_plugin_t* p) noexcept {
     return false;
 }
 
-void Clap::c_destroy(const clap_plugin_t* p) noexcept { delete from(p); }
+void Clap::c_destroy(const clap_plugin_t* p) noexcept {
+    delete from(p);
+}
 
 bool Clap::c_activate(const clap_plugin_t* p, double sample_rate, uint32_t, uint32_t) noexcept {
     Clap* self = from(p);

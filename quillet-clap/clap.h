@@ -15,7 +15,7 @@
 namespace quillet::clap {
 
 class Clap {
-public:
+  public:
     Clap(const QuilletPlugin& definition, const clap_plugin_descriptor_t* descriptor,
          const clap_host_t* host);
     ~Clap();
@@ -33,7 +33,7 @@ public:
     const QuilletPlugin& definition() const noexcept { return definition_; }
     const clap_host_t* host() const noexcept { return host_; }
 
-private:
+  private:
     bool init();
     void destroy() noexcept;
     bool activate(double sample_rate);

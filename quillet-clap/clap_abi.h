@@ -49,7 +49,7 @@ struct clap_event_header_t {
     uint32_t time;      // sample offset inside the block
     uint16_t space_id;  // 0: the core event space
     uint16_t type;
-    uint32_t flags;     // CLAP_EVENT_IS_LIVE, CLAP_EVENT_DONT_RECORD
+    uint32_t flags;  // CLAP_EVENT_IS_LIVE, CLAP_EVENT_DONT_RECORD
 };
 
 inline constexpr uint16_t CLAP_CORE_EVENT_SPACE_ID = 0;
@@ -169,7 +169,7 @@ struct clap_output_events_t {
 // Audio buffers and the process record
 
 struct clap_audio_buffer_t {
-    float** data32;   // either data32 or data64 is set
+    float** data32;  // either data32 or data64 is set
     double** data64;
     uint32_t channel_count;
     uint32_t latency;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "quillet-clap/clap.h"
@@ -33,7 +33,9 @@ struct FactoryRecord {
 
 namespace {
 
-uint32_t factory_count(const clap_plugin_factory_t*) noexcept { return 1; }
+uint32_t factory_count(const clap_plugin_factory_t*) noexcept {
+    return 1;
+}
 
 const FactoryRecord* record_of(const clap_plugin_factory_t* f) noexcept {
     return reinterpret_cast<const FactoryHandle*>(f)->owner;
@@ -71,15 +73,9 @@ FactoryRecord* build_record(const QuilletPlugin& definition) {
     for (const auto f : info.features) r->features.emplace_back(f);
     for (const auto& f : r->features) r->feature_ptrs.push_back(f.c_str());
     r->feature_ptrs.push_back(nullptr);
-    r->descriptor = {CLAP_VERSION,
-                     r->id.c_str(),
-                     r->name.c_str(),
-                     r->vendor.c_str(),
-                     r->url.c_str(),
-                     r->manual_url.c_str(),
-                     r->support_url.c_str(),
-                     r->version.c_str(),
-                     r->description.c_str(),
+    r->descriptor = {CLAP_VERSION,           r->id.c_str(),      r->name.c_str(),
+                     r->vendor.c_str(),      r->url.c_str(),     r->manual_url.c_str(),
+                     r->support_url.c_str(), r->version.c_str(), r->description.c_str(),
                      r->feature_ptrs.data()};
     r->discovery = make_discovery_factory(definition);
     return owned.release();

@@ -21,9 +21,10 @@ struct FactoryRecord;
 struct EntryHolder {
     std::mutex mutex;
     bool initialised = false;
-    bool poisoned = false;            // an earlier init failed half-way; refuse further inits
-    uint32_t count = 0;               // matched init/deinit pairs outstanding
-    FactoryRecord* record = nullptr;  // descriptor and factory, from the first init to the last deinit
+    bool poisoned = false;  // an earlier init failed half-way; refuse further inits
+    uint32_t count = 0;     // matched init/deinit pairs outstanding
+    FactoryRecord* record =
+        nullptr;  // descriptor and factory, from the first init to the last deinit
 };
 
 bool entry_init(EntryHolder& holder, const QuilletPlugin& definition) noexcept;
@@ -42,7 +43,7 @@ class ClapEntry {
 
     static constinit inline EntryHolder holder_{};
 
-public:
+  public:
     static constexpr clap_plugin_entry_t entry{CLAP_VERSION, &init, &deinit, &get_factory};
 };
 

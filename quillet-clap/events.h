@@ -33,8 +33,8 @@ std::optional<ParamChange> param_value(const clap_event_header_t& event, const P
 struct Batch {
     uint32_t first_event = 0;  // index into the input list
     uint32_t event_count = 0;
-    uint32_t start = 0;        // sample time of the events
-    uint32_t end = 0;          // time of the next batch, or the block length for the last one
+    uint32_t start = 0;  // sample time of the events
+    uint32_t end = 0;    // time of the next batch, or the block length for the last one
 };
 
 // Sample range [start, end) of a batch, both ends clamped to the block length.
@@ -43,11 +43,11 @@ std::pair<uint32_t, uint32_t> batch_range(const Batch& batch, uint32_t frames) n
 // Walks the batches of an input event list. Event times that go backwards are treated as the
 // latest time seen, so audio is never rendered twice.
 class EventBatcher {
-public:
+  public:
     EventBatcher(const clap_input_events_t* events, uint32_t frames) noexcept;
     bool next(Batch& out) noexcept;
 
-private:
+  private:
     uint32_t time_of(uint32_t index) const noexcept;
 
     const clap_input_events_t* events_;

@@ -15,7 +15,7 @@
 namespace quillet::clap {
 
 class Link {
-public:
+  public:
     explicit Link(bridge::EngineEnd end) : end_(std::move(end)), gestures_(end_.size(), 0) {}
 
     bridge::EngineEnd& end() noexcept { return end_; }
@@ -32,7 +32,7 @@ public:
     void ui_to_host(std::span<const bridge::ParamSpec> table, const clap_output_events_t* out,
                     bridge::Engine* engine) noexcept;
 
-private:
+  private:
     void value_event(std::span<const bridge::ParamSpec> table, const clap_output_events_t* out,
                      bridge::Engine* engine, uint32_t i, float v) noexcept;
 

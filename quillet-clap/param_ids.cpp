@@ -10,7 +10,8 @@ std::expected<ParamIds, std::string> ParamIds::build(std::span<const bridge::Par
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& param_spec = table[i];
         if (param_spec.clap_id == bridge::kNoClapId)
-            return std::unexpected("param " + std::to_string(i) + " (\"" + std::string(param_spec.name) +
+            return std::unexpected("param " + std::to_string(i) + " (\"" +
+                                   std::string(param_spec.name) +
                                    "\") has no id. Give every ParamSpec a stable `.id(n)`; hosts "
                                    "save automation and projects against it");
         ids.pairs_.emplace_back(param_spec.clap_id, static_cast<uint32_t>(i));

@@ -16,7 +16,7 @@
 namespace quillet::clap {
 
 class ParamIds {
-public:
+  public:
     // Fails with a message naming the offending parameters when an entry has no id or two
     // entries share one.
     static std::expected<ParamIds, std::string> build(std::span<const bridge::ParamSpec> table);
@@ -25,7 +25,7 @@ public:
     std::optional<uint32_t> index(uint32_t clap_id) const noexcept;
     std::size_t size() const noexcept { return pairs_.size(); }
 
-private:
+  private:
     std::vector<std::pair<uint32_t, uint32_t>> pairs_;  // (clap id, table index), sorted by id
 };
 

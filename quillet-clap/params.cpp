@@ -37,7 +37,8 @@ bool get_info(const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) n
     std::memset(info, 0, sizeof *info);
     info->id = param_spec.clap_id;
     uint32_t flags = 0;
-    if (param_spec.kind != bridge::ParamKind::Continuous) flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
+    if (param_spec.kind != bridge::ParamKind::Continuous)
+        flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
     flags |= param_spec.automatable ? CLAP_PARAM_IS_AUTOMATABLE : CLAP_PARAM_IS_HIDDEN;
     info->flags = flags;
     info->cookie = nullptr;

@@ -11,7 +11,9 @@ void copy_name(char (&dst)[CLAP_NAME_SIZE], const char* src) noexcept {
     std::strncpy(dst, src, CLAP_NAME_SIZE - 1);
 }
 
-uint32_t audio_count(const clap_plugin_t*, bool is_input) noexcept { return is_input ? 0 : 1; }
+uint32_t audio_count(const clap_plugin_t*, bool is_input) noexcept {
+    return is_input ? 0 : 1;
+}
 
 bool audio_get(const clap_plugin_t*, uint32_t index, bool is_input,
                clap_audio_port_info_t* info) noexcept {
@@ -25,7 +27,9 @@ bool audio_get(const clap_plugin_t*, uint32_t index, bool is_input,
     return true;
 }
 
-uint32_t note_count(const clap_plugin_t*, bool is_input) noexcept { return is_input ? 1 : 0; }
+uint32_t note_count(const clap_plugin_t*, bool is_input) noexcept {
+    return is_input ? 1 : 0;
+}
 
 bool note_get(const clap_plugin_t*, uint32_t index, bool is_input,
               clap_note_port_info_t* info) noexcept {
@@ -37,7 +41,9 @@ bool note_get(const clap_plugin_t*, uint32_t index, bool is_input,
     return true;
 }
 
-uint32_t latency_get(const clap_plugin_t*) noexcept { return kLatencySamples; }
+uint32_t latency_get(const clap_plugin_t*) noexcept {
+    return kLatencySamples;
+}
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "tolvane-dsp/denormal_guard.h"
 #include "quillet-clap/events.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace quillet::clap {
 
@@ -61,8 +61,8 @@ bridge::Transport transport_from(const clap_event_transport_t* t) noexcept {
     if ((t->flags & CLAP_TRANSPORT_HAS_TEMPO) && std::isfinite(t->tempo) && t->tempo > 0.0)
         r.tempo = t->tempo;
     if (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE)
-        r.song_position = static_cast<double>(t->song_pos_beats) /
-                          static_cast<double>(CLAP_BEATTIME_FACTOR);
+        r.song_position =
+            static_cast<double>(t->song_pos_beats) / static_cast<double>(CLAP_BEATTIME_FACTOR);
     if ((t->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && t->tsig_num != 0 && t->tsig_denom != 0) {
         r.tsig_num = t->tsig_num;
         r.tsig_denom = t->tsig_denom;

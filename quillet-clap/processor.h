@@ -14,7 +14,7 @@
 namespace quillet::clap {
 
 class Processor {
-public:
+  public:
     Processor(std::unique_ptr<bridge::Engine> engine, Link link, const Shared& shared,
               std::span<const bridge::ParamSpec> table);
 
@@ -29,7 +29,7 @@ public:
     Link& link() noexcept { return link_; }
     Link take_link() noexcept { return std::move(link_); }
 
-private:
+  private:
     void apply_event(const clap_event_header_t& event) noexcept;
 
     std::unique_ptr<bridge::Engine> engine_;

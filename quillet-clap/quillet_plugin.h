@@ -12,8 +12,8 @@
 #include "quillet-bridge/engine.h"
 #include "quillet-bridge/engine_link.h"
 #include "quillet-bridge/param_spec.h"
-#include "quillet-model/preset.h"
 #include "quillet-core/raster_source.h"
+#include "quillet-model/preset.h"
 #include "quillet/editor_state.h"
 
 namespace quillet::clap {
@@ -38,7 +38,7 @@ struct PluginInfo {
 // preset-discovery factory may call from any thread: they only read constants and the
 // environment.
 class QuilletPlugin {
-public:
+  public:
     QuilletPlugin(const QuilletPlugin&) = delete;
     QuilletPlugin& operator=(const QuilletPlugin&) = delete;
 
@@ -62,7 +62,7 @@ public:
     // plain background of the layout's size.
     virtual std::unique_ptr<RasterSource> raster(const EditorState& state) const;
 
-protected:
+  protected:
     constexpr QuilletPlugin() = default;
     ~QuilletPlugin() = default;
 };

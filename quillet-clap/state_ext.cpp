@@ -1,10 +1,9 @@
 #include "quillet-clap/state_ext.h"
 
-#include "quillet-clap/gui_ext.h"
-
 #include <exception>
 
 #include "quillet-clap/clap.h"
+#include "quillet-clap/gui_ext.h"
 #include "quillet-clap/host_log.h"
 
 namespace quillet::clap {

@@ -271,8 +271,8 @@ const std::vector<PhysRect>& Compositor::render(Pixmap& target, RasterSource& fa
     return drawing_;
 }
 
-void Compositor::draw_tile(Pixmap& tile, Canvas& canvas, const PhysRect& t,
-                           const Pixmap& faceplate, std::span<const ControlState> states) {
+void Compositor::draw_tile(Pixmap& tile, Canvas& canvas, const PhysRect& t, const Pixmap& faceplate,
+                           std::span<const ControlState> states) {
     cairo_t* cr = canvas.cr();
 
     // Background: the faceplate, then the shown pages' regions over it. A faceplate smaller

@@ -15,7 +15,6 @@
 
 namespace quillet {
 
-
 // One embedded PNG made for a pixel scale.
 struct SkinEntry {
     float scale = 1.0f;
@@ -50,20 +49,20 @@ struct PageRef {
 using Kind = ControlKind;
 
 struct Control {
-    Rect rect;                     // layout units
-    std::string_view name;         // e.g. "op1_level"
+    Rect rect;                       // layout units
+    std::string_view name;           // e.g. "op1_level"
     const Sprite* sprite = nullptr;  // picture set for sprite widgets; none for drawn widgets
-    uint16_t kind = 0;             // a Kind value; other numbers draw as a lamp
-    uint16_t item = 0;             // position within its radio or tab group
-    std::string_view group;        // radio or tab group name; empty if none
-    ControlId index = 0;           // its own position in the layout
-    std::optional<PageRef> page;   // exists only while that page is shown
+    uint16_t kind = 0;               // a Kind value; other numbers draw as a lamp
+    uint16_t item = 0;               // position within its radio or tab group
+    std::string_view group;          // radio or tab group name; empty if none
+    ControlId index = 0;             // its own position in the layout
+    std::optional<PageRef> page;     // exists only while that page is shown
 };
 
 struct PageGroupRecord {
-    std::string_view name;          // tabs whose group equals it select its pages
+    std::string_view name;           // tabs whose group equals it select its pages
     std::span<const SkinSet> pages;  // one full-size background per page
-    Rect rect;                      // the group's region, layout units
+    Rect rect;                       // the group's region, layout units
 };
 
 struct Layout {

@@ -28,9 +28,9 @@ void LcdBitmap::clear() {
 
 // Bresenham in closed form: dot i lies i steps from the start along the major axis (length L,
 // the larger of |dx| and |dy|) and floor((2 M i + L) / (2 L)) steps along the minor one (M the
-// smaller length); that is exactly where the incremental error-term walk puts it. The closed form lets
-// the walk start where the major axis enters the bitmap, so a line with far-away ends costs
-// no more than one across the bitmap.
+// smaller length); that is exactly where the incremental error-term walk puts it. The closed form
+// lets the walk start where the major axis enters the bitmap, so a line with far-away ends costs no
+// more than one across the bitmap.
 void LcdBitmap::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool on) {
     const int64_t adx = std::llabs(int64_t{x1} - x0), ady = std::llabs(int64_t{y1} - y0);
     const int32_t sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;

@@ -40,14 +40,18 @@ Pixmap Pixmap::wrap(std::span<uint32_t> words, int32_t width, int32_t height) {
     return p;
 }
 
-Pixmap::~Pixmap() { release(); }
+Pixmap::~Pixmap() {
+    release();
+}
 
 void Pixmap::release() {
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = nullptr;
 }
 
-Pixmap::Pixmap(Pixmap&& o) noexcept { *this = std::move(o); }
+Pixmap::Pixmap(Pixmap&& o) noexcept {
+    *this = std::move(o);
+}
 
 Pixmap& Pixmap::operator=(Pixmap&& o) noexcept {
     if (this == &o) return *this;
@@ -78,8 +82,8 @@ void Pixmap::copy_from(const Pixmap& src, const PhysRect& r, int32_t dx, int32_t
     if (s.empty()) return;
     // Move the destination along with the clipped source, then clip against this buffer.
     int64_t tx = int64_t{dx} + (s.x - r.x), ty = int64_t{dy} + (s.y - r.y);
-    const PhysRect dest = PhysRect{static_cast<int32_t>(tx), static_cast<int32_t>(ty), s.w, s.h}
-                              .intersect(bounds());
+    const PhysRect dest =
+        PhysRect{static_cast<int32_t>(tx), static_cast<int32_t>(ty), s.w, s.h}.intersect(bounds());
     if (dest.empty()) return;
     const int32_t sx = static_cast<int32_t>(s.x + (dest.x - tx));
     const int32_t sy = static_cast<int32_t>(s.y + (dest.y - ty));
@@ -90,9 +94,9 @@ void Pixmap::copy_from(const Pixmap& src, const PhysRect& r, int32_t dx, int32_t
 
 cairo_surface_t* Pixmap::surface() {
     if (!surface_) {
-        surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(data_),
-                                                       CAIRO_FORMAT_ARGB32, width_, height_,
-                                                       width_ * 4);
+        surface_ =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(data_),
+                                                CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
     }
     return surface_;
 }
@@ -117,8 +121,12 @@ void Canvas::set_transform(const Transform& t) {
     cairo_set_matrix(cr_, &m);
 }
 
-void Canvas::set_color(const Color& c) { cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a); }
+void Canvas::set_color(const Color& c) {
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+}
 
-void Canvas::flush() { cairo_surface_flush(target_.surface()); }
+void Canvas::flush() {
+    cairo_surface_flush(target_.surface());
+}
 
 }  // namespace quillet

@@ -1,9 +1,9 @@
 #include "quillet-core/skin_set_raster.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <charconv>
 
 #include "quillet-core/check.h"
 
@@ -62,7 +62,8 @@ SkinSetRaster::SkinSetRaster(const SkinSet& set, Color fill, std::string source)
 const Pixmap& SkinSetRaster::at(float scale) {
     for (size_t i = 0; i < cache_.size(); ++i) {
         if (cache_[i].scale == scale) {
-            if (i + 1 != cache_.size()) std::rotate(cache_.begin() + i, cache_.begin() + i + 1, cache_.end());
+            if (i + 1 != cache_.size())
+                std::rotate(cache_.begin() + i, cache_.begin() + i + 1, cache_.end());
             return cache_.back().picture;
         }
     }

@@ -249,7 +249,8 @@ std::string to_text(const Preset& preset, std::span<const bridge::ParamSpec> tab
         if (v.id < table.size()) {
             const bridge::ParamSpec& param_spec = table[v.id];
             out.append("  # ").append(param_spec.name);
-            if (is_stepped(param_spec)) out.append(": ").append(one_line(param_spec.format(v.value)));
+            if (is_stepped(param_spec))
+                out.append(": ").append(one_line(param_spec.format(v.value)));
         }
         out += '\n';
     }

@@ -8,7 +8,7 @@
 namespace tolvane::dsp {
 
 class Ring {
-public:
+  public:
     // Holds at least `min_len` samples (a power of two, at least 2).
     explicit Ring(std::size_t min_len);
 
@@ -27,7 +27,7 @@ public:
     // before the newest; at whole d it returns at(d). d is in samples, clamped to >= 0.
     float read_cubic(double d) const noexcept;
 
-private:
+  private:
     std::vector<float> buf_;
     std::size_t mask_;
     std::size_t write_ = 0;  // index of the most recently written sample

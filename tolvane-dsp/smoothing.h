@@ -29,6 +29,8 @@ inline void smooth_toward(double& value, double target, double k) noexcept {
 }
 
 // Float that is finite, else 0; used where one bad sample must not lock a feedback loop.
-inline float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+inline float finite_or_zero(float x) noexcept {
+    return std::isfinite(x) ? x : 0.0f;
+}
 
 }  // namespace tolvane::dsp

@@ -11,7 +11,7 @@
 namespace tolvane::dsp {
 
 class SteepDecimatorF32 {
-public:
+  public:
     static constexpr std::size_t kTaps = 170;
     static constexpr std::size_t kBranchTaps = 85;
     // Branch length rounded up to the vector width; the extra taps are zero.
@@ -23,7 +23,7 @@ public:
     float process(float older, float newer) noexcept;
     void clear() noexcept;
 
-private:
+  private:
     // Branch taps, index j acts on the sample j steps back: even_ holds h[2j] (newer stream),
     // odd_ holds h[2j + 1] (older stream).
     alignas(16) std::array<float, kBranchLen> even_{};

@@ -16,7 +16,7 @@ struct SamplePair {
 };
 
 class SteepInterpolatorF32 {
-public:
+  public:
     static constexpr std::size_t kTaps = 96;
     static constexpr std::size_t kPhaseTaps = 48;
 
@@ -26,10 +26,10 @@ public:
     SamplePair process(float x) noexcept;
     void clear() noexcept;
 
-private:
+  private:
     alignas(16) std::array<float, kPhaseTaps> phase0_{};  // h[2j], acts on the input j steps back
     alignas(16) std::array<float, kPhaseTaps> phase1_{};  // h[2j + 1]
-    std::array<float, 2 * kPhaseTaps> ring_{};  // history stored twice; reads never wrap
+    std::array<float, 2 * kPhaseTaps> ring_{};            // history stored twice; reads never wrap
     std::size_t pos_ = 0;  // index of the newest sample; counts down from 47
 };
 

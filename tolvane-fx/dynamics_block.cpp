@@ -19,7 +19,9 @@ inline float shape(float x, float u) noexcept {
     return dsp::fast_tanh(u * x) / (u >= dsp::kFastTanhClip ? 1.0f : dsp::fast_tanh(u));
 }
 
-inline void step(float& cur, float target, float k) noexcept { dsp::smooth_toward(cur, target, k); }
+inline void step(float& cur, float target, float k) noexcept {
+    dsp::smooth_toward(cur, target, k);
+}
 }  // namespace
 
 DynamicsBlock::DynamicsBlock(double rate) noexcept
@@ -99,7 +101,8 @@ Stereo DynamicsBlock::process(Stereo in) noexcept {
         gain_db = -slope_.cur * (x + 3.0f) * (x + 3.0f) / 12.0f;
     }
     // 10^(dB / 20) as 2^(dB * log2(10) / 20).
-    const float g = gain_db == 0.0f ? makeup_.cur : makeup_.cur * std::exp2(gain_db * 0.16609640474f);
+    const float g =
+        gain_db == 0.0f ? makeup_.cur : makeup_.cur * std::exp2(gain_db * 0.16609640474f);
     Stereo a{g * in.l, g * in.r};
 
     fade_ = drive_active_ ? std::min(fade_ + fade_step_, 1.0f) : std::max(fade_ - fade_step_, 0.0f);

@@ -12,7 +12,7 @@
 namespace tolvane::fx {
 
 class DynamicsBlock {
-public:
+  public:
     explicit DynamicsBlock(double rate) noexcept;
 
     // Clamped parameters and targets; the first call after construction or clear() sets the
@@ -39,7 +39,7 @@ public:
     float envelope() const noexcept { return env_; }
     float mix() const noexcept { return mix_.cur; }
 
-private:
+  private:
     struct Smoothed {
         float cur = 0.0f;
         float target = 0.0f;

@@ -14,7 +14,7 @@
 namespace tolvane::fx {
 
 class FdnReverb {
-public:
+  public:
     static constexpr std::size_t kLines = 8;
     // Base line lengths in seconds at size scale 1.
     static constexpr std::array<double, kLines> kBaseSeconds{0.0297, 0.0371, 0.0411, 0.0437,
@@ -41,14 +41,14 @@ public:
     float mix() const noexcept { return mix_; }
     std::size_t ring_frames() const noexcept { return frames_; }
 
-private:
+  private:
     static float gain_for(float scale, float decay_s, double fs) noexcept;
 
     double fs_;
     std::size_t frames_;  // F, a power of two
     std::size_t mask_;
-    std::size_t write_ = 0;  // most recently written frame
-    float max_read_;         // M = F - 2 samples
+    std::size_t write_ = 0;    // most recently written frame
+    float max_read_;           // M = F - 2 samples
     std::vector<float> ring_;  // F frames of 8 floats; frame k holds sample k of every line
     alignas(16) std::array<float, kLines> base_{};   // base lengths in samples
     alignas(16) std::array<float, kLines> phase_{};  // LFO phases 0..1

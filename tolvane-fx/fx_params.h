@@ -15,7 +15,7 @@ struct DelayParams {
     float mix = 0.25f;              // 0..1
     float colour = 0.0f;            // tilt of the repeats, -1 (darker) .. +1 (brighter)
     bool on = false;
-    bool sync = true;      // time from the tempo division instead of time_ms
+    bool sync = true;  // time from the tempo division instead of time_ms
     bool pingpong = false;
 };
 
@@ -31,19 +31,19 @@ struct DynamicsParams {
 };
 
 struct PhaserParams {
-    float rate_hz = 0.4f;     // LFO rate, clamped to 0.05..10
-    float depth = 0.6f;       // 0..1 (1 sweeps +-2 octaves around 600 Hz)
-    float feedback = 0.3f;    // -0.9..0.9
-    float mix = 0.5f;         // 0..1
-    float spread = 1.0f;      // stereo LFO offset 0..1 (the "Phaser Stereo" degrees / 180)
+    float rate_hz = 0.4f;   // LFO rate, clamped to 0.05..10
+    float depth = 0.6f;     // 0..1 (1 sweeps +-2 octaves around 600 Hz)
+    float feedback = 0.3f;  // -0.9..0.9
+    float mix = 0.5f;       // 0..1
+    float spread = 1.0f;    // stereo LFO offset 0..1 (the "Phaser Stereo" degrees / 180)
     bool on = false;
 };
 
 struct ReverbParams {
-    float size = 0.55f;      // 0..1
-    float decay_s = 2.4f;    // time to fall 60 dB, 0.1..20
-    float damping = 0.5f;    // 0..1 (20 kHz .. 500 Hz)
-    float mix = 0.2f;        // 0..1
+    float size = 0.55f;    // 0..1
+    float decay_s = 2.4f;  // time to fall 60 dB, 0.1..20
+    float damping = 0.5f;  // 0..1 (20 kHz .. 500 Hz)
+    float mix = 0.2f;      // 0..1
     bool on = false;
 };
 

@@ -20,7 +20,7 @@ namespace tolvane::fx {
 
 template <class K>
 class Local2x {
-public:
+  public:
     static constexpr int kHoldSamples = 42;
     static constexpr int kIdleLimit = 128;
 
@@ -125,7 +125,7 @@ public:
         running_ = false;
     }
 
-private:
+  private:
     K a_;
     K b_;
     dsp::SteepInterpolatorF32 up_[2];

@@ -51,8 +51,9 @@ void StereoDelay::set_params(const DelayParams& p) noexcept {
 
     double seconds;
     if (p.sync) {
-        seconds = dsp::division_beats(static_cast<std::size_t>(std::min<std::uint64_t>(p.sync_index, 17))) * 60.0 /
-                  static_cast<double>(tempo_);
+        seconds = dsp::division_beats(
+                      static_cast<std::size_t>(std::min<std::uint64_t>(p.sync_index, 17))) *
+                  60.0 / static_cast<double>(tempo_);
     } else {
         const float ms = std::isnan(p.time_ms) ? 1.0f : std::clamp(p.time_ms, 1.0f, 4000.0f);
         seconds = ms / 1000.0;

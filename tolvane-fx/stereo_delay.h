@@ -17,7 +17,7 @@ namespace tolvane::fx {
 std::pair<float, float> tilt_gains(float colour) noexcept;
 
 class StereoDelay {
-public:
+  public:
     explicit StereoDelay(double fs);
 
     void set_params(const DelayParams& p) noexcept;
@@ -37,7 +37,7 @@ public:
     double target_time_samples() const noexcept { return time_target_; }
     float mix() const noexcept { return mix_; }
 
-private:
+  private:
     void clear_state() noexcept;
 
     dsp::Ring left_;

@@ -13,24 +13,24 @@ namespace tolvane::fx {
 
 // Running maximum over the last w values: a ring of values and a monotonic deque of indices.
 class PeakWindow {
-public:
+  public:
     PeakWindow(std::size_t capacity, std::size_t window);
     // Adds a value and returns the maximum of the last `window` values (including this one).
     float push(float v) noexcept;
     void clear() noexcept;
 
-private:
+  private:
     std::vector<float> values_;       // ring, capacity P (power of two)
     std::vector<std::size_t> deque_;  // ring indices of decreasing value, as a circular deque
     std::size_t mask_;
     std::size_t window_;
-    std::size_t pos_ = 0;  // ring index of the newest value
+    std::size_t pos_ = 0;   // ring index of the newest value
     std::size_t head_ = 0;  // deque front
     std::size_t count_ = 0;
 };
 
 class StereoLimiter {
-public:
+  public:
     static constexpr float kCeiling = 0.931f;  // about -0.62 dBFS
 
     explicit StereoLimiter(double fs);
@@ -62,11 +62,11 @@ public:
     }
     float meter() const noexcept { return meter_; }
 
-private:
+  private:
     std::size_t lookahead_;  // l
     std::size_t size_;       // P
     std::size_t mask_;
-    std::size_t delay_;      // d = min(P - 2, max(1, l))
+    std::size_t delay_;  // d = min(P - 2, max(1, l))
     std::vector<float> left_;
     std::vector<float> right_;
     std::size_t write_ = 0;

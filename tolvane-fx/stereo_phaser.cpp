@@ -49,7 +49,8 @@ void StereoPhaser::targets_for(float phi, std::array<float, 2 * kStages>& out) c
     phi_r -= std::floor(phi_r);
     const float f[2] = {channel_freq(phi), channel_freq(phi_r)};
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < kStages; ++k) out[c * kStages + k] = coeff_for(kMultipliers[c][k] * f[c]);
+        for (int k = 0; k < kStages; ++k)
+            out[c * kStages + k] = coeff_for(kMultipliers[c][k] * f[c]);
     }
 }
 

@@ -13,7 +13,7 @@
 namespace tolvane::fx {
 
 class StereoPhaser {
-public:
+  public:
     static constexpr int kStages = 4;
 
     explicit StereoPhaser(double rate) noexcept;
@@ -45,7 +45,7 @@ public:
     float phase() const noexcept { return phase_; }
     double rate() const noexcept { return rate_; }
 
-private:
+  private:
     struct Stage {
         float x_prev = 0.0f;
         float y_prev = 0.0f;

@@ -10,7 +10,8 @@ namespace tolvane::fx {
 
 namespace {
 float hp_coeff(float cutoff, double fs) noexcept {
-    const double f = std::min(std::max(std::isnan(cutoff) ? 20.0 : static_cast<double>(cutoff), 20.0), 0.45 * fs);
+    const double f = std::min(
+        std::max(std::isnan(cutoff) ? 20.0 : static_cast<double>(cutoff), 20.0), 0.45 * fs);
     const double t = std::tan(std::numbers::pi * f / fs);
     return static_cast<float>(std::clamp(t / (1.0 + t), 1e-5, 0.999));
 }
@@ -32,7 +33,9 @@ float TailFx::master_target_for(float volume_db) noexcept {
     return v > 6.0f ? 1.9952624f : std::pow(10.0f, v / 20.0f);
 }
 
-void TailFx::set_params(const FxParams& p) noexcept { set_params(p, p.quality_high); }
+void TailFx::set_params(const FxParams& p) noexcept {
+    set_params(p, p.quality_high);
+}
 
 void TailFx::set_params(const FxParams& p, bool quality_high) noexcept {
     delay_.set_tempo(p.tempo_bpm);
@@ -53,7 +56,9 @@ void TailFx::set_delay_params(const DelayParams& p) noexcept {
     delay_.set_params(p);
 }
 
-void TailFx::set_reverb_params(const ReverbParams& p) noexcept { reverb_.set_params(p); }
+void TailFx::set_reverb_params(const ReverbParams& p) noexcept {
+    reverb_.set_params(p);
+}
 
 void TailFx::set_tempo(float bpm) noexcept {
     delay_.set_tempo(bpm);

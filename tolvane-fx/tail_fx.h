@@ -21,7 +21,7 @@
 namespace tolvane::fx {
 
 class TailFx {
-public:
+  public:
     explicit TailFx(double fs);
 
     // Once per block, before process. Uses params.quality_high for the phaser's 2x rate.
@@ -67,7 +67,7 @@ public:
 
     static float master_target_for(float volume_db) noexcept;
 
-private:
+  private:
     double fs_;
     StereoLimiter limiter_;
     float lim_mix_ = 0.0f;

@@ -12,7 +12,7 @@ namespace {
 using namespace clap_test;
 
 class Params : public PluginFile {
-protected:
+  protected:
     const clap_plugin_params_t* params() {
         auto& inst = instance ? *instance : make_instance();
         const auto* p = inst.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
@@ -25,7 +25,8 @@ protected:
         const auto* p = params();
         clap_param_info_t info{};
         for (uint32_t i = 0; i < p->count(plugin()); ++i)
-            if (p->get_info(plugin(), i, &info) && std::strcmp(info.name, name) == 0) return info.id;
+            if (p->get_info(plugin(), i, &info) && std::strcmp(info.name, name) == 0)
+                return info.id;
         ADD_FAILURE() << "no parameter " << name;
         return CLAP_INVALID_ID;
     }

@@ -12,7 +12,7 @@ namespace ostrel::testing {
 inline constexpr char kPluginId[] = "labs.tolvane.ostrel";
 
 class PluginFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto lib = clap_test::ClapLibrary::open(OSTREL_CLAP_PATH);
         ASSERT_TRUE(lib.has_value()) << lib.error();

@@ -34,9 +34,7 @@ class State : public PluginFile {
         ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         PluginFile::SetUp();
     }
-    void TearDown() override {
-        PluginFile::TearDown();
-    }
+    void TearDown() override { PluginFile::TearDown(); }
 
     const clap_plugin_state_t* state_of(const PluginInstance& inst) {
         const auto* s = inst.extension<clap_plugin_state_t>(CLAP_EXT_STATE);

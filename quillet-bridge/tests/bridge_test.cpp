@@ -120,7 +120,8 @@ TEST(Bridge, HostValuesReachTheEditorOnceLowestFirst) {
     pair.engine.publish_host(63, 5.0f);
     pair.engine.publish_host(64, 4.0f);  // same index twice: the latest value, reported once
     const auto got = poll(pair.ui);
-    const std::vector<std::pair<uint32_t, float>> want{{0, 1.0f}, {63, 5.0f}, {64, 4.0f}, {334, 3.0f}};
+    const std::vector<std::pair<uint32_t, float>> want{
+        {0, 1.0f}, {63, 5.0f}, {64, 4.0f}, {334, 3.0f}};
     EXPECT_EQ(got, want);
     EXPECT_TRUE(poll(pair.ui).empty());
     EXPECT_EQ(pair.engine.engine_value(64), 4.0f);

@@ -25,8 +25,8 @@ TEST(NoteEvent, FromMidi) {
     };
     for (const auto& c : cases) {
         const NoteEvent e = NoteEvent::from_midi(c.status, c.data1, c.data2);
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.status) << " " << int(c.data1) << " "
-                                        << int(c.data2));
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << int(c.status) << " " << int(c.data1) << " " << int(c.data2));
         EXPECT_EQ(e.kind, c.kind);
         if (c.kind == NoteKind::None) continue;
         EXPECT_EQ(e.channel, c.channel);

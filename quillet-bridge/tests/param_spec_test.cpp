@@ -118,7 +118,8 @@ TEST(ParamSpecDenormalize, InvertsNormalizeForContinuousAndRoundsLists) {
             const float v = param_spec->denormalize(n);
             ASSERT_GE(v, param_spec->min);
             ASSERT_LE(v, param_spec->max);
-            EXPECT_NEAR(param_spec->normalize(v), n, 2e-6f) << param_spec->min << ".." << param_spec->max;
+            EXPECT_NEAR(param_spec->normalize(v), n, 2e-6f)
+                << param_spec->min << ".." << param_spec->max;
         }
     }
     EXPECT_EQ(kDelayTime.denormalize(0.5f), 100.0f);

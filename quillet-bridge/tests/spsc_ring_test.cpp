@@ -13,7 +13,8 @@ namespace {
 
 TEST(SpscRing, HoldsExactlyItsCapacityAndRefusesTheNext) {
     SpscRing<EngineEvent> ring(1024);
-    for (uint32_t i = 0; i < 1024; ++i) ASSERT_TRUE(ring.try_push(EngineEvent::param_value(i, 1.0f)));
+    for (uint32_t i = 0; i < 1024; ++i)
+        ASSERT_TRUE(ring.try_push(EngineEvent::param_value(i, 1.0f)));
     EXPECT_FALSE(ring.try_push(EngineEvent::param_value(1024, 1.0f)));
     EngineEvent e;
     ASSERT_TRUE(ring.try_pop(e));
@@ -43,7 +44,8 @@ TEST(SpscRing, TwoThreadsDeliverEverythingInOrder) {
                 std::this_thread::yield();
                 continue;
             }
-            if (e.index != expected || e.value != static_cast<float>(expected) * 0.5f) intact = false;
+            if (e.index != expected || e.value != static_cast<float>(expected) * 0.5f)
+                intact = false;
             ++expected;
         }
     });

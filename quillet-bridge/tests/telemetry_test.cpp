@@ -116,7 +116,7 @@ TEST(Telemetry, NoChannelsChangesNothing) {
 }
 
 class MeterEngine final : public Engine {
-public:
+  public:
     void process(std::span<const std::span<float>>) noexcept override {}
     void note(const NoteEvent&) noexcept override {}
     void set_param(uint32_t, float) noexcept override {}

@@ -27,8 +27,8 @@ struct LogHost {
             if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &self->params_ext;
             return nullptr;
         };
-        host.request_restart = host.request_process = host.request_callback =
-            [](const clap_host_t*) {};
+        host.request_restart = host.request_process =
+            host.request_callback = [](const clap_host_t*) {};
         log_ext.log = [](const clap_host_t* h, clap_log_severity sev, const char* msg) {
             static_cast<LogHost*>(h->host_data)->messages.emplace_back(sev, msg);
         };
@@ -61,7 +61,10 @@ struct Instance {
     const clap_plugin_t* plugin;
 };
 
-FakePlugin three_params() { return FakePlugin({param_spec("A", 0, 1.0f), param_spec("B", 1, 2.0f), param_spec("C", 2, 3.0f)}); }
+FakePlugin three_params() {
+    return FakePlugin(
+        {param_spec("A", 0, 1.0f), param_spec("B", 1, 2.0f), param_spec("C", 2, 3.0f)});
+}
 
 TEST(Clap, ActivateSeedsEveryParameterThenResets) {
     FakePlugin def = three_params();

@@ -12,11 +12,11 @@
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/tests/fake_plugin.h"
-#include "tests/support/probe.h"
 #include "quillet-model/param_knob.h"
 #include "quillet/panel.h"
 #include "tests/support/clap_test_host.h"
 #include "tests/support/event_lists.h"
+#include "tests/support/probe.h"
 #include "tests/support/x_display.h"
 
 namespace quillet::clap::testing {
@@ -208,7 +208,9 @@ TEST_F(EditorWindowInput, TypedCharactersOfTheUsersLayoutReachAnOpenTextPanel) {
     run(40);
     for (uint32_t sym : {0x4Eu /* N */, 0x61u /* a */, 0x6Du /* m */, 0x65u /* e */})
         ASSERT_TRUE(x->type_keysym(sym));
-    if (german) ASSERT_TRUE(x->type_keysym(0xE4u /* adiaeresis */));
+    if (german) {
+        ASSERT_TRUE(x->type_keysym(0xE4u /* adiaeresis */));
+    }
     run(60);
     EXPECT_EQ(def.typed, german ? "Name\xC3\xA4" : "Name");
     if (german) std::system("setxkbmap us >/dev/null 2>&1");

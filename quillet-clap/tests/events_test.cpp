@@ -34,9 +34,9 @@ TEST(NoteEventFromClap, AcceptsOnlyAddressedNotes) {
         {note(CLAP_EVENT_NOTE_ON, 0, 0, 0, -0.2), NoteKind::NoteOn, 0.0f},
         {note(CLAP_EVENT_NOTE_OFF, 0, 3, 64, 0.25), NoteKind::NoteOff, 0.25f},
         {note(CLAP_EVENT_NOTE_CHOKE, 0, 3, 64, 0.9), NoteKind::NoteOff, 0.0f},
-        {note(CLAP_EVENT_NOTE_ON, 0, -1, 60, 0.5), NoteKind::None, 0.0f},   // wildcard channel
-        {note(CLAP_EVENT_NOTE_ON, 0, 0, -1, 0.5), NoteKind::None, 0.0f},    // wildcard key
-        {note(CLAP_EVENT_NOTE_ON, 1, 0, 60, 0.5), NoteKind::None, 0.0f},    // second port
+        {note(CLAP_EVENT_NOTE_ON, 0, -1, 60, 0.5), NoteKind::None, 0.0f},  // wildcard channel
+        {note(CLAP_EVENT_NOTE_ON, 0, 0, -1, 0.5), NoteKind::None, 0.0f},   // wildcard key
+        {note(CLAP_EVENT_NOTE_ON, 1, 0, 60, 0.5), NoteKind::None, 0.0f},   // second port
         {note(CLAP_EVENT_NOTE_ON, 0, 16, 60, 0.5), NoteKind::None, 0.0f},
         {note(CLAP_EVENT_NOTE_ON, 0, 0, 128, 0.5), NoteKind::None, 0.0f},
         {note(CLAP_EVENT_NOTE_END, 0, 0, 60, 0.5), NoteKind::None, 0.0f},

@@ -3,11 +3,10 @@
 // engine that records what it is told, and the minimal editor state.
 
 #include <array>
-
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,7 +31,7 @@ struct EngineLog {
 };
 
 class RecordingEngine final : public bridge::Engine {
-public:
+  public:
     explicit RecordingEngine(EngineLog& log) : log_(log) {}
     void process(std::span<const std::span<float>> out) noexcept override {
         log_.calls.push_back("process " + std::to_string(out.empty() ? 0 : out[0].size()) + " " +
@@ -44,10 +43,18 @@ public:
     void note(const bridge::NoteEvent& e) noexcept override {
         log_.notes.push_back(e);
         switch (e.kind) {
-            case bridge::NoteKind::NoteOn: log_.calls.push_back("on " + std::to_string(e.key)); break;
-            case bridge::NoteKind::NoteOff: log_.calls.push_back("off " + std::to_string(e.key)); break;
-            case bridge::NoteKind::PitchBend: log_.calls.push_back("bend"); break;
-            default: log_.calls.push_back("midi"); break;
+            case bridge::NoteKind::NoteOn:
+                log_.calls.push_back("on " + std::to_string(e.key));
+                break;
+            case bridge::NoteKind::NoteOff:
+                log_.calls.push_back("off " + std::to_string(e.key));
+                break;
+            case bridge::NoteKind::PitchBend:
+                log_.calls.push_back("bend");
+                break;
+            default:
+                log_.calls.push_back("midi");
+                break;
         }
     }
     void set_param(uint32_t i, float v) noexcept override {
@@ -67,14 +74,14 @@ public:
     }
     void values(bridge::FnRef<void(uint32_t, float)>) noexcept override {}
 
-private:
+  private:
     EngineLog& log_;
 };
 
 inline constexpr std::string_view kFeatures[] = {"instrument", "synthesizer", "stereo"};
 
 class FakePlugin final : public QuilletPlugin {
-public:
+  public:
     explicit FakePlugin(std::vector<bridge::ParamSpec> table) : table_(std::move(table)) {}
 
     PluginInfo info() const override {
@@ -103,7 +110,7 @@ public:
     mutable EngineLog log;
     bool fail_engine = false;
 
-private:
+  private:
     std::vector<bridge::ParamSpec> table_;
 };
 

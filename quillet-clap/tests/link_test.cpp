@@ -19,7 +19,8 @@ constexpr std::size_t kN = 335;
 // Table whose CLAP ids differ from the indices, so the events must carry the ids.
 std::vector<bridge::ParamSpec> table() {
     std::vector<bridge::ParamSpec> t;
-    for (std::size_t i = 0; i < kN; ++i) t.push_back(param_spec("P", static_cast<uint32_t>(1000 + i)));
+    for (std::size_t i = 0; i < kN; ++i)
+        t.push_back(param_spec("P", static_cast<uint32_t>(1000 + i)));
     return t;
 }
 

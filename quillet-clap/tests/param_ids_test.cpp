@@ -11,8 +11,8 @@ namespace {
 using testing::param_spec;
 
 TEST(ParamIds, LooksUpIdsThatAreNotIndices) {
-    const std::vector<bridge::ParamSpec> table{param_spec("A", 40), param_spec("B", 7), param_spec("C", 1000),
-                                               param_spec("D", 0)};
+    const std::vector<bridge::ParamSpec> table{param_spec("A", 40), param_spec("B", 7),
+                                               param_spec("C", 1000), param_spec("D", 0)};
     auto ids = ParamIds::build(table);
     ASSERT_TRUE(ids.has_value());
     EXPECT_EQ(ids->size(), 4u);

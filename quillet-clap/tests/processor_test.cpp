@@ -1,7 +1,6 @@
 #include "quillet-clap/processor.h"
 
 #include <gtest/gtest.h>
-
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -10,8 +9,8 @@
 
 #include "quillet-clap/clap.h"
 #include "quillet-clap/tests/fake_plugin.h"
-#include "tolvane-dsp/denormal_guard.h"
 #include "tests/support/event_lists.h"
+#include "tolvane-dsp/denormal_guard.h"
 
 namespace quillet::clap {
 namespace {
@@ -40,7 +39,8 @@ clap_host_t bare_host() {
 // An active instance of the fake definition and one block's buffers.
 struct Fixture {
     explicit Fixture(uint32_t channels = 2) : def(table()), host(bare_host()) {
-        desc = {CLAP_VERSION, "labs.tolvane.ostrel", "ostrel", "", "", "", "", "0.1.7", "", nullptr};
+        desc = {CLAP_VERSION, "labs.tolvane.ostrel", "ostrel", "", "", "", "", "0.1.7", "",
+                nullptr};
         plugin = (new Clap(def, &desc, &host))->plugin();
         EXPECT_TRUE(plugin->init(plugin));
         EXPECT_TRUE(plugin->activate(plugin, 48000.0, 1, 4096));
@@ -200,8 +200,7 @@ TEST(Process, EditorEditsReachEngineAndHostBeforeAnyAudio) {
     }
     f.in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 0.5);
     ASSERT_EQ(f.run(16), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ(f.calls(),
-              (std::vector<std::string>{"set 2 5", "set 2 6", "on 60", "process 16 2"}));
+    EXPECT_EQ(f.calls(), (std::vector<std::string>{"set 2 5", "set 2 6", "on 60", "process 16 2"}));
     ASSERT_EQ(f.events_out.size(), 3u);
     EXPECT_EQ(f.events_out.header(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
     EXPECT_EQ(f.events_out.as<clap_event_param_gesture_t>(0).param_id, 30u);
@@ -266,8 +265,8 @@ TEST(Flush, AudioFormAppliesNotesAndValuesWithoutRendering) {
     f.plugin->stop_processing(f.plugin);
     f.in.note(CLAP_EVENT_NOTE_ON, 0, 0, 0, 60, 0.5);
     f.in.param_value(0, 10, 50.0);
-    const auto* params =
-        static_cast<const clap_plugin_params_t*>(f.plugin->get_extension(f.plugin, CLAP_EXT_PARAMS));
+    const auto* params = static_cast<const clap_plugin_params_t*>(
+        f.plugin->get_extension(f.plugin, CLAP_EXT_PARAMS));
     ASSERT_NE(params, nullptr);
     params->flush(f.plugin, f.in.list(), f.events_out.list());
     EXPECT_EQ(f.calls(), (std::vector<std::string>{"on 60", "set 0 50"}));

@@ -13,11 +13,11 @@
 namespace quillet::clap {
 namespace {
 
+using clap_test::Blob;
 using testing::EditorInstance;
 using testing::kIdOffset;
 using testing::kParamCount;
 using testing::StreamMode;
-using clap_test::Blob;
 
 // Something for a failed load to destroy: edited values, a page, a named preset, a zoom.
 void dirty(EditorInstance& inst) {

@@ -26,7 +26,8 @@ TEST(RectToPhysical, FloorsTheCornerAndCeilsTheFarEdge) {
         {{nan, 0, 10, 10}, 1.0f, {0, 0, 0, 10}},
         {{0, 0, 1e30f, 1}, 2.0f, {0, 0, std::numeric_limits<int32_t>::max(), 2}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.r.to_physical(c.scale), c.want) << c.r.x << " " << c.scale;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.r.to_physical(c.scale), c.want) << c.r.x << " " << c.scale;
 }
 
 TEST(Transform, PreTranslateAndPreScaleComposeInLayoutUnits) {

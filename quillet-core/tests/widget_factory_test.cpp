@@ -17,7 +17,9 @@ template <typename T>
 std::type_index type_of() {
     return typeid(T);
 }
-std::type_index type_of(const Widget& w) { return typeid(w); }
+std::type_index type_of(const Widget& w) {
+    return typeid(w);
+}
 
 struct KindRow {
     uint16_t kind;

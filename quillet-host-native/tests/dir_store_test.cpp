@@ -7,21 +7,21 @@
 #include <list>
 
 #include "quillet-host-native/tests/file_text.h"
-#include "tests/support/probe.h"
 #include "quillet-model/memory_store.h"
 #include "quillet-model/tests/store_contract.h"
+#include "tests/support/probe.h"
 
 namespace quillet::native {
 namespace {
 
 namespace fs = std::filesystem;
+using probe::TempDir;
 using quillet::testing::in;
 using quillet::testing::StoreContract;
 using quillet::testing::StoreFactory;
 using quillet::testing::top;
 using testing::slurp;
 using testing::spit;
-using probe::TempDir;
 
 // Directories made for the contract suite's stores, removed when the tests end.
 std::list<TempDir>& contract_dirs() {

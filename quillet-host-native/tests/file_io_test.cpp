@@ -10,9 +10,9 @@ namespace quillet::native {
 namespace {
 
 namespace fs = std::filesystem;
+using probe::TempDir;
 using testing::slurp;
 using testing::spit;
-using probe::TempDir;
 
 TEST(ReadTextFile, OnlySmallRegularUtf8Files) {
     TempDir tmp;

@@ -16,9 +16,9 @@ namespace quillet::native {
 namespace {
 
 namespace fs = std::filesystem;
+using probe::TempDir;
 using testing::slurp;
 using testing::spit;
-using probe::TempDir;
 
 // A directory standing in for PATH, holding fake dialog programs that log their
 // arguments (one per line, then "--end--") and print a chosen path.

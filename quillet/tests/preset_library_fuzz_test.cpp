@@ -14,11 +14,11 @@
 #include <set>
 
 #include "quillet-host-native/dir_store.h"
-#include "tests/support/probe.h"
 #include "quillet-model/memory_store.h"
 #include "quillet-model/preset_names.h"
 #include "quillet-model/unicode_text.h"
 #include "quillet/preset_library.h"
+#include "tests/support/probe.h"
 
 // The sanitizer build runs fewer rounds to stay quick.
 #ifndef QUILLET_FUZZ_ROUNDS

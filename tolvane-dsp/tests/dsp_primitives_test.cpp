@@ -3,8 +3,8 @@
 
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -38,7 +38,9 @@ TEST(FastTanh, CloseToTanhOddBoundedAndClipped) {
 // Exact mean of tanh between a and b, in double.
 double tanh_mean(double a, double b) {
     if (std::fabs(a - b) < 1e-9) return std::tanh(a);
-    auto logcosh = [](double v) { return std::fabs(v) + std::log1p(std::exp(-2.0 * std::fabs(v))) - std::log(2.0); };
+    auto logcosh = [](double v) {
+        return std::fabs(v) + std::log1p(std::exp(-2.0 * std::fabs(v))) - std::log(2.0);
+    };
     return (logcosh(b) - logcosh(a)) / (b - a);
 }
 
@@ -58,7 +60,9 @@ TEST(AdaaTanh, MatchesExactDividedDifferenceAcrossBranches) {
     AdaaTanh a;
     double prev = 0.0;
     for (int i = 0; i < 4000; ++i) {
-        const float x = (i / 500) % 2 == 0 ? small(rng) : (i % 7 == 0 ? static_cast<float>(prev) + 0.0005f : wide(rng));
+        const float x = (i / 500) % 2 == 0
+                            ? small(rng)
+                            : (i % 7 == 0 ? static_cast<float>(prev) + 0.0005f : wide(rng));
         const float y = a.process(x);
         EXPECT_NEAR(y, tanh_mean(prev, x), 2e-4) << prev << " -> " << x;
         prev = x;
@@ -70,7 +74,8 @@ TEST(AdaaTanh, SmallInputsAverageAndHugeInputsStayFinite) {
     a.reset(0.001f);
     EXPECT_NEAR(a.process(0.003f), 0.002f, 1e-7f);
     AdaaTanh b;
-    for (float x : {1e30f, -1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 5.0f}) {
+    for (float x : {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN(), 5.0f}) {
         const float y = b.process(x);
         EXPECT_TRUE(std::isfinite(y));
         EXPECT_LE(std::fabs(y), 1.0f);
@@ -187,7 +192,8 @@ TEST(Smoothing, ReachesItsTargetExactlyInBothDirections) {
         }
     }
     EXPECT_NEAR(one_pole_coeff(0.01, 48000.0), 1.0 - std::exp(-1.0 / 480.0), 1e-9);
-    EXPECT_NEAR(one_pole_coeff(0.0, 48000.0), 1.0 - std::exp(-1.0), 1e-7);  // time floored at one sample
+    EXPECT_NEAR(one_pole_coeff(0.0, 48000.0), 1.0 - std::exp(-1.0),
+                1e-7);  // time floored at one sample
 }
 
 }  // namespace

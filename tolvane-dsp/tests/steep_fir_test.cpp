@@ -8,10 +8,10 @@
 #include <numeric>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tolvane-dsp/steep_decimator.h"
 #include "tolvane-dsp/steep_fir_coeffs.h"
 #include "tolvane-dsp/steep_interpolator.h"
-#include "tests/support/probe.h"
 
 namespace tolvane::dsp {
 namespace {
@@ -23,7 +23,8 @@ using probe::rms;
 constexpr double kPi = std::numbers::pi;
 
 TEST(SteepFirCoeffs, TablesHaveUnityGainAndActOnNewestSamplesFirst) {
-    const double dec_sum = std::accumulate(kSteepDecimatorTaps.begin(), kSteepDecimatorTaps.end(), 0.0);
+    const double dec_sum =
+        std::accumulate(kSteepDecimatorTaps.begin(), kSteepDecimatorTaps.end(), 0.0);
     EXPECT_NEAR(dec_sum, 1.0, 1e-5);
     double even = 0.0;
     double odd = 0.0;

@@ -1,14 +1,15 @@
 // Dynamics: gain computer examples, makeup, drive level, and anti-aliasing of the drive.
+#include "tolvane-fx/dynamics_block.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tolvane-dsp/fast_tanh.h"
-#include "tolvane-fx/dynamics_block.h"
 #include "tolvane-fx/local_2x.h"
 #include "tolvane-fx/tests/fx_test_util.h"
-#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -32,19 +33,20 @@ TEST(DynamicsBlock, SteadyLevelsGetTheSoftKneeGainChange) {
     };
     const float at_threshold = std::pow(10.0f, -12.0f / 20.0f);
     for (const Case c : {
-             Case{-12.0f, 4.0f, 0.0f, 1.0f, -9.0f},              // x = 12: -slope x
-             Case{-12.0f, 4.0f, 0.0f, at_threshold, -0.5625f},   // x = 0: inside the knee
-             Case{-12.0f, 1.0f, 0.0f, 1.0f, 0.0f},               // ratio 1: no change
-             Case{-12.0f, 4.0f, 0.0f, 0.01f, 0.0f},              // well below the knee
-             Case{-20.0f, 2.0f, 0.0f, 0.5f, -0.5f * 13.9794f},   // x = 13.98, slope 0.5
-             Case{-12.0f, 4.0f, 6.0f, 1.0f, -3.0f},              // makeup adds
-             Case{-12.0f, 20.0f, 0.0f, 1.0f, -11.4f},            // slope 0.95
+             Case{-12.0f, 4.0f, 0.0f, 1.0f, -9.0f},             // x = 12: -slope x
+             Case{-12.0f, 4.0f, 0.0f, at_threshold, -0.5625f},  // x = 0: inside the knee
+             Case{-12.0f, 1.0f, 0.0f, 1.0f, 0.0f},              // ratio 1: no change
+             Case{-12.0f, 4.0f, 0.0f, 0.01f, 0.0f},             // well below the knee
+             Case{-20.0f, 2.0f, 0.0f, 0.5f, -0.5f * 13.9794f},  // x = 13.98, slope 0.5
+             Case{-12.0f, 4.0f, 6.0f, 1.0f, -3.0f},             // makeup adds
+             Case{-12.0f, 20.0f, 0.0f, 1.0f, -11.4f},           // slope 0.95
          }) {
         DynamicsBlock d(kFs);
         d.set_from(comp(c.threshold, c.ratio, c.makeup));
         Stereo y{};
         for (int i = 0; i < 48000; ++i) y = d.process({c.level, -c.level});
-        EXPECT_NEAR(probe::db(y.l / c.level), c.expected_db, 0.01) << c.threshold << " " << c.ratio << " " << c.level;
+        EXPECT_NEAR(probe::db(y.l / c.level), c.expected_db, 0.01)
+            << c.threshold << " " << c.ratio << " " << c.level;
         EXPECT_NEAR(y.r, -y.l, 1e-7f);
     }
 }
@@ -78,7 +80,8 @@ double aliased_rms(const std::vector<float>& y, double f0) {
         const auto fit = probe::fit_sine(rest, k * f0 / kFs);
         const double w = 2.0 * std::numbers::pi * k * f0 / kFs;
         for (std::size_t i = 0; i < rest.size(); ++i) {
-            rest[i] -= static_cast<float>(fit.amplitude * std::cos(w * static_cast<double>(i) + fit.phase));
+            rest[i] -= static_cast<float>(fit.amplitude *
+                                          std::cos(w * static_cast<double>(i) + fit.phase));
         }
     }
     return probe::rms(rest);
@@ -113,8 +116,8 @@ TEST(DynamicsBlock, DriveIsAntiAliased) {
     const double a_naive = aliased_rms(naive, f0);
     const double a_adaa = aliased_rms(adaa, f0);
     const double a_twice = aliased_rms(twice, f0);
-    std::printf("aliased rms: naive %.2f dB, ADAA %.2f dB, ADAA at 2x %.2f dB\n", probe::db(a_naive),
-                probe::db(a_adaa), probe::db(a_twice));
+    std::printf("aliased rms: naive %.2f dB, ADAA %.2f dB, ADAA at 2x %.2f dB\n",
+                probe::db(a_naive), probe::db(a_adaa), probe::db(a_twice));
     EXPECT_LT(probe::db(a_adaa), probe::db(a_naive) - 6.0);
     EXPECT_LT(probe::db(a_twice), probe::db(a_adaa) - 6.0);
 }

@@ -1,14 +1,15 @@
 // FDN reverb: feedback gain from the decay time, measured decay times, stability at the
 // longest decay, and the fade when switched off.
+#include "tolvane-fx/fdn_reverb.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "tolvane-fx/fdn_reverb.h"
 #include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
@@ -74,9 +75,11 @@ TEST(FdnReverb, MeasuredDecayTimeMatchesTheSetting) {
     };
     for (const Case c : {Case{0.55f, 2.4f}, Case{0.2f, 0.8f}, Case{1.0f, 5.0f}, Case{0.0f, 0.3f}}) {
         const double t60 = measured_t60(c.size, c.decay);
-        RecordProperty("t60_" + std::to_string(c.size) + "_" + std::to_string(c.decay), std::to_string(t60));
+        RecordProperty("t60_" + std::to_string(c.size) + "_" + std::to_string(c.decay),
+                       std::to_string(t60));
         std::printf("reverb size %.2f decay %.2f s: measured T60 %.3f s\n", c.size, c.decay, t60);
-        EXPECT_NEAR(t60 / c.decay, 1.0, 0.1) << "size " << c.size << " decay " << c.decay << ": " << t60;
+        EXPECT_NEAR(t60 / c.decay, 1.0, 0.1)
+            << "size " << c.size << " decay " << c.decay << ": " << t60;
     }
 }
 

@@ -1,14 +1,15 @@
 // Local2x: the 2x path of a transparent kernel is flat and only slightly delayed, the crossfade
 // follows hold and ramp, and the host-rate instance resumes when 2x is no longer wanted.
+#include "tolvane-fx/local_2x.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "tolvane-fx/dynamics_block.h"
-#include "tolvane-fx/local_2x.h"
-#include "tolvane-fx/tests/fx_test_util.h"
 #include "tests/support/probe.h"
+#include "tolvane-fx/dynamics_block.h"
+#include "tolvane-fx/tests/fx_test_util.h"
 
 namespace tolvane::fx {
 namespace {
@@ -42,7 +43,8 @@ TEST(Local2x, TwiceRatePathIsFlatAndShortlyDelayed) {
         // Round trip through interpolator and decimator: (3.28 + 4.09) / 2 - 0.5 = 3.19 host
         // samples at low frequencies (the decimator's output stands for the later of its two
         // input samples; minimum-phase filters delay high frequencies a little more).
-        const double lag = std::remainder(in.phase - out.phase, 2.0 * std::numbers::pi) / (2.0 * std::numbers::pi * f / kFs);
+        const double lag = std::remainder(in.phase - out.phase, 2.0 * std::numbers::pi) /
+                           (2.0 * std::numbers::pi * f / kFs);
         if (f <= 1000.0) {
             EXPECT_NEAR(lag, 3.19, 0.1) << f;
         }

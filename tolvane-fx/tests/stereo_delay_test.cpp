@@ -1,13 +1,14 @@
 // Stereo delay: timing, ping-pong, colour tilt on the repeats, DC safety, tempo sync.
+#include "tolvane-fx/stereo_delay.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "tolvane-fx/stereo_delay.h"
+#include "tests/support/probe.h"
 #include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
-#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -20,10 +21,12 @@ struct Output {
 };
 
 // Feeds `in_l`/`in_r` (zero-padded to n) through the delay with mix 1 (wet only).
-Output run(StereoDelay& d, std::size_t n, const std::vector<float>& in_l, const std::vector<float>& in_r = {}) {
+Output run(StereoDelay& d, std::size_t n, const std::vector<float>& in_l,
+           const std::vector<float>& in_r = {}) {
     Output out{std::vector<float>(n), std::vector<float>(n)};
     for (std::size_t i = 0; i < n; ++i) {
-        const Stereo y = d.process({i < in_l.size() ? in_l[i] : 0.0f, i < in_r.size() ? in_r[i] : 0.0f});
+        const Stereo y =
+            d.process({i < in_l.size() ? in_l[i] : 0.0f, i < in_r.size() ? in_r[i] : 0.0f});
         out.l[i] = y.l;
         out.r[i] = y.r;
     }
@@ -111,7 +114,9 @@ double repeat_ratio(float colour, double freq) {
     const auto burst = probe::sine(4800, freq, kFs);
     const Output out = run(d, 4 * period, burst);
     auto echo = [&](int k) {
-        return probe::fit_sine(std::span<const float>(out.l).subspan(k * period + 1200, 2400), freq / kFs).amplitude;
+        return probe::fit_sine(std::span<const float>(out.l).subspan(k * period + 1200, 2400),
+                               freq / kFs)
+            .amplitude;
     };
     return echo(3) / echo(2);
 }

@@ -1,5 +1,7 @@
 // Limiter: output never beyond full scale, settling at the ceiling, look-ahead timing, the
 // on/off crossfade and the gain-reduction readout (through TailFx::limit, the engine's entry).
+#include "tolvane-fx/stereo_limiter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "tolvane-fx/stereo_limiter.h"
 #include "tolvane-fx/tail_fx.h"
 #include "tolvane-fx/tests/fx_test_util.h"
 
@@ -52,11 +53,21 @@ TEST(StereoLimiter, NoSampleEverExceedsFullScale) {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     const std::vector<std::function<Stereo(std::size_t)>> signals{
-        [&](std::size_t) { return Stereo{8.0f * noise(rng), 8.0f * noise(rng)}; },
-        [](std::size_t i) { return Stereo{i % 2 ? 3.0f : -3.0f, 0.0f}; },  // Nyquist square
-        [](std::size_t i) { return Stereo{i % 3000 == 0 ? 100.0f : 0.01f, 0.0f}; },  // spikes
-        [](std::size_t) { return Stereo{1.0f, 1.0f}; },                    // full-scale DC
-        [](std::size_t i) { return Stereo{0.0f, static_cast<float>(4.0 * std::sin(i * 0.01))}; },
+        [&](std::size_t) {
+            return Stereo{8.0f * noise(rng), 8.0f * noise(rng)};
+        },
+        [](std::size_t i) {
+            return Stereo{i % 2 ? 3.0f : -3.0f, 0.0f};
+        },  // Nyquist square
+        [](std::size_t i) {
+            return Stereo{i % 3000 == 0 ? 100.0f : 0.01f, 0.0f};
+        },  // spikes
+        [](std::size_t) {
+            return Stereo{1.0f, 1.0f};
+        },  // full-scale DC
+        [](std::size_t i) {
+            return Stereo{0.0f, static_cast<float>(4.0 * std::sin(i * 0.01))};
+        },
         [](std::size_t i) {
             return Stereo{i % 500 == 0 ? std::numeric_limits<float>::infinity() : 0.5f,
                           i % 700 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f};
@@ -79,7 +90,8 @@ TEST(StereoLimiter, FullScaleDcStartsFromTheDelayLineAndSettlesAtTheCeiling) {
 TEST(StereoLimiter, SustainedLoudSineSettlesAtTheCeiling) {
     TailFx fx(kFs);
     const auto out = limit_blocks(fx, 96000, [](std::size_t i) {
-        const float s = static_cast<float>(4.0 * std::sin(2.0 * std::numbers::pi * 440.0 * i / kFs));
+        const float s =
+            static_cast<float>(4.0 * std::sin(2.0 * std::numbers::pi * 440.0 * i / kFs));
         return Stereo{s, s};
     });
     const double settled = test::peak(std::span<const float>(out).subspan(48000));
@@ -103,13 +115,19 @@ TEST(StereoLimiter, SwitchingCrossfadesOverAbout10ms) {
     TailFx fresh(kFs);
     limit_blocks(fresh, 4800, dc, false);
     const auto dip = limit_blocks(fresh, 96, dc, true);
-    for (std::size_t i = 1; i < dip.size(); ++i) EXPECT_LT(std::fabs(dip[i] - dip[i - 1]), 0.01f) << i;
+    for (std::size_t i = 1; i < dip.size(); ++i)
+        EXPECT_LT(std::fabs(dip[i] - dip[i - 1]), 0.01f) << i;
     // Off: fades back, then leaves the samples untouched.
     limit_blocks(fx, 480, dc, false);
     EXPECT_NEAR(fx.limiter_mix(), std::exp(-1.0f), 0.02f);
     limit_blocks(fx, 9600, dc, false);
     EXPECT_EQ(fx.limiter_mix(), 0.0f);
-    const auto off = limit_blocks(fx, 64, [](std::size_t i) { return Stereo{i * 0.1f, 0.0f}; }, false);
+    const auto off = limit_blocks(
+        fx, 64,
+        [](std::size_t i) {
+            return Stereo{i * 0.1f, 0.0f};
+        },
+        false);
     for (std::size_t i = 0; i < off.size(); ++i) EXPECT_EQ(off[i], i * 0.1f);
 }
 

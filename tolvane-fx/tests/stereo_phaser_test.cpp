@@ -1,15 +1,16 @@
 // Phaser: flat all-pass response at depth 0, the mix law, stability at extreme feedback, and
 // the LFO skip used by the silence shortcut.
+#include "tolvane-fx/stereo_phaser.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include "tolvane-fx/stereo_phaser.h"
+#include "tests/support/probe.h"
 #include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
-#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {

@@ -1,5 +1,7 @@
 // The effects chain: exact silence, master gain, high-pass, click-free switching of every
 // stage, the local 2x wrappers, tails that ring out, the silence shortcut and reset.
+#include "tolvane-fx/tail_fx.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tolvane-fx/tail_fx.h"
+#include "tests/support/probe.h"
 #include "tolvane-dsp/denormal_guard.h"
 #include "tolvane-fx/tests/fx_test_util.h"
-#include "tests/support/probe.h"
 
 namespace tolvane::fx {
 namespace {
@@ -46,8 +47,12 @@ struct Chain {
     }
 };
 
-float tone(std::size_t i) { return static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 220.0 * i / kFs)); }
-float silence(std::size_t) { return 0.0f; }
+float tone(std::size_t i) {
+    return static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 220.0 * i / kFs));
+}
+float silence(std::size_t) {
+    return 0.0f;
+}
 
 TEST(TailFx, EverythingOffAndSilenceGiveExactZero) {
     Chain c;
@@ -63,13 +68,14 @@ TEST(TailFx, MasterVolumeSetsTheOutputGain) {
         float volume_db;
         float gain;
     };
-    for (const Case k : {Case{-20.0f, 0.1f}, Case{0.0f, 1.0f}, Case{6.0f, 1.9952624f}, Case{12.0f, 1.9952624f},
-                         Case{-80.0f, 0.001f}}) {
+    for (const Case k : {Case{-20.0f, 0.1f}, Case{0.0f, 1.0f}, Case{6.0f, 1.9952624f},
+                         Case{12.0f, 1.9952624f}, Case{-80.0f, 0.001f}}) {
         Chain c;
         c.params.master_volume_db = k.volume_db;
         c.run(48000, tone);  // the gain glides with a 5 ms time constant
         EXPECT_FLOAT_EQ(c.fx.master_gain(), k.gain) << k.volume_db;
-        const auto fit = probe::fit_sine(std::span<const float>(c.out_l).subspan(24000), 220.0 / kFs);
+        const auto fit =
+            probe::fit_sine(std::span<const float>(c.out_l).subspan(24000), 220.0 / kFs);
         // The 20 Hz high-pass takes 0.036 dB off 220 Hz.
         const double t = std::tan(std::numbers::pi * 220.0 / kFs);
         const double t0 = std::tan(std::numbers::pi * 20.0 / kFs);
@@ -114,11 +120,27 @@ TEST(TailFx, SwitchingAnyStageIsClickFree) {
     dsp::DenormalGuard denormals;
     const std::vector<SwitchCase> cases{
         {"dynamics", [](FxParams& p, bool on) { p.dynamics.on = on; }},
-        {"dynamics with drive (2x)", [](FxParams& p, bool on) { p.dynamics.on = on; p.dynamics.drive_db = 12.0f; }},
-        {"dynamics drive 0 -> 12 dB", [](FxParams& p, bool on) { p.dynamics.on = true; p.dynamics.drive_db = on ? 12.0f : 0.0f; }},
+        {"dynamics with drive (2x)",
+         [](FxParams& p, bool on) {
+             p.dynamics.on = on;
+             p.dynamics.drive_db = 12.0f;
+         }},
+        {"dynamics drive 0 -> 12 dB",
+         [](FxParams& p, bool on) {
+             p.dynamics.on = true;
+             p.dynamics.drive_db = on ? 12.0f : 0.0f;
+         }},
         {"phaser", [](FxParams& p, bool on) { p.phaser.on = on; }},
-        {"phaser at 2x", [](FxParams& p, bool on) { p.phaser.on = on; p.quality_high = true; }},
-        {"quality with phaser on", [](FxParams& p, bool on) { p.phaser.on = true; p.quality_high = on; }},
+        {"phaser at 2x",
+         [](FxParams& p, bool on) {
+             p.phaser.on = on;
+             p.quality_high = true;
+         }},
+        {"quality with phaser on",
+         [](FxParams& p, bool on) {
+             p.phaser.on = true;
+             p.quality_high = on;
+         }},
         {"delay", [](FxParams& p, bool on) { p.delay.on = on; }},
         {"reverb", [](FxParams& p, bool on) { p.reverb.on = on; }},
         {"limiter", [](FxParams& p, bool on) { p.limiter_on = on; }, 1e-3},
@@ -133,14 +155,18 @@ TEST(TailFx, SwitchingAnyStageIsClickFree) {
         const double off_before = test::max_third_difference(c.out_l, settle / 2, settle);
         sc.set(c.params, true);
         c.run(settle, tone);
-        const double on_settled = test::max_third_difference(c.out_l, settle + settle / 2, 2 * settle);
+        const double on_settled =
+            test::max_third_difference(c.out_l, settle + settle / 2, 2 * settle);
         const double switch_on = test::max_third_difference(c.out_l, settle, settle + window);
         sc.set(c.params, false);
         c.run(settle, tone);
-        const double off_after = test::max_third_difference(c.out_l, 2 * settle + settle / 2, 3 * settle);
-        const double switch_off = test::max_third_difference(c.out_l, 2 * settle, 2 * settle + window);
+        const double off_after =
+            test::max_third_difference(c.out_l, 2 * settle + settle / 2, 3 * settle);
+        const double switch_off =
+            test::max_third_difference(c.out_l, 2 * settle, 2 * settle + window);
         const double steady = std::max({off_before, on_settled, off_after});
-        std::printf("%-28s settled %.2e, on %.2e, off %.2e\n", sc.name.c_str(), steady, switch_on, switch_off);
+        std::printf("%-28s settled %.2e, on %.2e, off %.2e\n", sc.name.c_str(), steady, switch_on,
+                    switch_off);
         EXPECT_LT(switch_on, 2.0 * steady + sc.allowance) << sc.name << " on";
         EXPECT_LT(switch_off, 2.0 * steady + sc.allowance) << sc.name << " off";
         for (float v : c.out_l) ASSERT_TRUE(std::isfinite(v)) << sc.name;
@@ -186,13 +212,14 @@ TEST(TailFx, TailsRingOutAfterTheInputStops) {
     const std::size_t stop = c.out_l.size();
     c.run(48000 * 30, silence);
     auto window_peak = [&](double from_s, double to_s) {
-        return test::peak(std::span<const float>(c.out_l).subspan(stop + static_cast<std::size_t>(from_s * kFs),
-                                                                  static_cast<std::size_t>((to_s - from_s) * kFs)));
+        return test::peak(std::span<const float>(c.out_l).subspan(
+            stop + static_cast<std::size_t>(from_s * kFs),
+            static_cast<std::size_t>((to_s - from_s) * kFs)));
     };
-    EXPECT_GT(window_peak(0.2, 0.3), 1e-3);   // reverb tail
-    EXPECT_GT(window_peak(0.3, 0.45), 0.05);  // first echo at 375 ms
-    EXPECT_GT(window_peak(2.0, 3.0), 1e-4);   // still audible seconds later
-    EXPECT_LT(window_peak(29.0, 30.0), 1e-5); // and eventually gone
+    EXPECT_GT(window_peak(0.2, 0.3), 1e-3);    // reverb tail
+    EXPECT_GT(window_peak(0.3, 0.45), 0.05);   // first echo at 375 ms
+    EXPECT_GT(window_peak(2.0, 3.0), 1e-4);    // still audible seconds later
+    EXPECT_LT(window_peak(29.0, 30.0), 1e-5);  // and eventually gone
 }
 
 TEST(TailFx, SilenceShortcutKeepsThePhaserLfoRunning) {

@@ -21,8 +21,8 @@
 #include <fstream>
 #include <thread>
 
-#include "tools/tests/render_process.h"
 #include "tests/support/probe.h"
+#include "tools/tests/render_process.h"
 
 namespace ostrel::render::testing {
 namespace {

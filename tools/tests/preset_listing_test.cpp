@@ -2,7 +2,6 @@
 // user preset folder under a temporary XDG_DATA_HOME: what a host's preset browser would list.
 
 #include "tools/render/preset_listing.h"
-#include "tests/support/probe.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/probe.h"
 
 extern char** environ;
 

@@ -12,8 +12,8 @@
 #include "ostrel/src/param_table.h"
 #include "ostrel/src/random/random_sound.h"
 #include "quillet-model/preset.h"
-#include "tools/render/cli.h"
 #include "tests/support/probe.h"
+#include "tools/render/cli.h"
 
 namespace ostrel::render {
 namespace {

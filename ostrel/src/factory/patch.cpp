@@ -90,7 +90,8 @@ Patch::Patch() {
 Patch& Patch::set(std::size_t index, float value) {
     const auto& param_spec = PARAMS.at(index);
     const bool stepped = param_spec.kind != quillet::bridge::ParamKind::Continuous;
-    if (!(value >= param_spec.min && value <= param_spec.max) || (stepped && value != std::round(value))) {
+    if (!(value >= param_spec.min && value <= param_spec.max) ||
+        (stepped && value != std::round(value))) {
         std::fprintf(stderr, "factory: %.*s = %g is not a table value\n",
                      static_cast<int>(param_spec.name.size()), param_spec.name.data(), value);
         std::exit(1);
