@@ -1,13 +1,11 @@
 #include "tests/support/clap_test_host.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <time.h>
 
-#include <chrono>
-
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -68,12 +66,15 @@ const void* ClapLibrary::factory(const char* id) const {
 
 // ---- TestHost -------------------------------------------------------------------------------
 
-TestHost& TestHost::self(const clap_host_t* h) { return *static_cast<TestHost*>(h->host_data); }
+TestHost& TestHost::self(const clap_host_t* h) {
+    return *static_cast<TestHost*>(h->host_data);
+}
 
 TestHost::TestHost(HostIdentity identity)
-    : identity_(std::move(identity)),
-      offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
-               CLAP_EXT_PRESET_LOAD, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_STATE} {
+    : identity_(std::move(identity)), offered_{CLAP_EXT_LOG,           CLAP_EXT_PARAMS,
+                                               CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
+                                               CLAP_EXT_PRESET_LOAD,   CLAP_EXT_POSIX_FD_SUPPORT,
+                                               CLAP_EXT_STATE} {
     host_.clap_version = CLAP_VERSION;
     host_.host_data = this;
     host_.name = identity_.name.c_str();
@@ -113,9 +114,7 @@ TestHost::TestHost(HostIdentity identity)
     params_.clear = [](const clap_host_t* h, clap_id id, uint32_t flags) {
         self(h).record({"params.clear", id, flags});
     };
-    params_.request_flush = [](const clap_host_t* h) {
-        self(h).record({"params.request_flush"});
-    };
+    params_.request_flush = [](const clap_host_t* h) { self(h).record({"params.request_flush"}); };
 
     timers_.register_timer = [](const clap_host_t* h, uint32_t period_ms, clap_id* id) {
         TestHost& t = self(h);
@@ -329,7 +328,9 @@ PluginInstance& PluginInstance::operator=(PluginInstance&& other) noexcept {
     return *this;
 }
 
-PluginInstance::~PluginInstance() { release(); }
+PluginInstance::~PluginInstance() {
+    release();
+}
 
 void PluginInstance::release() noexcept {
     if (plugin_ == nullptr) return;
@@ -341,7 +342,9 @@ void PluginInstance::release() noexcept {
     processing_ = false;
 }
 
-bool PluginInstance::init() { return plugin_->init(plugin_); }
+bool PluginInstance::init() {
+    return plugin_->init(plugin_);
+}
 
 bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     const bool ok = plugin_->activate(plugin_, sample_rate, min_frames, max_frames);
@@ -366,8 +369,8 @@ void PluginInstance::stop_processing() {
 }
 
 std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
-                                               const clap_plugin_state_t& state,
-                                               uint64_t max_write, uint64_t max_bytes) {
+                                               const clap_plugin_state_t& state, uint64_t max_write,
+                                               uint64_t max_bytes) {
     struct Sink {
         std::vector<uint8_t> bytes;
         uint64_t max_write, max_bytes;

@@ -28,7 +28,7 @@ using namespace quillet::clap;
 // An open plug-in library. dlclose on destruction (after deinit, if init succeeded). The one
 // loader of plug-in files for the tests, the benchmarks and ostrel-render.
 class ClapLibrary {
-public:
+  public:
     // dlopen and clap_entry, with an entry of CLAP 1.x that has init and get_factory.
     // A failure is one line naming the file: "cannot load plug-in "…": why", "… is not a CLAP
     // plug-in (no clap_entry)" or "… speaks an unsupported CLAP version M.m".
@@ -46,7 +46,7 @@ public:
     // Any factory by id (null when the library offers none).
     const void* factory(const char* id) const;
 
-private:
+  private:
     ClapLibrary() = default;
     void* handle_ = nullptr;
     const clap_plugin_entry_t* entry_ = nullptr;
@@ -72,7 +72,7 @@ struct HostCall {
 };
 
 class TestHost {
-public:
+  public:
     explicit TestHost(HostIdentity identity = {"clap-test-host", "ostrel tests", "1.0"});
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -109,7 +109,7 @@ public:
     // Accept or refuse gui.request_resize.
     void set_accept_resize(bool accept) { accept_resize_ = accept; }
 
-private:
+  private:
     void record(HostCall call);
     static TestHost& self(const clap_host_t* h);
 
@@ -147,7 +147,7 @@ bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
 
 // A plug-in instance made through a library's factory.
 class PluginInstance {
-public:
+  public:
     // Null when the factory refuses the id.
     static std::optional<PluginInstance> create(const ClapLibrary& library, const TestHost& host,
                                                 const char* plugin_id);
@@ -177,7 +177,7 @@ public:
                                                    uint64_t max_bytes = UINT64_MAX) const;
     bool load_state(std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX) const;
 
-private:
+  private:
     explicit PluginInstance(const clap_plugin_t* plugin) : plugin_(plugin) {}
     void release() noexcept;
     const clap_plugin_t* plugin_ = nullptr;

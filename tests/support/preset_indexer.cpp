@@ -29,6 +29,16 @@ struct Receiving {
         }
         return &got.presets.back();
     }
+
+    // A text added to one of the current preset's lists; a null text is misuse, not a crash.
+    void add_text(const char* call, std::vector<std::string> FoundPreset::*list, const char* text) {
+        FoundPreset* p = current(call);
+        if (p == nullptr) return;
+        if (text == nullptr)
+            got.misuse.push_back(std::string(call) + " with a null text");
+        else
+            (p->*list).push_back(text);
+    }
 };
 
 Receiving& of(const clap_preset_discovery_metadata_receiver_t* r) {
@@ -77,13 +87,7 @@ clap_preset_discovery_metadata_receiver_t make_receiver(Receiving& state) {
         if (FoundPreset* p = of(r).current("set_flags")) p->flags = flags;
     };
     r.add_creator = [](const clap_preset_discovery_metadata_receiver_t* r, const char* creator) {
-        Receiving& s = of(r);
-        if (FoundPreset* p = s.current("add_creator")) {
-            if (creator == nullptr)
-                s.got.misuse.push_back("add_creator with a null creator");
-            else
-                p->creators.push_back(creator);
-        }
+        of(r).add_text("add_creator", &FoundPreset::creators, creator);
     };
     r.set_description = [](const clap_preset_discovery_metadata_receiver_t* r, const char* d) {
         if (FoundPreset* p = of(r).current("set_description")) p->description = text_of(d);
@@ -94,13 +98,7 @@ clap_preset_discovery_metadata_receiver_t make_receiver(Receiving& state) {
             p->timestamps = std::pair{created, modified};
     };
     r.add_feature = [](const clap_preset_discovery_metadata_receiver_t* r, const char* f) {
-        Receiving& s = of(r);
-        if (FoundPreset* p = s.current("add_feature")) {
-            if (f == nullptr)
-                s.got.misuse.push_back("add_feature with a null feature");
-            else
-                p->features.push_back(f);
-        }
+        of(r).add_text("add_feature", &FoundPreset::features, f);
     };
     r.add_extra_info = [](const clap_preset_discovery_metadata_receiver_t* r, const char*,
                           const char*) { of(r).current("add_extra_info"); };

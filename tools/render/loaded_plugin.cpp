@@ -88,8 +88,9 @@ ClapPlugin::ClapPlugin() {
     // plug-in's queue), and keeps no record of the calls, which would grow through a render.
     host_.offer({clap::CLAP_EXT_LOG, clap::CLAP_EXT_PARAMS});
     host_.set_recording(false);
-    host_.set_log_sink(
-        [this](clap::clap_log_severity severity, std::string_view msg) { keep_log(severity, msg); });
+    host_.set_log_sink([this](clap::clap_log_severity severity, std::string_view msg) {
+        keep_log(severity, msg);
+    });
 }
 
 void ClapPlugin::keep_log(clap::clap_log_severity severity, std::string_view msg) {
@@ -146,7 +147,8 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
 
     {
         StderrCapture capture;
-        self->instance_ = clap_test::PluginInstance::create(*self->library_, self->host_, chosen->id);
+        self->instance_ =
+            clap_test::PluginInstance::create(*self->library_, self->host_, chosen->id);
         const bool ok = self->instance_ && self->instance_->init();
         const std::string captured = capture.take();
         if (!self->instance_)
@@ -343,7 +345,9 @@ uint32_t ClapPlugin::latency() const {
     return latency_ && instance_->active() ? latency_->get(plugin_) : 0;
 }
 
-bool ClapPlugin::start_processing() { return instance_->start_processing(); }
+bool ClapPlugin::start_processing() {
+    return instance_->start_processing();
+}
 
 void ClapPlugin::stop_processing() {
     if (instance_->processing()) instance_->stop_processing();
