@@ -104,7 +104,7 @@ TestHost::TestHost(HostIdentity identity)
 
     log_.log = [](const clap_host_t* h, clap_log_severity severity, const char* msg) {
         TestHost& t = self(h);
-        if (t.log_sink_) t.log_sink_(severity, msg ? msg : "");
+        if (t.log_sink_) t.log_sink_(severity, msg);
         t.record({"log", static_cast<uint64_t>(severity), 0, msg ? msg : ""});
     };
 

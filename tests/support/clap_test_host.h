@@ -14,7 +14,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,10 +84,10 @@ class TestHost {
     // Whether calls are kept for calls() (on by default). A tool that runs for long turns it
     // off, so that the record does not grow with every request the plug-in makes.
     void set_recording(bool on);
-    // Called with every "clap.log" message (null text as empty), from the thread the plug-in
-    // logs on, while no lock of the host is held; the message is recorded as well when
-    // recording is on. Set before the plug-in is created.
-    using LogSink = std::function<void(clap_log_severity, std::string_view)>;
+    // Called with every "clap.log" message as the plug-in gave it (possibly null), from the
+    // thread the plug-in logs on, while no lock of the host is held; the message is recorded
+    // as well when recording is on. Set before the plug-in is created.
+    using LogSink = std::function<void(clap_log_severity, const char*)>;
     void set_log_sink(LogSink sink) { log_sink_ = std::move(sink); }
 
     std::vector<HostCall> calls() const;

@@ -31,7 +31,8 @@ TEST(TestHost, WithoutRecordingTheLogStillReachesTheSinkAndNothingIsKept) {
     host.offer({CLAP_EXT_LOG, CLAP_EXT_PARAMS});
     host.set_recording(false);
     std::vector<std::pair<clap_log_severity, std::string>> got;
-    host.set_log_sink([&](clap_log_severity s, std::string_view m) { got.emplace_back(s, m); });
+    host.set_log_sink(
+        [&](clap_log_severity s, const char* m) { got.emplace_back(s, m ? m : "(null)"); });
 
     EXPECT_EQ(host_extension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT), nullptr);
     EXPECT_EQ(host_extension<clap_host_state_t>(host, CLAP_EXT_STATE), nullptr);
@@ -42,11 +43,11 @@ TEST(TestHost, WithoutRecordingTheLogStillReachesTheSinkAndNothingIsKept) {
     const auto* log = host_extension<clap_host_log_t>(host, CLAP_EXT_LOG);
     ASSERT_NE(log, nullptr);
     log->log(host.host(), CLAP_LOG_WARNING, "first\nline");
-    // From another thread, as an audio thread logs; a null message arrives as empty text.
+    // From another thread, as an audio thread logs; a null message arrives as null.
     std::thread([&] { log->log(host.host(), CLAP_LOG_ERROR, nullptr); }).join();
 
     const std::vector<std::pair<clap_log_severity, std::string>> want{
-        {CLAP_LOG_WARNING, "first\nline"}, {CLAP_LOG_ERROR, ""}};
+        {CLAP_LOG_WARNING, "first\nline"}, {CLAP_LOG_ERROR, "(null)"}};
     EXPECT_EQ(got, want);
     EXPECT_TRUE(host.calls().empty());
 

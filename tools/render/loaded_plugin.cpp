@@ -88,13 +88,12 @@ ClapPlugin::ClapPlugin() {
     // plug-in's queue), and keeps no record of the calls, which would grow through a render.
     host_.offer({clap::CLAP_EXT_LOG, clap::CLAP_EXT_PARAMS});
     host_.set_recording(false);
-    host_.set_log_sink([this](clap::clap_log_severity severity, std::string_view msg) {
-        keep_log(severity, msg);
-    });
+    host_.set_log_sink(
+        [this](clap::clap_log_severity severity, const char* msg) { keep_log(severity, msg); });
 }
 
-void ClapPlugin::keep_log(clap::clap_log_severity severity, std::string_view msg) {
-    if (severity < clap::CLAP_LOG_WARNING) return;
+void ClapPlugin::keep_log(clap::clap_log_severity severity, const char* msg) {
+    if (msg == nullptr || severity < clap::CLAP_LOG_WARNING) return;
     std::string line(msg);
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::lock_guard lock(log_mutex_);

@@ -98,7 +98,7 @@ class ClapPlugin {
 
   private:
     ClapPlugin();
-    void keep_log(clap::clap_log_severity severity, std::string_view msg);
+    void keep_log(clap::clap_log_severity severity, const char* msg);
     // `message`, followed by what the plug-in said about it (its log, and `captured`
     // standard error output).
     std::string with_log(std::string message, const std::string& captured = {});
