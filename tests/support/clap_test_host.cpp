@@ -1,13 +1,11 @@
 #include "tests/support/clap_test_host.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <time.h>
 
-#include <chrono>
-
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -68,17 +66,21 @@ const void* ClapLibrary::factory(const char* id) const {
 
 // ---- TestHost -------------------------------------------------------------------------------
 
-TestHost& TestHost::self(const clap_host_t* h) { return *static_cast<TestHost*>(h->host_data); }
+TestHost& TestHost::self(const clap_host_t* h) {
+    return *static_cast<TestHost*>(h->host_data);
+}
 
-TestHost::TestHost()
-    : offered_{CLAP_EXT_LOG, CLAP_EXT_PARAMS, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
-               CLAP_EXT_PRESET_LOAD, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_STATE} {
+TestHost::TestHost(HostIdentity identity)
+    : identity_(std::move(identity)), offered_{CLAP_EXT_LOG,           CLAP_EXT_PARAMS,
+                                               CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_GUI,
+                                               CLAP_EXT_PRESET_LOAD,   CLAP_EXT_POSIX_FD_SUPPORT,
+                                               CLAP_EXT_STATE} {
     host_.clap_version = CLAP_VERSION;
     host_.host_data = this;
-    host_.name = "clap-test-host";
-    host_.vendor = "ostrel tests";
+    host_.name = identity_.name.c_str();
+    host_.vendor = identity_.vendor.c_str();
     host_.url = "";
-    host_.version = "1.0";
+    host_.version = identity_.version.c_str();
     host_.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
         TestHost& t = self(h);
         t.record({"host.get_extension", 0, 0, id ? id : "", {}});
@@ -101,7 +103,9 @@ TestHost::TestHost()
     };
 
     log_.log = [](const clap_host_t* h, clap_log_severity severity, const char* msg) {
-        self(h).record({"log", static_cast<uint64_t>(severity), 0, msg ? msg : ""});
+        TestHost& t = self(h);
+        if (t.log_sink_) t.log_sink_(severity, msg);
+        t.record({"log", static_cast<uint64_t>(severity), 0, msg ? msg : ""});
     };
 
     params_.rescan = [](const clap_host_t* h, uint32_t flags) {
@@ -110,9 +114,7 @@ TestHost::TestHost()
     params_.clear = [](const clap_host_t* h, clap_id id, uint32_t flags) {
         self(h).record({"params.clear", id, flags});
     };
-    params_.request_flush = [](const clap_host_t* h) {
-        self(h).record({"params.request_flush"});
-    };
+    params_.request_flush = [](const clap_host_t* h) { self(h).record({"params.request_flush"}); };
 
     timers_.register_timer = [](const clap_host_t* h, uint32_t period_ms, clap_id* id) {
         TestHost& t = self(h);
@@ -208,10 +210,15 @@ void TestHost::offer(const std::set<std::string>& ids) {
     offered_ = ids;
 }
 
+void TestHost::set_recording(bool on) {
+    std::lock_guard lock(mutex_);
+    recording_ = on;
+}
+
 void TestHost::record(HostCall call) {
     call.thread = std::this_thread::get_id();
     std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
+    if (recording_) calls_.push_back(std::move(call));
 }
 
 std::vector<HostCall> TestHost::calls() const {
@@ -321,7 +328,9 @@ PluginInstance& PluginInstance::operator=(PluginInstance&& other) noexcept {
     return *this;
 }
 
-PluginInstance::~PluginInstance() { release(); }
+PluginInstance::~PluginInstance() {
+    release();
+}
 
 void PluginInstance::release() noexcept {
     if (plugin_ == nullptr) return;
@@ -333,7 +342,9 @@ void PluginInstance::release() noexcept {
     processing_ = false;
 }
 
-bool PluginInstance::init() { return plugin_->init(plugin_); }
+bool PluginInstance::init() {
+    return plugin_->init(plugin_);
+}
 
 bool PluginInstance::activate(double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     const bool ok = plugin_->activate(plugin_, sample_rate, min_frames, max_frames);
@@ -358,8 +369,8 @@ void PluginInstance::stop_processing() {
 }
 
 std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
-                                               const clap_plugin_state_t& state,
-                                               uint64_t max_write, uint64_t max_bytes) {
+                                               const clap_plugin_state_t& state, uint64_t max_write,
+                                               uint64_t max_bytes) {
     struct Sink {
         std::vector<uint8_t> bytes;
         uint64_t max_write, max_bytes;
@@ -393,10 +404,11 @@ bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
     return state.load(plugin, &is);
 }
 
-std::optional<std::vector<uint8_t>> PluginInstance::save_state(uint64_t max_write) const {
+std::optional<std::vector<uint8_t>> PluginInstance::save_state(uint64_t max_write,
+                                                               uint64_t max_bytes) const {
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     if (state == nullptr) return std::nullopt;
-    return clap_test::save_state(plugin_, *state, max_write);
+    return clap_test::save_state(plugin_, *state, max_write, max_bytes);
 }
 
 bool PluginInstance::load_state(std::span<const uint8_t> bytes, uint64_t max_read) const {

@@ -1,12 +1,14 @@
 #pragma once
 // A CLAP host for tests and tools. It loads a plug-in file with dlopen, finds `clap_entry` and
-// drives the plug-in only through the C ABI. It offers the host extensions "clap.log",
-// "clap.params", "clap.timer-support", "clap.gui", "clap.preset-load", "clap.posix-fd-support"
-// and "clap.state" and records every call the plug-in makes into the host, in order,
-// from whatever thread it comes.
+// drives the plug-in only through the C ABI. By default it offers the host extensions
+// "clap.log", "clap.params", "clap.timer-support", "clap.gui", "clap.preset-load",
+// "clap.posix-fd-support" and "clap.state" and records every call the plug-in makes into the
+// host, in order, from whatever thread it comes. A tool narrows the extensions, turns the
+// recording off and takes the log through a sink of its own.
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "quillet-clap/clap_abi.h"
+#include "tests/support/host_identity.h"
 
 namespace clap_test {
 
@@ -24,7 +27,7 @@ using namespace quillet::clap;
 // An open plug-in library. dlclose on destruction (after deinit, if init succeeded). The one
 // loader of plug-in files for the tests, the benchmarks and ostrel-render.
 class ClapLibrary {
-public:
+  public:
     // dlopen and clap_entry, with an entry of CLAP 1.x that has init and get_factory.
     // A failure is one line naming the file: "cannot load plug-in "…": why", "… is not a CLAP
     // plug-in (no clap_entry)" or "… speaks an unsupported CLAP version M.m".
@@ -42,7 +45,7 @@ public:
     // Any factory by id (null when the library offers none).
     const void* factory(const char* id) const;
 
-private:
+  private:
     ClapLibrary() = default;
     void* handle_ = nullptr;
     const clap_plugin_entry_t* entry_ = nullptr;
@@ -68,8 +71,8 @@ struct HostCall {
 };
 
 class TestHost {
-public:
-    TestHost();
+  public:
+    explicit TestHost(HostIdentity identity = {"clap-test-host", "ostrel tests", "1.0"});
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
@@ -77,6 +80,15 @@ public:
 
     // Extensions the host answers; all seven by default.
     void offer(const std::set<std::string>& ids);
+
+    // Whether calls are kept for calls() (on by default). A tool that runs for long turns it
+    // off, so that the record does not grow with every request the plug-in makes.
+    void set_recording(bool on);
+    // Called with every "clap.log" message as the plug-in gave it (possibly null), from the
+    // thread the plug-in logs on, while no lock of the host is held; the message is recorded
+    // as well when recording is on. Set before the plug-in is created.
+    using LogSink = std::function<void(clap_log_severity, const char*)>;
+    void set_log_sink(LogSink sink) { log_sink_ = std::move(sink); }
 
     std::vector<HostCall> calls() const;
     std::vector<HostCall> calls(const std::string& what) const;
@@ -96,10 +108,12 @@ public:
     // Accept or refuse gui.request_resize.
     void set_accept_resize(bool accept) { accept_resize_ = accept; }
 
-private:
+  private:
     void record(HostCall call);
     static TestHost& self(const clap_host_t* h);
 
+    HostIdentity identity_;
+    LogSink log_sink_;
     clap_host_t host_{};
     clap_host_log_t log_{};
     clap_host_params_t params_{};
@@ -114,13 +128,14 @@ private:
     std::vector<clap_id> timer_ids_;
     std::vector<int> fd_ids_;
     clap_id next_timer_ = 1;
+    bool recording_ = true;
     bool accept_resize_ = true;
     double plugin_cpu_seconds_ = 0.0;
 };
 
 // "clap.state" save into bytes, through a stream that takes at most max_write bytes a call (a
-// host may take less than offered) and fails a write that would grow the bytes past max_bytes.
-// Nullopt when save fails.
+// host may take less than offered) and fails a write that would grow the bytes past max_bytes
+// (a bound on the memory a plug-in's state may take). Nullopt when save fails.
 std::optional<std::vector<uint8_t>> save_state(const clap_plugin_t* plugin,
                                                const clap_plugin_state_t& state,
                                                uint64_t max_write = UINT64_MAX,
@@ -131,7 +146,7 @@ bool load_state(const clap_plugin_t* plugin, const clap_plugin_state_t& state,
 
 // A plug-in instance made through a library's factory.
 class PluginInstance {
-public:
+  public:
     // Null when the factory refuses the id.
     static std::optional<PluginInstance> create(const ClapLibrary& library, const TestHost& host,
                                                 const char* plugin_id);
@@ -157,10 +172,11 @@ public:
     }
 
     // The functions above on this instance; nullopt or false without "clap.state".
-    std::optional<std::vector<uint8_t>> save_state(uint64_t max_write = UINT64_MAX) const;
+    std::optional<std::vector<uint8_t>> save_state(uint64_t max_write = UINT64_MAX,
+                                                   uint64_t max_bytes = UINT64_MAX) const;
     bool load_state(std::span<const uint8_t> bytes, uint64_t max_read = UINT64_MAX) const;
 
-private:
+  private:
     explicit PluginInstance(const clap_plugin_t* plugin) : plugin_(plugin) {}
     void release() noexcept;
     const clap_plugin_t* plugin_ = nullptr;

@@ -29,6 +29,16 @@ struct Receiving {
         }
         return &got.presets.back();
     }
+
+    // A text added to one of the current preset's lists; a null text is misuse, not a crash.
+    void add_text(const char* call, std::vector<std::string> FoundPreset::*list, const char* text) {
+        FoundPreset* p = current(call);
+        if (p == nullptr) return;
+        if (text == nullptr)
+            got.misuse.push_back(std::string(call) + " with a null text");
+        else
+            (p->*list).push_back(text);
+    }
 };
 
 Receiving& of(const clap_preset_discovery_metadata_receiver_t* r) {
@@ -41,7 +51,7 @@ clap_preset_discovery_metadata_receiver_t make_receiver(Receiving& state) {
     r.on_error = [](const clap_preset_discovery_metadata_receiver_t* r, int32_t os_error,
                     const char* message) {
         Receiving& s = of(r);
-        s.got.errors.push_back({s.location, os_error, message ? message : "(null)"});
+        s.got.errors.push_back({s.location, os_error, text_of(message)});
     };
     r.begin_preset = [](const clap_preset_discovery_metadata_receiver_t* r, const char* name,
                         const char* load_key) {
@@ -77,7 +87,7 @@ clap_preset_discovery_metadata_receiver_t make_receiver(Receiving& state) {
         if (FoundPreset* p = of(r).current("set_flags")) p->flags = flags;
     };
     r.add_creator = [](const clap_preset_discovery_metadata_receiver_t* r, const char* creator) {
-        if (FoundPreset* p = of(r).current("add_creator")) p->creators.push_back(creator);
+        of(r).add_text("add_creator", &FoundPreset::creators, creator);
     };
     r.set_description = [](const clap_preset_discovery_metadata_receiver_t* r, const char* d) {
         if (FoundPreset* p = of(r).current("set_description")) p->description = text_of(d);
@@ -88,7 +98,7 @@ clap_preset_discovery_metadata_receiver_t make_receiver(Receiving& state) {
             p->timestamps = std::pair{created, modified};
     };
     r.add_feature = [](const clap_preset_discovery_metadata_receiver_t* r, const char* f) {
-        if (FoundPreset* p = of(r).current("add_feature")) p->features.push_back(f);
+        of(r).add_text("add_feature", &FoundPreset::features, f);
     };
     r.add_extra_info = [](const clap_preset_discovery_metadata_receiver_t* r, const char*,
                           const char*) { of(r).current("add_extra_info"); };
@@ -104,12 +114,12 @@ void Metadata::append(Metadata&& other) {
     for (auto& m : other.misuse) misuse.push_back(std::move(m));
 }
 
-PresetIndexer::PresetIndexer() {
+PresetIndexer::PresetIndexer(HostIdentity identity) : identity_(std::move(identity)) {
     indexer_.clap_version = CLAP_VERSION;
-    indexer_.name = "preset-indexer";
-    indexer_.vendor = "ostrel tests";
+    indexer_.name = identity_.name.c_str();
+    indexer_.vendor = identity_.vendor.c_str();
     indexer_.url = "";
-    indexer_.version = "1.0";
+    indexer_.version = identity_.version.c_str();
     indexer_.indexer_data = this;
     indexer_.declare_filetype = [](const clap_preset_discovery_indexer_t* i,
                                    const clap_preset_discovery_filetype_t* f) {
@@ -150,25 +160,32 @@ Metadata PresetIndexer::crawl(const clap_preset_discovery_provider_t* provider) 
         });
     };
     for (const DeclaredLocation& l : locations) {
+        // What one get_metadata call found, named after the location it was found in.
+        const auto take = [&](Metadata got) {
+            for (FoundPreset& p : got.presets) p.location_name = l.name;
+            all.append(std::move(got));
+        };
         if (l.kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN) {
-            all.append(get_metadata(provider, l.kind, nullptr));
+            take(get_metadata(provider, l.kind, nullptr));
             continue;
         }
         if (!l.location) continue;
         std::error_code ec;
         const fs::path root(*l.location);
         if (fs::is_regular_file(root, ec)) {
-            all.append(get_metadata(provider, l.kind, root.c_str()));
+            take(get_metadata(provider, l.kind, root.c_str()));
             continue;
         }
         if (!fs::is_directory(root, ec)) continue;
         std::vector<fs::path> files;
         for (auto it = fs::recursive_directory_iterator(root, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file() && wanted(it->path())) files.push_back(it->path());
+            // An entry whose type cannot be read (a dangling link, a race) is passed over.
+            std::error_code type_ec;
+            if (it->is_regular_file(type_ec) && wanted(it->path())) files.push_back(it->path());
         }
         std::ranges::sort(files);
-        for (const fs::path& f : files) all.append(get_metadata(provider, l.kind, f.c_str()));
+        for (const fs::path& f : files) take(get_metadata(provider, l.kind, f.c_str()));
     }
     return all;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A host's preset indexer for tests: the indexer record a preset-discovery provider declares
-// its file types and locations to, and a metadata receiver that records every preset reported
-// and checks the order of the calls (nothing before begin_preset).
+// A host's preset indexer, for the tests and for ostrel-render --list-presets: the indexer
+// record a preset-discovery provider declares its file types and locations to, and a metadata
+// receiver that records every preset reported and checks the order of the calls (nothing
+// before begin_preset).
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "quillet-clap/clap_abi.h"
+#include "tests/support/host_identity.h"
 
 namespace clap_test {
 
@@ -29,9 +31,11 @@ struct DeclaredLocation {
 };
 
 struct FoundPreset {
-    // Where the host asked (the get_metadata arguments).
+    // Where the host asked (the get_metadata arguments), and the name of the declared
+    // location a crawl found it in (empty for a single get_metadata call).
     uint32_t location_kind = 0;
     std::optional<std::string> location;
+    std::string location_name;
     // What the provider reported.
     std::string name;
     std::optional<std::string> load_key;
@@ -46,7 +50,7 @@ struct FoundPreset {
 struct MetadataError {
     std::optional<std::string> location;
     int32_t os_error = 0;
-    std::string message;
+    std::optional<std::string> message;  // absent when the provider gave none
 };
 
 // What one or more get_metadata calls gave.
@@ -60,7 +64,7 @@ struct Metadata {
 
 class PresetIndexer {
   public:
-    PresetIndexer();
+    explicit PresetIndexer(HostIdentity identity = {"preset-indexer", "ostrel tests", "1.0"});
     PresetIndexer(const PresetIndexer&) = delete;
     PresetIndexer& operator=(const PresetIndexer&) = delete;
 
@@ -80,6 +84,7 @@ class PresetIndexer {
     Metadata crawl(const clap_preset_discovery_provider_t* provider) const;
 
   private:
+    HostIdentity identity_;
     clap_preset_discovery_indexer_t indexer_{};
 };
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "quillet-model/unicode_text.h"
-#include "tools/render/clap_host.h"
+#include "tools/render/loaded_plugin.h"
 #include "tools/render/cli.h"
 #include "tools/render/demo_phrase.h"
 #include "tools/render/event_schedule.h"

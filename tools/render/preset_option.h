@@ -14,7 +14,7 @@
 
 #include "quillet-bridge/param_spec.h"
 #include "quillet-model/preset.h"
-#include "tools/render/clap_host.h"
+#include "tools/render/loaded_plugin.h"
 
 namespace ostrel::render {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/render/clap_host.h"
+#include "tools/render/loaded_plugin.h"
 #include "tools/render/level_meter.h"
 #include "tools/render/score.h"
 #include "tools/render/wav_writer.h"

@@ -3,11 +3,7 @@
 
 #include "tools/render/preset_listing.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +13,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
-
-extern char** environ;
+#include "tools/tests/render_process.h"
 
 namespace ostrel::render {
 namespace {
@@ -30,38 +25,10 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs ostrel-render with `args` in this process's environment.
-Outcome run_render(const fs::path& dir, std::vector<std::string> args) {
-    std::string exe = OSTREL_RENDER_EXE;
-    std::vector<char*> argv{exe.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome r;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << exe;
-        return r;
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+Outcome run_render(const fs::path& dir, const std::vector<std::string>& args) {
+    const testing::Finished finished = testing::run_render(args, (dir / "").string());
+    return {finished.exited ? finished.status : -1, finished.out, finished.err};
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "tools/render/clap_host.h"
+#include "tools/render/loaded_plugin.h"
 
 #include <unistd.h>
 
@@ -26,17 +26,6 @@ std::string lower(std::string_view s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
-
-// A host that answers only what an offline renderer needs: the log and the parameter
-// host calls (rescan and flush requests need no action here: every value is read fresh
-// and the next process call drains the plug-in's queue).
-void host_params_rescan(const clap::clap_host_t*, uint32_t) {}
-void host_params_clear(const clap::clap_host_t*, clap::clap_id, uint32_t) {}
-void host_params_request_flush(const clap::clap_host_t*) {}
-void host_request(const clap::clap_host_t*) {}
-
-const clap::clap_host_params_t host_params_ext = {host_params_rescan, host_params_clear,
-                                                  host_params_request_flush};
 
 // Holds what the plug-in writes to standard error during one main-thread call, so that a
 // failure is reported as one line that includes it. Only used while no audio thread runs.
@@ -93,22 +82,22 @@ void pass_on(const std::string& captured) {
 
 }  // namespace
 
-const void* ClapPlugin::host_get_extension(const clap::clap_host_t* host, const char* id) {
-    static const clap::clap_host_log_t log_ext = {&ClapPlugin::host_log};
-    if (!host || !id) return nullptr;
-    if (std::strcmp(id, clap::CLAP_EXT_LOG) == 0) return &log_ext;
-    if (std::strcmp(id, clap::CLAP_EXT_PARAMS) == 0) return &host_params_ext;
-    return nullptr;
+ClapPlugin::ClapPlugin() {
+    // An offline renderer answers only the log and the parameter host calls (rescan and flush
+    // requests need no action: every value is read fresh and the next process call drains the
+    // plug-in's queue), and keeps no record of the calls, which would grow through a render.
+    host_.offer({clap::CLAP_EXT_LOG, clap::CLAP_EXT_PARAMS});
+    host_.set_recording(false);
+    host_.set_log_sink(
+        [this](clap::clap_log_severity severity, const char* msg) { keep_log(severity, msg); });
 }
 
-void ClapPlugin::host_log(const clap::clap_host_t* host, clap::clap_log_severity severity,
-                          const char* msg) {
-    if (!host || !host->host_data || !msg || severity < clap::CLAP_LOG_WARNING) return;
-    auto* self = static_cast<ClapPlugin*>(host->host_data);
+void ClapPlugin::keep_log(clap::clap_log_severity severity, const char* msg) {
+    if (msg == nullptr || severity < clap::CLAP_LOG_WARNING) return;
     std::string line(msg);
     std::replace(line.begin(), line.end(), '\n', ' ');
-    std::lock_guard lock(self->log_mutex_);
-    if (self->log_.size() < 16) self->log_.push_back(std::move(line));
+    std::lock_guard lock(log_mutex_);
+    if (log_.size() < max_log_lines) log_.push_back(std::move(line));
 }
 
 std::string ClapPlugin::take_log() {
@@ -130,16 +119,6 @@ std::string ClapPlugin::with_log(std::string message, const std::string& capture
 std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const std::string& path) {
     std::unique_ptr<ClapPlugin> self(new ClapPlugin());
     self->path_ = path;
-    self->host_.clap_version = clap::CLAP_VERSION;
-    self->host_.host_data = self.get();
-    self->host_.name = "ostrel-render";
-    self->host_.vendor = "Tolvane Labs";
-    self->host_.url = "";
-    self->host_.version = "0.1.7";
-    self->host_.get_extension = &ClapPlugin::host_get_extension;
-    self->host_.request_restart = host_request;
-    self->host_.request_process = host_request;
-    self->host_.request_callback = host_request;
 
     auto library = clap_test::ClapLibrary::open(path);
     if (!library) return std::unexpected(library.error());
@@ -167,18 +146,19 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
 
     {
         StderrCapture capture;
-        self->plugin_ = factory->create_plugin(factory, &self->host_, chosen->id);
-        const bool ok = self->plugin_ && self->plugin_->init(self->plugin_);
+        self->instance_ =
+            clap_test::PluginInstance::create(*self->library_, self->host_, chosen->id);
+        const bool ok = self->instance_ && self->instance_->init();
         const std::string captured = capture.take();
-        if (!self->plugin_)
+        if (!self->instance_)
             return std::unexpected(self->with_log(
                 format_text("plug-in \"{}\" could not be created", chosen->id), captured));
         if (!ok) {
-            self->plugin_->destroy(self->plugin_);
-            self->plugin_ = nullptr;
+            self->instance_.reset();  // destroyed without deactivation: it never started
             return std::unexpected(self->with_log(
                 format_text("plug-in \"{}\" failed to initialise", chosen->id), captured));
         }
+        self->plugin_ = self->instance_->plugin();
         pass_on(captured);
     }
 
@@ -210,15 +190,6 @@ std::expected<std::unique_ptr<ClapPlugin>, std::string> ClapPlugin::load(const s
     self->notes_as_clap_ = (dialects & clap::CLAP_NOTE_DIALECT_CLAP) != 0;
     self->takes_midi_ = (dialects & clap::CLAP_NOTE_DIALECT_MIDI) != 0;
     return self;
-}
-
-ClapPlugin::~ClapPlugin() {
-    if (plugin_) {
-        if (processing_) plugin_->stop_processing(plugin_);
-        if (active_) plugin_->deactivate(plugin_);
-        plugin_->destroy(plugin_);
-    }
-    // library_ goes next: deinit, then dlclose.
 }
 
 std::string ClapPlugin::description() const {
@@ -337,7 +308,7 @@ void ClapPlugin::flush_params(std::span<const ParamValue> values) {
 std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_t>& bytes) {
     if (!state_) return std::unexpected("plug-in does not offer clap.state");
     StderrCapture capture;
-    const bool ok = clap_test::load_state(plugin_, *state_, bytes);
+    const bool ok = instance_->load_state(bytes);
     const std::string captured = capture.take();
     if (!ok) return std::unexpected(with_log("plug-in refused the state", captured));
     pass_on(captured);
@@ -347,8 +318,7 @@ std::expected<void, std::string> ClapPlugin::load_state(const std::vector<uint8_
 std::expected<std::vector<uint8_t>, std::string> ClapPlugin::save_state() {
     if (!state_) return std::unexpected("plug-in does not offer clap.state");
     StderrCapture capture;
-    std::optional<std::vector<uint8_t>> bytes =
-        clap_test::save_state(plugin_, *state_, UINT64_MAX, max_state_bytes);
+    std::optional<std::vector<uint8_t>> bytes = instance_->save_state(UINT64_MAX, max_state_bytes);
     const std::string captured = capture.take();
     if (!bytes) return std::unexpected(with_log("plug-in could not save its state", captured));
     pass_on(captured);
@@ -357,35 +327,29 @@ std::expected<std::vector<uint8_t>, std::string> ClapPlugin::save_state() {
 
 std::expected<void, std::string> ClapPlugin::activate(double sample_rate, uint32_t max_frames) {
     StderrCapture capture;
-    const bool ok = plugin_->activate(plugin_, sample_rate, 1, max_frames);
+    const bool ok = instance_->activate(sample_rate, 1, max_frames);
     const std::string captured = capture.take();
     if (!ok)
         return std::unexpected(
             with_log(format_text("plug-in failed to activate at {} Hz", sample_rate), captured));
     pass_on(captured);
-    active_ = true;
     return {};
 }
 
 void ClapPlugin::deactivate() {
-    if (!active_) return;
-    plugin_->deactivate(plugin_);
-    active_ = false;
+    if (instance_->active()) instance_->deactivate();
 }
 
 uint32_t ClapPlugin::latency() const {
-    return latency_ && active_ ? latency_->get(plugin_) : 0;
+    return latency_ && instance_->active() ? latency_->get(plugin_) : 0;
 }
 
 bool ClapPlugin::start_processing() {
-    processing_ = plugin_->start_processing(plugin_);
-    return processing_;
+    return instance_->start_processing();
 }
 
 void ClapPlugin::stop_processing() {
-    if (!processing_) return;
-    plugin_->stop_processing(plugin_);
-    processing_ = false;
+    if (instance_->processing()) instance_->stop_processing();
 }
 
 clap::clap_process_status ClapPlugin::process(const clap::clap_process_t& p) {

@@ -1,8 +1,9 @@
 #pragma once
 // A loaded CLAP plug-in library and one instance of its plug-in, driven only through the
-// CLAP C ABI, as a DAW drives it. Main-thread calls (load, parameters, state, activate)
-// and audio-thread calls (start/stop processing, process) are marked; the render session
-// keeps them on two threads.
+// CLAP C ABI, as a DAW drives it, by the test host of tests/support narrowed to what an
+// offline renderer needs. Main-thread calls (load, parameters, state, activate) and
+// audio-thread calls (start/stop processing, process) are marked; the render session keeps
+// them on two threads.
 
 #include <cstdint>
 #include <expected>
@@ -25,6 +26,10 @@ namespace clap = quillet::clap;
 inline constexpr char ostrel_plugin_id[] = "labs.tolvane.ostrel";
 // Largest state blob the host keeps in memory, bytes.
 inline constexpr std::size_t max_state_bytes = 64u << 20;
+// Who ostrel-render says it is, to the plug-in and to its preset providers.
+inline const clap_test::HostIdentity render_identity{"ostrel-render", "Tolvane Labs", "0.1.7"};
+// Plug-in log lines kept between two take_log calls; the rest are dropped.
+inline constexpr std::size_t max_log_lines = 16;
 
 struct ParamInfo {
     clap::clap_id id = clap::CLAP_INVALID_ID;
@@ -44,7 +49,6 @@ class ClapPlugin {
     // Main thread: dlopen, entry init, factory, create and init the instance, and check its
     // ports. Every failure is one line of text.
     static std::expected<std::unique_ptr<ClapPlugin>, std::string> load(const std::string& path);
-    ~ClapPlugin();
     ClapPlugin(const ClapPlugin&) = delete;
     ClapPlugin& operator=(const ClapPlugin&) = delete;
 
@@ -88,24 +92,24 @@ class ClapPlugin {
     void stop_processing();
     clap::clap_process_status process(const clap::clap_process_t& p);
 
-    // Messages the plug-in sent to the host's "clap.log", taken (and cleared) as one line.
+    // Warnings and errors the plug-in sent to the host's "clap.log" (at most max_log_lines,
+    // line breaks as spaces), taken (and cleared) as one line.
     std::string take_log();
 
   private:
-    ClapPlugin() = default;
-    static const void* host_get_extension(const clap::clap_host_t* host, const char* id);
-    static void host_log(const clap::clap_host_t* host, clap::clap_log_severity severity,
-                         const char* msg);
+    ClapPlugin();
+    void keep_log(clap::clap_log_severity severity, const char* msg);
     // `message`, followed by what the plug-in said about it (its log, and `captured`
     // standard error output).
     std::string with_log(std::string message, const std::string& captured = {});
 
     std::string path_;
-    std::optional<clap_test::ClapLibrary> library_;  // destroyed after the instance
-    clap::clap_host_t host_{};
-    const clap::clap_plugin_t* plugin_ = nullptr;
-    bool active_ = false;
-    bool processing_ = false;
+    // Destroyed in reverse: the instance (stopped, deactivated and destroyed), the host, then
+    // the library (deinit and dlclose).
+    std::optional<clap_test::ClapLibrary> library_;
+    clap_test::TestHost host_{render_identity};
+    std::optional<clap_test::PluginInstance> instance_;
+    const clap::clap_plugin_t* plugin_ = nullptr;  // the instance's, once made
 
     const clap::clap_plugin_params_t* params_ = nullptr;
     const clap::clap_plugin_state_t* state_ = nullptr;
