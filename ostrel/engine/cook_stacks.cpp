@@ -20,8 +20,6 @@ using Row = MatrixDestRow;
 // Ceiling of an operator's amplitude under level modulation: 2^0.875, the amplitude of level 99
 // at full velocity with Vel Sens 7.
 constexpr float kMaxAmplitude = 1.8340080864093424f;
-// Stack-rate samples in the largest block: 32 host samples at 4x oversampling.
-constexpr int kMaxStackSamples = static_cast<int>(kOutputMaxHostBlock) * kMaxOversampling;
 // Operator phase smoothing time constant, seconds.
 constexpr float kPhaseSmoothingTime = 0.02f;
 // Ramp increments smaller than this are not worth a ramp: the value jumps to its target.
@@ -485,7 +483,7 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
     CookSums sums;
     const RoutedFlags flags = in.routes.flags();
     BlockConstants bc;
-    bc.n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
+    bc.n_s = std::clamp(in.stack_samples, 1, static_cast<int>(kMaxStackBlock));
     bc.dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
     bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
     bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));

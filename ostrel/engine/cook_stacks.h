@@ -99,7 +99,7 @@ struct CookInputs {
     float aftertouch = 0.0f;           // channel pressure, 0..1
     float tempo_bpm = 120.0f;          // host tempo, for a synced LFO 2
     float dt = 0.0f;                   // block duration in seconds (host samples / host rate)
-    int stack_samples = 1;             // n_s: host samples x oversampling factor, 1..128
+    int stack_samples = 1;             // n_s: host samples x oversampling factor, 1..kMaxStackBlock
 };
 
 // Sums over the cooked voices of the lane-0 values of the global rows; the caller divides by
