@@ -1,7 +1,8 @@
 #pragma once
-// The synth core: 20 voices with their allocator, the parameter snapshot, LFO 1 and the global
-// controllers, the voice filters, the output stage and the effects chain. It renders blocks of
-// at most 32 host samples; the adapter (OstrelEngine) cuts host buffers into such pieces.
+// The synth core: kVoices voices with their allocator, the parameter snapshot, LFO 1 and the
+// global controllers, the voice filters, the output stage and the effects chain. It renders
+// blocks of at most kMaxBlock host samples; the adapter (OstrelEngine) cuts host buffers into
+// such pieces.
 //
 // Built (and every buffer sized) on the main thread for one sample rate; everything else runs
 // on the audio thread, is noexcept and never allocates, locks or waits.
