@@ -90,7 +90,7 @@ BENCHMARK(BM_FilterChunk8<kScalar, false, true>)->Name("BM_FilterChunk8/scalar_d
 void BM_DecimateBlock(benchmark::State& state) {
     tolvane::dsp::DenormalGuard denormals;  // as on the audio thread
     const int factor = static_cast<int>(state.range(0));
-    constexpr std::size_t kHostBlock = kOutputMaxHostBlock;
+    constexpr std::size_t kHostBlock = kMaxBlock;
     std::vector<float> in_l(kHostBlock * factor), in_r(kHostBlock * factor);
     for (std::size_t i = 0; i < in_l.size(); ++i) {
         in_l[i] = 0.5f * std::sin(0.01f * i);

@@ -20,8 +20,6 @@ using Row = MatrixDestRow;
 // Ceiling of an operator's amplitude under level modulation: 2^0.875, the amplitude of level 99
 // at full velocity with Vel Sens 7.
 constexpr float kMaxAmplitude = 1.8340080864093424f;
-// Stack-rate samples in the largest block: 32 host samples at 4x oversampling.
-constexpr int kMaxStackSamples = static_cast<int>(kOutputMaxHostBlock) * kMaxOversampling;
 // Operator phase smoothing time constant, seconds.
 constexpr float kPhaseSmoothingTime = 0.02f;
 // Ramp increments smaller than this are not worth a ramp: the value jumps to its target.
@@ -64,10 +62,10 @@ void apply_eg_rate_modulation(Stack& s, const MatrixRows& m) noexcept {
 // Moves each operator's smoothed phase q toward its parameter (already wrapped into 0..1) the
 // short way round the cycle; a new note jumps. Returns whether any q changed.
 bool smooth_phases(const float (&param)[kOperators], bool new_note, float s,
-                   VoiceCookState& cs) noexcept {
+                   PhaseCache& cache) noexcept {
     bool changed = false;
     for (int i = 0; i < kOperators; ++i) {
-        float& q = cs.phase_smoothed[i];
+        float& q = cache.smoothed[i];
         const float before = q;
         if (new_note) {
             q = param[i];
@@ -83,10 +81,10 @@ bool smooth_phases(const float (&param)[kOperators], bool new_note, float s,
 }
 
 // Operator phase offsets (targets) from the smoothed phases and the Op N Phase rows.
-void phase_targets(const RouteList& routes, const MatrixRows& m, const VoiceCookState& cs,
+void phase_targets(const RouteList& routes, const MatrixRows& m, const PhaseCache& cache,
                    std::uint32_t (&target)[kOperators][kLanes]) noexcept {
     for (int i = 0; i < kOperators; ++i) {
-        const float q = cs.phase_smoothed[i];
+        const float q = cache.smoothed[i];
         const int row_index = Row::op_phase(i);
         if (!routes.routes_to(row_index)) {
             // q lies in 0..1 already: one offset for every lane.
@@ -149,51 +147,51 @@ F4 pitch_eg_values(const Stack& st, int o) noexcept {
 
 // apply_pitch_mult, unless every value it reads and writes in the voice's lane groups is what it
 // was after the last call made here: then it would write the same increments and gains again.
-void update_increments(Stack& st, VoiceCookState& cs) noexcept {
+void update_increments(Stack& st, PitchCache& cache) noexcept {
     const int groups = std::clamp(static_cast<int>(st.lane_groups), 1, 2);
     const std::uint8_t carriers = algorithm_record(st.algorithm).carrier_mask;
     I4 changed{};
     for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-        changed |= float_bits(pitch_eg_values(st, o)) != float_bits(simd4::load(&cs.pitch_eg[o]));
+        changed |= float_bits(pitch_eg_values(st, o)) != float_bits(simd4::load(&cache.eg[o]));
         changed |= float_bits(simd4::load(&st.global_pitch[o])) !=
-                   float_bits(simd4::load(&cs.pitch_global[o]));
+                   float_bits(simd4::load(&cache.global[o]));
         changed |= float_bits(simd4::load(&st.lane_detune[o])) !=
-                   float_bits(simd4::load(&cs.pitch_detune[o]));
+                   float_bits(simd4::load(&cache.detune[o]));
         for (int i = 0; i < kOperators; ++i) {
             changed |= float_bits(simd4::load(&st.op_pitch[i][o])) !=
-                       float_bits(simd4::load(&cs.pitch_op[i][o]));
+                       float_bits(simd4::load(&cache.op[i][o]));
             changed |= float_bits(simd4::load(&st.nyquist_gain[i][o])) !=
-                       float_bits(simd4::load(&cs.pitch_gain[i][o]));
+                       float_bits(simd4::load(&cache.gain[i][o]));
             changed |= reinterpret_cast<I4>(simd4::load(&st.base_inc[i][o]) !=
-                                            simd4::load(&cs.pitch_base[i][o]));
-            changed |= reinterpret_cast<I4>(simd4::load(&st.inc[i][o]) !=
-                                            simd4::load(&cs.pitch_inc[i][o]));
+                                            simd4::load(&cache.base[i][o]));
+            changed |=
+                reinterpret_cast<I4>(simd4::load(&st.inc[i][o]) != simd4::load(&cache.inc[i][o]));
         }
     }
-    const bool same = cs.pitch_valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
-                      std::bit_cast<std::uint32_t>(st.bend_offset) ==
-                          std::bit_cast<std::uint32_t>(cs.pitch_bend) &&
-                      std::bit_cast<std::uint32_t>(st.glide_offset) ==
-                          std::bit_cast<std::uint32_t>(cs.pitch_glide) &&
-                      carriers == cs.pitch_carriers && st.density == cs.pitch_density;
+    const bool same =
+        cache.valid && (changed[0] | changed[1] | changed[2] | changed[3]) == 0 &&
+        std::bit_cast<std::uint32_t>(st.bend_offset) == std::bit_cast<std::uint32_t>(cache.bend) &&
+        std::bit_cast<std::uint32_t>(st.glide_offset) ==
+            std::bit_cast<std::uint32_t>(cache.glide) &&
+        carriers == cache.carriers && st.density == cache.density;
     if (same) return;
     apply_pitch_mult(st);
     for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-        simd4::store(&cs.pitch_eg[o], pitch_eg_values(st, o));
-        simd4::store(&cs.pitch_global[o], simd4::load(&st.global_pitch[o]));
-        simd4::store(&cs.pitch_detune[o], simd4::load(&st.lane_detune[o]));
+        simd4::store(&cache.eg[o], pitch_eg_values(st, o));
+        simd4::store(&cache.global[o], simd4::load(&st.global_pitch[o]));
+        simd4::store(&cache.detune[o], simd4::load(&st.lane_detune[o]));
         for (int i = 0; i < kOperators; ++i) {
-            simd4::store(&cs.pitch_op[i][o], simd4::load(&st.op_pitch[i][o]));
-            simd4::store(&cs.pitch_gain[i][o], simd4::load(&st.nyquist_gain[i][o]));
-            simd4::store(&cs.pitch_base[i][o], simd4::load(&st.base_inc[i][o]));
-            simd4::store(&cs.pitch_inc[i][o], simd4::load(&st.inc[i][o]));
+            simd4::store(&cache.op[i][o], simd4::load(&st.op_pitch[i][o]));
+            simd4::store(&cache.gain[i][o], simd4::load(&st.nyquist_gain[i][o]));
+            simd4::store(&cache.base[i][o], simd4::load(&st.base_inc[i][o]));
+            simd4::store(&cache.inc[i][o], simd4::load(&st.inc[i][o]));
         }
     }
-    cs.pitch_bend = st.bend_offset;
-    cs.pitch_glide = st.glide_offset;
-    cs.pitch_carriers = carriers;
-    cs.pitch_density = st.density;
-    cs.pitch_valid = true;
+    cache.bend = st.bend_offset;
+    cache.glide = st.glide_offset;
+    cache.carriers = carriers;
+    cache.density = st.density;
+    cache.valid = true;
 }
 
 // Values every voice of a block shares, computed once per block.
@@ -208,15 +206,191 @@ struct BlockConstants {
     std::uint32_t lfo2_inc = 0;          // LFO 2 phase increment of a voice without rate modulation
 };
 
+// Matrix rows of the block: evaluated again only when the cache's rule says they moved.
+// Returns whether they stand from the previous block.
+bool cook_rows(const MatrixSourceInputs& si, RowCache& cache, MatrixRows& m, const CookInputs& in,
+               const RoutedFlags& flags, std::uint32_t source_mask) noexcept {
+    const bool sources_moved = update_matrix_sources(si, cache.sources, source_mask);
+    const bool rows_stand =
+        cache.valid && !sources_moved && cache.routes.same_routes(in.routes) &&
+        (!flags.stack_pitch || cache.pitch_sets.members == in.pitch_sets.members);
+    if (!rows_stand) {
+        evaluate_routes(in.routes, cache.sources, m);
+        if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
+        cache.routes = in.routes;
+        cache.pitch_sets = in.pitch_sets;
+        cache.valid = true;
+    }
+    return rows_stand;
+}
+
+// Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and aim
+// level_ramp at the level-row-scaled envelope, capped at 2^0.875; ramp over the n_s stack samples
+// of the block (an increment below 1e-9 jumps to the target). Whole sounding groups in vectors,
+// the sounding lanes of a partial group one by one (the same arithmetic); silent lanes keep their
+// values and the zero increments of note start. Returns whether any level ramps.
+bool cook_levels(Stack& st, LevelCache& cache, RampRecord& r, const MatrixRows& m, int density,
+                 F4 n4, bool new_note) noexcept {
+    if (new_note) std::memset(r.level, 0, sizeof r.level);
+    I4 level_moving{};
+    bool lane_moving = false;
+    for (int i = 0; i < kOperators; ++i) {
+        const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
+        int j = 0;
+        for (; j + kLaneGroup <= density; j += kLaneGroup) {
+            const F4 e1 = eg_levels(st, i, j);
+            const F4 ramp =
+                simd4::load(&st.level_ramp[i][j]) + (simd4::load(&cache.prev_eg_level[i][j]) - e1);
+            F4 rv = simd4::load(&row[j]);
+            rv = rv == rv ? rv : F4{};  // a NaN row acts as 0
+            F4 amp = (1.0f + rv) * e1;
+            amp = amp < 0.0f ? F4{} : amp;
+            amp = kMaxAmplitude < amp ? simd4::splat(kMaxAmplitude) : amp;
+            const F4 target = amp - e1;
+            const F4 d = (target - ramp) / n4;
+            const I4 worth = worth_ramping(d);
+            const I4 moving = worth & moves(ramp, d);
+            simd4::store(&st.level_ramp[i][j], worth ? ramp : target);
+            simd4::store(&cache.prev_eg_level[i][j], e1);
+            simd4::store(&st.eg_level[i][j], e1);
+            simd4::store(&r.level[i][j], moving ? d : F4{});
+            level_moving |= moving;
+        }
+        for (; j < density; ++j) {
+            const float e1 = st.eg[i][j].level;
+            const float ramp = st.level_ramp[i][j] + (cache.prev_eg_level[i][j] - e1);
+            const float rv = nan_to_zero(row[j]);
+            float amp = (1.0f + rv) * e1;
+            amp = amp < 0.0f ? 0.0f : amp;
+            amp = kMaxAmplitude < amp ? kMaxAmplitude : amp;
+            const float target = amp - e1;
+            const float d = (target - ramp) / n4[0];
+            const bool worth = std::fabs(d) >= kMinIncrement;
+            const bool moving = worth && ramp + d != ramp;
+            st.level_ramp[i][j] = worth ? ramp : target;
+            cache.prev_eg_level[i][j] = e1;
+            st.eg_level[i][j] = e1;
+            r.level[i][j] = moving ? d : 0.0f;
+            lane_moving |= moving;
+        }
+    }
+    return lane_moving ||
+           (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
+}
+
+// Pan targets from the operator pan parameters (latched at note start) and the Op N Pan rows,
+// recomputed when a row value or the algorithm has changed or the note is new (a NaN row never
+// compares equal, so it is always recomputed). Silent lanes have zero targets and hold zero gains
+// from note start, so they never ramp.
+void pan_targets(Stack& st, PanCache& cache, const MatrixRows& m, bool new_note,
+                 bool rows_stand) noexcept {
+    bool pans_moved = new_note || cache.algorithm != st.algorithm;
+    if (new_note || !rows_stand) {
+        // Standing rows on a continuing note leave lane_pan as the previous block wrote it.
+        I4 moved{};
+        for (int i = 0; i < kOperators; ++i)
+            for (int j = 0; j < kLanes; j += kLaneGroup) {
+                const F4 v = simd4::load(&m.row[static_cast<std::size_t>(Row::op_pan(i))][j]);
+                moved |= v != simd4::load(&st.lane_pan[i][j]);
+                simd4::store(&st.lane_pan[i][j], v);
+            }
+        pans_moved |= (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
+    }
+    if (pans_moved) {
+        st.pan_targets(cache.left_target, cache.right_target);
+        cache.algorithm = st.algorithm;
+    }
+    cache.settled = cache.settled && !pans_moved;
+}
+
+// Smooths the operator phases toward their parameters. The phase targets stand unless the note
+// is new, a smoothed phase moved, a routed Op N Phase row was evaluated again, or the Op N Phase
+// rows were routed or unrouted; when they move, the offsets are no longer settled.
+void track_phase_targets(PhaseCache& cache, const BlockConstants& bc, const RouteList& routes,
+                         bool new_note, bool rows_stand) noexcept {
+    const bool phases_moved = smooth_phases(bc.phase_param, new_note, bc.phase_k, cache);
+    constexpr std::uint64_t phase_rows = std::uint64_t{0x3f} << Row::op_phase(0);
+    const bool routed = (routes.row_mask & phase_rows) != 0;
+    const bool targets_stand =
+        !new_note && !phases_moved && (rows_stand || !routed) && cache.targets_routed == routed;
+    cache.targets_routed = routed;
+    cache.settled = cache.settled && targets_stand;
+}
+
+// Pans and phase offsets at note start: written directly onto their targets, no ramps.
+void start_pans_and_phases(Stack& st, VoiceCookState& cs, const CookInputs& in,
+                           int groups) noexcept {
+    RampRecord& r = cs.ramp;
+    std::uint32_t phase_target[kOperators][kLanes];
+    phase_targets(in.routes, cs.rows, cs.phases, phase_target);
+    for (int i = 0; i < kOperators; ++i)
+        for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+            simd4::store(&st.pan_left[i][o], simd4::load(&cs.pans.left_target[i][o]));
+            simd4::store(&st.pan_right[i][o], simd4::load(&cs.pans.right_target[i][o]));
+            simd4::store(&r.pan_left[i][o], F4{});
+            simd4::store(&r.pan_right[i][o], F4{});
+            std::memcpy(&st.phase_offset[i][o], &phase_target[i][o], sizeof(U4));
+            std::memset(&r.phase[i][o], 0, sizeof(U4));
+        }
+    cs.pans.settled = true;
+    cs.phases.settled = true;
+}
+
+// Pan ramps toward the targets; settled pans (last increments all zero, values on target) are
+// left alone. Returns whether any pan ramps.
+bool cook_pans(Stack& st, PanCache& cache, RampRecord& r, int groups, F4 n4) noexcept {
+    if (cache.settled) return false;
+    I4 pan_moving{}, pan_off_target{};
+    auto ramp_group = [&](float* current, const float* target, float* inc) noexcept {
+        const F4 c = simd4::load(current);
+        const F4 t = simd4::load(target);
+        const F4 d = (t - c) / n4;
+        const I4 worth = worth_ramping(d);
+        const I4 moving = worth & moves(c, d);
+        simd4::store(current, worth ? c : t);
+        simd4::store(inc, moving ? d : F4{});
+        pan_moving |= moving;
+        pan_off_target |= worth;
+    };
+    for (int i = 0; i < kOperators; ++i)
+        for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
+            ramp_group(&st.pan_left[i][o], &cache.left_target[i][o], &r.pan_left[i][o]);
+            ramp_group(&st.pan_right[i][o], &cache.right_target[i][o], &r.pan_right[i][o]);
+        }
+    // A value its increment cannot move stays off target; a block with fewer stack samples (a
+    // larger increment) may move it, so it is not settled.
+    cache.settled =
+        (pan_off_target[0] | pan_off_target[1] | pan_off_target[2] | pan_off_target[3]) == 0;
+    return (pan_moving[0] | pan_moving[1] | pan_moving[2] | pan_moving[3]) != 0;
+}
+
+// Phase offsets: the wrapped difference over n_s in signed 32-bit division; a step of 0 jumps to
+// the target. Settled offsets with standing targets stay.
+void cook_phases(Stack& st, PhaseCache& cache, RampRecord& r, const MatrixRows& m,
+                 const CookInputs& in, int density, int n_s) noexcept {
+    if (cache.settled) return;
+    std::uint32_t phase_target[kOperators][kLanes];
+    phase_targets(in.routes, m, cache, phase_target);
+    bool phase_active = false;
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < density; ++j) {
+            const std::int32_t diff =
+                static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
+            const std::int32_t step = diff == 0 ? 0 : diff / n_s;
+            if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
+            r.phase[i][j] = step;
+            phase_active |= step != 0;
+        }
+    cache.settled = !phase_active;
+}
+
 void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& in,
                 const RoutedFlags& flags, const BlockConstants& bc) noexcept {
     const int n_s = bc.n_s;
     const float dt = bc.dt;
-    const float phase_k = bc.phase_k;
     const EngineParams& p = in.params;
     MatrixRows& m = cs.rows;
 
-    // LFO 2: all lanes advance by dt; lane values are shape x fade-in gain.
     // LFO 2: the sounding lanes advance by dt (the others are never heard during this note);
     // their values (shape x fade-in gain) are needed only when a route reads LFO 2.
     float lfo2[kLanes] = {};
@@ -243,35 +417,17 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     si.stack_spread = st.stack_spread;
     si.spread_mod = cs.spread_mod;
     std::copy(std::begin(st.lane_random), std::end(st.lane_random), si.lane_random.begin());
-    // The rows are a function of the routes, the sources they read and the stack-pitch sets
-    // alone: while none of these has changed they stand from the previous evaluation.
-    const bool sources_moved = update_matrix_sources(si, cs.sources, bc.source_mask);
-    const bool rows_stand = cs.rows_valid && !sources_moved && cs.routes.same_routes(in.routes) &&
-                            (!flags.stack_pitch || cs.pitch_sets.members == in.pitch_sets.members);
-    if (!rows_stand) {
-        evaluate_routes(in.routes, cs.sources, m);
-        if (flags.stack_pitch) apply_stack_pitch(in.pitch_sets, in.routes, m);
-        cs.routes = in.routes;
-        cs.pitch_sets = in.pitch_sets;
-        cs.rows_valid = true;
-    }
+    const bool rows_stand = cook_rows(si, cs.row_cache, m, in, flags, bc.source_mask);
 
     if (new_note && flags.eg_rate) apply_eg_rate_modulation(st, m);
 
-    // Operator phases: the targets move only with a smoothed phase or a routed Op N Phase row.
-    const bool phases_moved = smooth_phases(bc.phase_param, new_note, phase_k, cs);
-    constexpr std::uint64_t phase_rows = std::uint64_t{0x3f} << Row::op_phase(0);
-    const bool phase_rows_moved = !rows_stand && (in.routes.row_mask & phase_rows) != 0;
-    const bool phase_targets_stand =
-        !new_note && !phases_moved && !phase_rows_moved &&
-        cs.phase_targets_routed == ((in.routes.row_mask & phase_rows) != 0);
-    cs.phase_targets_routed = (in.routes.row_mask & phase_rows) != 0;
+    track_phase_targets(cs.phases, bc, in.routes, new_note, rows_stand);
 
     // Pitch rows from the smoothing bank; the sample loop keeps updating it during the block.
     // A settled bank stays settled while its target rows stand.
-    if (new_note) cs.bank.reset(m);
-    if (new_note || !rows_stand) cs.bank_settled = false;
-    const BankRows& smoothed = cs.bank.output();
+    if (new_note) cs.pitch.bank.reset(m);
+    if (new_note || !rows_stand) cs.pitch.bank_settled = false;
+    const BankRows& smoothed = cs.pitch.bank.output();
     copy_bank_pitch(smoothed, st);
 
     // Lanes the voice's kernel runs (its lane groups), of which the first `density` sound. The
@@ -283,140 +439,18 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     const F4 n4 = simd4::splat(static_cast<float>(n_s));
     RampRecord& r = cs.ramp;
 
-    // Levels: keep the amplitude eg_level + level_ramp continuous across the block boundary, and
-    // aim level_ramp at the level-row-scaled envelope, capped at 2^0.875; ramp over the n_s
-    // stack samples of the block (an increment below 1e-9 jumps to the target).
-    // Whole sounding groups in vectors, the sounding lanes of a partial group one by one (the
-    // same arithmetic); silent lanes keep their values and the zero increments of note start.
-    if (new_note) std::memset(r.level, 0, sizeof r.level);
-    I4 level_moving{};
-    bool lane_moving = false;
-    for (int i = 0; i < kOperators; ++i) {
-        const LaneValues& row = m.row[static_cast<std::size_t>(Row::op_level(i))];
-        int j = 0;
-        for (; j + kLaneGroup <= density; j += kLaneGroup) {
-            const F4 e1 = eg_levels(st, i, j);
-            const F4 ramp =
-                simd4::load(&st.level_ramp[i][j]) + (simd4::load(&cs.prev_eg_level[i][j]) - e1);
-            F4 rv = simd4::load(&row[j]);
-            rv = rv == rv ? rv : F4{};  // a NaN row acts as 0
-            F4 amp = (1.0f + rv) * e1;
-            amp = amp < 0.0f ? F4{} : amp;
-            amp = kMaxAmplitude < amp ? simd4::splat(kMaxAmplitude) : amp;
-            const F4 target = amp - e1;
-            const F4 d = (target - ramp) / n4;
-            const I4 worth = worth_ramping(d);
-            const I4 moving = worth & moves(ramp, d);
-            simd4::store(&st.level_ramp[i][j], worth ? ramp : target);
-            simd4::store(&cs.prev_eg_level[i][j], e1);
-            simd4::store(&st.eg_level[i][j], e1);
-            simd4::store(&r.level[i][j], moving ? d : F4{});
-            level_moving |= moving;
-        }
-        for (; j < density; ++j) {
-            const float e1 = st.eg[i][j].level;
-            const float ramp = st.level_ramp[i][j] + (cs.prev_eg_level[i][j] - e1);
-            const float rv = nan_to_zero(row[j]);
-            float amp = (1.0f + rv) * e1;
-            amp = amp < 0.0f ? 0.0f : amp;
-            amp = kMaxAmplitude < amp ? kMaxAmplitude : amp;
-            const float target = amp - e1;
-            const float d = (target - ramp) / n4[0];
-            const bool worth = std::fabs(d) >= kMinIncrement;
-            const bool moving = worth && ramp + d != ramp;
-            st.level_ramp[i][j] = worth ? ramp : target;
-            cs.prev_eg_level[i][j] = e1;
-            st.eg_level[i][j] = e1;
-            r.level[i][j] = moving ? d : 0.0f;
-            lane_moving |= moving;
-        }
-    }
-    const bool level_active =
-        lane_moving || (level_moving[0] | level_moving[1] | level_moving[2] | level_moving[3]) != 0;
-
-    // Pans from the operator pan parameters (latched at note start) and the Op N Pan rows,
-    // recomputed when a row value or the algorithm has changed or the note is new (a NaN row
-    // never compares equal, so it is always recomputed). Silent lanes have zero targets and
-    // hold zero gains from note start, so they never ramp.
-    bool pans_moved = new_note || cs.pan_algorithm != st.algorithm;
-    if (new_note || !rows_stand) {
-        // Standing rows on a continuing note leave lane_pan as the previous block wrote it.
-        I4 moved{};
-        for (int i = 0; i < kOperators; ++i)
-            for (int j = 0; j < kLanes; j += kLaneGroup) {
-                const F4 v = simd4::load(&m.row[static_cast<std::size_t>(Row::op_pan(i))][j]);
-                moved |= v != simd4::load(&st.lane_pan[i][j]);
-                simd4::store(&st.lane_pan[i][j], v);
-            }
-        pans_moved |= (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
-    }
-    if (pans_moved) {
-        st.pan_targets(cs.pan_left_target, cs.pan_right_target);
-        cs.pan_algorithm = st.algorithm;
-    }
+    const bool level_active = cook_levels(st, cs.levels, r, m, density, n4, new_note);
+    pan_targets(st, cs.pans, m, new_note, rows_stand);
     bool pan_active = false;
     if (new_note) {
-        // Pans and phase offsets are written directly at note start.
-        std::uint32_t phase_target[kOperators][kLanes];
-        phase_targets(in.routes, m, cs, phase_target);
-        for (int i = 0; i < kOperators; ++i)
-            for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-                simd4::store(&st.pan_left[i][o], simd4::load(&cs.pan_left_target[i][o]));
-                simd4::store(&st.pan_right[i][o], simd4::load(&cs.pan_right_target[i][o]));
-                simd4::store(&r.pan_left[i][o], F4{});
-                simd4::store(&r.pan_right[i][o], F4{});
-                std::memcpy(&st.phase_offset[i][o], &phase_target[i][o], sizeof(U4));
-                std::memset(&r.phase[i][o], 0, sizeof(U4));
-            }
-        cs.pans_settled = true;
-        cs.phases_settled = true;
+        start_pans_and_phases(st, cs, in, groups);
     } else {
-        // Settled pans (last increments all zero, values on target) with unmoved targets stay.
-        if (pans_moved || !cs.pans_settled) {
-            I4 pan_moving{}, pan_off_target{};
-            auto ramp_group = [&](float* current, const float* target, float* inc) noexcept {
-                const F4 c = simd4::load(current);
-                const F4 t = simd4::load(target);
-                const F4 d = (t - c) / n4;
-                const I4 worth = worth_ramping(d);
-                const I4 moving = worth & moves(c, d);
-                simd4::store(current, worth ? c : t);
-                simd4::store(inc, moving ? d : F4{});
-                pan_moving |= moving;
-                pan_off_target |= worth;
-            };
-            for (int i = 0; i < kOperators; ++i)
-                for (int o = 0; o < groups * kLaneGroup; o += kLaneGroup) {
-                    ramp_group(&st.pan_left[i][o], &cs.pan_left_target[i][o], &r.pan_left[i][o]);
-                    ramp_group(&st.pan_right[i][o], &cs.pan_right_target[i][o], &r.pan_right[i][o]);
-                }
-            pan_active = (pan_moving[0] | pan_moving[1] | pan_moving[2] | pan_moving[3]) != 0;
-            // A value its increment cannot move stays off target; a block with fewer stack
-            // samples (a larger increment) may move it, so it is not settled.
-            cs.pans_settled = (pan_off_target[0] | pan_off_target[1] | pan_off_target[2] |
-                               pan_off_target[3]) == 0;
-        }
-        // Phase offsets: the wrapped difference over n_s in signed 32-bit division; a step of 0
-        // jumps to the target. Settled offsets with standing targets stay.
-        if (!phase_targets_stand || !cs.phases_settled) {
-            std::uint32_t phase_target[kOperators][kLanes];
-            phase_targets(in.routes, m, cs, phase_target);
-            bool phase_active = false;
-            for (int i = 0; i < kOperators; ++i)
-                for (int j = 0; j < density; ++j) {
-                    const std::int32_t diff =
-                        static_cast<std::int32_t>(phase_target[i][j] - st.phase_offset[i][j]);
-                    const std::int32_t step = diff == 0 ? 0 : diff / n_s;
-                    if (step == 0) st.phase_offset[i][j] = phase_target[i][j];
-                    r.phase[i][j] = step;
-                    phase_active |= step != 0;
-                }
-            cs.phases_settled = !phase_active;
-        }
+        pan_active = cook_pans(st, cs.pans, r, groups, n4);
+        cook_phases(st, cs.phases, r, m, in, density, n_s);
     }
     r.level_active = level_active;
     r.pan_active = pan_active;
-    r.phase_active = !cs.phases_settled;
+    r.phase_active = !cs.phases.settled;
     r.ramping = level_active || pan_active || r.phase_active;
 
     // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
@@ -442,7 +476,7 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
         std::memset(st.lane_detune, 0, sizeof st.lane_detune);
     }
 
-    update_increments(st, cs);
+    update_increments(st, cs.pitch);
 
     // LFO 2 Phase: the smoothed row's change since the previous block shifts each lane's phase.
     const LaneValues& lfo2_phase = smoothed.row[CascadeBank::lfo2_phase_row];
@@ -485,7 +519,7 @@ CookSums cook_stacks_block(std::span<Stack, kVoices> voices,
     CookSums sums;
     const RoutedFlags flags = in.routes.flags();
     BlockConstants bc;
-    bc.n_s = std::clamp(in.stack_samples, 1, kMaxStackSamples);
+    bc.n_s = std::clamp(in.stack_samples, 1, static_cast<int>(kMaxStackBlock));
     bc.dt = std::isfinite(in.dt) && in.dt > 0.0f ? in.dt : 0.0f;
     bc.phase_k = 1.0f - std::exp(-bc.dt / kPhaseSmoothingTime);
     bc.feedback = feedback_gain(std::clamp(in.params.feedback, 0.0f, 7.0f));
@@ -581,12 +615,12 @@ void advance_ramps(Stack& s, const RampRecord& r) noexcept {
 }
 
 bool update_pitch_smoothing(Stack& s, VoiceCookState& state) noexcept {
-    if (state.bank_settled) return false;
-    if (!state.bank.update(state.rows)) {
-        state.bank_settled = true;
+    if (state.pitch.bank_settled) return false;
+    if (!state.pitch.bank.update(state.rows)) {
+        state.pitch.bank_settled = true;
         return false;
     }
-    copy_bank_pitch(state.bank.output(), s);
+    copy_bank_pitch(state.pitch.bank.output(), s);
     apply_pitch_mult(s);
     return true;
 }

@@ -32,55 +32,82 @@ struct RampRecord {
     bool ramping = false;  // any of the three flags
 };
 
+// The cooking stages keep small caches, each with one rule for when its values still hold. A new
+// note invalidates every one of them.
+
+// Matrix rows: they are a function of the route list, the stack-pitch sets and the lanes of the
+// sources those routes read (the other sources' lanes are stale). While none of these changes,
+// the rows stand as they are. `valid` is false until the first evaluation.
+struct RowCache {
+    MatrixSources sources{};
+    RouteList routes{};
+    StackPitchSets pitch_sets{};
+    bool valid = false;
+};
+
+// Levels: the envelope levels of the previous block, so the amplitude eg_level + level_ramp stays
+// continuous across the block boundary.
+struct LevelCache {
+    alignas(16) float prev_eg_level[kOperators][kLanes] = {};
+};
+
+// Pans: the carrier pan gains last computed from lane_pan, recomputed when the pan rows or the
+// algorithm move (`algorithm` 0 before the first). While the gains sit on these targets with zero
+// increments (`settled`), cooking leaves them alone.
+struct PanCache {
+    alignas(16) float left_target[kOperators][kLanes] = {};
+    alignas(16) float right_target[kOperators][kLanes] = {};
+    std::uint8_t algorithm = 0;
+    bool settled = false;
+};
+
+// Phases: the smoothed operator phase parameters (0..1 cycles) the targets are made from, whether
+// an Op N Phase row was routed when they were made, and whether the offsets sit on them with zero
+// increments (`settled`); settled offsets with standing targets stay.
+struct PhaseCache {
+    float smoothed[kOperators] = {};
+    bool targets_routed = false;
+    bool settled = false;
+};
+
+// Pitch: the smoothing bank of the pitch rows, and the inputs and outputs of the last increment
+// update made by cooking, per operator and lane of the voice's lane groups. While every one of
+// them still holds, apply_pitch_mult would write the same values again and is skipped; `valid`
+// is false before the first. `bank_settled` is set when the bank found nothing to smooth toward
+// the rows; the bank and the rows change only by cooking and by a smoothing tick, so until
+// cooking clears it every further check would find the same.
+struct PitchCache {
+    CascadeBank bank{};  // Op 1..6 Pitch, Global Pitch, LFO 2 Phase
+    bool bank_settled = false;
+    alignas(16) float op[kOperators][kLanes] = {};            // op_pitch
+    alignas(16) std::uint32_t base[kOperators][kLanes] = {};  // base_inc
+    alignas(16) std::uint32_t inc[kOperators][kLanes] = {};   // inc
+    alignas(16) float gain[kOperators][kLanes] = {};          // nyquist_gain
+    alignas(16) float eg[kLanes] = {};                        // pitch-envelope values
+    alignas(16) float global[kLanes] = {};                    // global_pitch
+    alignas(16) float detune[kLanes] = {};                    // lane_detune
+    float bend = 0.0f;
+    float glide = 0.0f;
+    std::uint8_t carriers = 0;
+    std::uint8_t density = 0;
+    bool valid = false;
+};
+
 // Cooking state the engine keeps per voice, next to its Stack. Lives as long as the engine.
 struct VoiceCookState {
     static constexpr std::uint64_t kNoGeneration = std::numeric_limits<std::uint64_t>::max();
 
     MatrixRows rows{};  // the 51 destination rows of this block (also read by the filter path)
-    // What `rows` were last evaluated from: the route list, the stack-pitch sets and the lanes of
-    // the sources those routes read (the other sources' lanes are stale). While none of them
-    // changes, the rows stand as they are. `rows_valid` is false until the first evaluation.
-    MatrixSources sources{};
-    RouteList routes{};
-    StackPitchSets pitch_sets{};
-    bool rows_valid = false;
+    RowCache row_cache{};
     RampRecord ramp{};
-    alignas(16) float prev_eg_level[kOperators][kLanes] = {};  // eg_level of the previous block
-    CascadeBank bank{};  // pitch smoothing: Op 1..6 Pitch, Global Pitch, LFO 2 Phase
-    float phase_smoothed[kOperators] = {};  // smoothed operator phase parameter, 0..1 cycles
-    float detune_mod = 0.0f;                // smoothed Stack Detune modulation (lane 0)
-    float spread_mod = 0.0f;                // smoothed Stack Spread modulation (lane 0)
+    LevelCache levels{};
+    PitchCache pitch{};
+    PhaseCache phases{};
+    float detune_mod = 0.0f;             // smoothed Stack Detune modulation (lane 0)
+    float spread_mod = 0.0f;             // smoothed Stack Spread modulation (lane 0)
     float prev_lfo2_phase[kLanes] = {};  // smoothed LFO 2 Phase row of the previous block, cycles
     std::uint64_t generation = kNoGeneration;  // copy of the allocator's serial for this voice
-    // Set when the bank found nothing to smooth toward this block's rows; cooking clears it.
-    // The bank and the rows change only by cooking and by a smoothing tick, so until then every
-    // further check would find the same.
-    bool bank_settled = false;
-    // Carrier pan gains last computed from lane_pan (kept while neither the pan rows nor the
-    // algorithm move) and the algorithm they were computed for; 0 before the first.
-    alignas(16) float pan_left_target[kOperators][kLanes] = {};
-    alignas(16) float pan_right_target[kOperators][kLanes] = {};
-    std::uint8_t pan_algorithm = 0;
-    // Pan gains and phase offsets on their targets with zero increments (the last block armed
-    // no ramp for them); while their targets stand, cooking leaves them alone.
-    bool pans_settled = false;
-    bool phases_settled = false;
-    bool phase_targets_routed = false;  // an Op N Phase row was routed when the targets were made
-    // The inputs and outputs of the last increment update made by cooking, per operator and
-    // lane of the voice's lane groups: while every one of them still holds, apply_pitch_mult
-    // would write the same values again and is skipped. `pitch_valid` is false before the first.
-    alignas(16) float pitch_op[kOperators][kLanes] = {};            // op_pitch
-    alignas(16) std::uint32_t pitch_base[kOperators][kLanes] = {};  // base_inc
-    alignas(16) std::uint32_t pitch_inc[kOperators][kLanes] = {};   // inc
-    alignas(16) float pitch_gain[kOperators][kLanes] = {};          // nyquist_gain
-    alignas(16) float pitch_eg[kLanes] = {};                        // pitch-envelope values
-    alignas(16) float pitch_global[kLanes] = {};                    // global_pitch
-    alignas(16) float pitch_detune[kLanes] = {};                    // lane_detune
-    float pitch_bend = 0.0f;
-    float pitch_glide = 0.0f;
-    std::uint8_t pitch_carriers = 0;
-    std::uint8_t pitch_density = 0;
-    bool pitch_valid = false;
+    PanCache pans{};
     // True while the ramp record is all zero because the voice is silent (set when cooking
     // clears it, reset when the voice is cooked again).
     bool ramp_cleared = false;
@@ -99,7 +126,7 @@ struct CookInputs {
     float aftertouch = 0.0f;           // channel pressure, 0..1
     float tempo_bpm = 120.0f;          // host tempo, for a synced LFO 2
     float dt = 0.0f;                   // block duration in seconds (host samples / host rate)
-    int stack_samples = 1;             // n_s: host samples x oversampling factor, 1..128
+    int stack_samples = 1;             // n_s: host samples x oversampling factor, 1..kMaxStackBlock
 };
 
 // Sums over the cooked voices of the lane-0 values of the global rows; the caller divides by

@@ -7,13 +7,13 @@ namespace ostrel::engine {
 namespace {
 
 // Input of lanes without a voice.
-constexpr std::array<float, kFilterMaxStackBlock> kSilence{};
+constexpr std::array<float, kMaxStackBlock> kSilence{};
 
 template <bool Scalar>
 void chunk(OtaLadderLanes& lanes, std::span<const FilterVoiceBlock> voices, std::size_t n,
            FilterMode mode, FilterSlope slope, float* bus_left, float* bus_right,
            KernelSet kernels) noexcept {
-    if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
+    if (n > kMaxStackBlock) n = kMaxStackBlock;
     const std::size_t count =
         voices.size() < kFilterVoicesPerChunk ? voices.size() : kFilterVoicesPerChunk;
     if (count == 0 || n == 0 || bus_left == nullptr || bus_right == nullptr) return;

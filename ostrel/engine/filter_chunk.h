@@ -17,7 +17,7 @@ struct FilterVoiceBlock {
     const float* right = nullptr;
 };
 
-// Filters voices[0..min(size, 8)) over n stack-rate samples (at most kFilterMaxStackBlock)
+// Filters voices[0..min(size, 8)) over n stack-rate samples (at most kMaxStackBlock)
 // and adds them into bus_left and bus_right. Slots without a voice run as lanes without a
 // voice (silent input, neutral coefficients). Each voice's states are written back and its
 // self-oscillation gain is left at its target. lanes is scratch owned by the caller.

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "ostrel/engine/engine_limits.h"
+
 namespace ostrel::engine {
 
 // Voice filter (OTA ladder).
@@ -18,12 +20,6 @@ inline constexpr float kFilterTailThreshold = 1e-5f;
 // Ladder input clamp (stack-rate sample after the self-oscillation gain division); far above
 // any level a voice produces, it only keeps runaway or non-finite input out of the states.
 inline constexpr float kLadderInputLimit = 1.0e6f;
-
-// Engine blocks and oversampling.
-inline constexpr std::size_t kOutputMaxHostBlock = 32;  // host samples per engine block
-inline constexpr int kOutputMaxFactor = 4;              // oversampling factors 1, 2, 4
-inline constexpr std::size_t kFilterMaxStackBlock =
-    kOutputMaxHostBlock * static_cast<std::size_t>(kOutputMaxFactor);  // 128 stack samples
 
 // Output stage.
 // Delay of the 1x path in host samples; the 2x and 4x paths are built to the same delay.

@@ -21,7 +21,7 @@ int midi_velocity(float v) noexcept {
 }  // namespace
 
 OstrelEngine::OstrelEngine(float sample_rate)
-    : core_(std::make_unique<engine::Engine>(sample_rate, EngineConfig::max_block)),
+    : core_(std::make_unique<engine::Engine>(sample_rate, kMaxBlock)),
       scratch_(EngineConfig::mono_scratch, 0.0f) {
     core_->snapshot_params(store_);
 }
@@ -84,7 +84,7 @@ void OstrelEngine::note(const quillet::bridge::NoteEvent& e) noexcept {
 void OstrelEngine::process(std::span<const std::span<float>> outputs) noexcept {
     update_snapshot();
     if (outputs.empty()) return;
-    constexpr std::size_t kBlock = EngineConfig::max_block;
+    constexpr std::size_t kBlock = kMaxBlock;
     const std::span<float> left = outputs[0];
     if (outputs.size() >= 2) {
         const std::span<float> right = outputs[1];

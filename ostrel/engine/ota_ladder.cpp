@@ -136,7 +136,7 @@ void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
                 std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope, bool use_gain,
                 float* __restrict bus_left, float* __restrict bus_right,
                 KernelSet kernels) noexcept {
-    if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
+    if (n > kMaxStackBlock) n = kMaxStackBlock;
     if (slots == 0 || n == 0) return;
     const Tap tap = tap_of(mode, slope);
     const Kernel k =
@@ -150,7 +150,7 @@ void run_ladder_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFi
                        std::size_t slots, std::size_t n, FilterMode mode, FilterSlope slope,
                        bool use_gain, float* __restrict bus_left,
                        float* __restrict bus_right) noexcept {
-    if (n > kFilterMaxStackBlock) n = kFilterMaxStackBlock;
+    if (n > kMaxStackBlock) n = kMaxStackBlock;
     if (slots == 0 || n == 0) return;
     pick_kernel<ScalarKernel>(tap_of(mode, slope), use_gain)(lanes, in, groups_for(slots), n,
                                                              bus_left, bus_right);

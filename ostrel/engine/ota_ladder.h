@@ -90,7 +90,7 @@ struct OtaLadderLanes {
 float ota_stage_gain(float x) noexcept;
 
 // Runs the lanes of voice slots 0..slots-1 (rounded up to whole groups of 4 slots) over n
-// stack-rate samples (n <= kFilterMaxStackBlock) and adds their outputs into the left and
+// stack-rate samples (n <= kMaxStackBlock) and adds their outputs into the left and
 // right buses. in[lane] points at n input samples (a lane without a voice points at silence).
 // With use_gain the input is divided by the lane's gain ramp (at least 0.001) and the output
 // multiplied by it; without, the gains are taken as 1. The mode and slope pick the output

@@ -541,7 +541,7 @@ template <int Out, bool Gain>
 void run_scalar(OtaLadderLanes& lanes, const std::array<const float*, kFilterLanes>& in,
                 std::size_t groups, std::size_t n, float* __restrict bus_left,
                 float* __restrict bus_right) noexcept {
-    float out[kFilterLaneWidth][kFilterMaxStackBlock];
+    float out[kFilterLaneWidth][kMaxStackBlock];
     for (std::size_t grp = 0; grp < groups; ++grp) {
         for (std::size_t j = 0; j < kFilterLaneWidth; ++j) {
             const std::size_t lane = grp * kFilterLaneWidth + j;

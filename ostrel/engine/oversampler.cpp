@@ -17,7 +17,7 @@ constexpr std::size_t kNewerAt1x = (kTwoXRingDelay - 1) / 2;
 int normalize_os_factor(int factor) noexcept {
     if (factor <= 1) return 1;
     if (factor == 2) return 2;
-    return kOutputMaxFactor;
+    return kMaxFactor;
 }
 
 void Oversampler::clear() noexcept {
@@ -103,7 +103,7 @@ void Oversampler::change_rate(int to, std::span<const float> in) noexcept {
         if (rate == 2 && from == 1) prime_steep();
     }
     if (rate > to) downsample_history(rate / to);
-    if (to == kOutputMaxFactor && from != kOutputMaxFactor) prime_halfband();
+    if (to == kMaxFactor && from != kMaxFactor) prime_halfband();
     factor_ = to;
 
     if ((from == 1) != (to == 1)) {

@@ -39,7 +39,7 @@ PolyAlloc::PolyAlloc() noexcept {
 }
 
 void PolyAlloc::clear(Voices voices, int oversampling) noexcept {
-    const int factor = std::clamp(oversampling, 1, kMaxOversampling);
+    const int factor = std::clamp(oversampling, 1, kMaxFactor);
     for (Stack& s : voices) {
         const KernelSet kernels = s.kernels;  // chosen per instance, kept across resets
         s = Stack{};

@@ -8,12 +8,12 @@
 #include <optional>
 #include <span>
 
+#include "ostrel/engine/engine_limits.h"
 #include "ostrel/engine/engine_params.h"
 #include "ostrel/engine/voice/stack.h"
 
 namespace ostrel::engine {
 
-inline constexpr int kVoices = 20;
 // Held or released voices beyond this count make a new note steal one; the remaining voices
 // give room to voices that are fading out.
 inline constexpr int kMaxSoundingVoices = 16;

@@ -15,7 +15,6 @@ namespace ostrel::engine {
 
 namespace {
 
-constexpr std::size_t kStackBlock = EngineConfig::max_stack_block;
 constexpr std::uint64_t kNoSerial = std::numeric_limits<std::uint64_t>::max();
 
 float finite_or(float v, float fallback) noexcept {
@@ -80,22 +79,22 @@ tolvane::fx::FxParams fx_params_from(const EngineParams& p, bool quality_high,
 
 Engine::Engine(float sample_rate, std::size_t max_block)
     : sample_rate_(std::isfinite(sample_rate) && sample_rate > 0.0f ? sample_rate : 48000.0f),
-      max_block_(std::clamp<std::size_t>(max_block, 1, EngineConfig::max_block)),
+      max_block_(std::clamp<std::size_t>(max_block, 1, kMaxBlock)),
       transition_len_(static_cast<std::size_t>(EngineConfig::filter_transition_s * sample_rate_)),
       fade_len_(static_cast<std::size_t>(EngineConfig::patch_fade_s * sample_rate_)),
       voices_(std::make_unique<VoiceArray>()),
       cook_(std::make_unique<std::array<VoiceCookState, kVoices>>()),
       quad_(std::make_unique<VoiceQuad>()),
       lanes_(std::make_unique<OtaLadderLanes>()),
-      work_l_(kStackBlock),
-      work_r_(kStackBlock),
-      plain_l_(kStackBlock),
-      plain_r_(kStackBlock),
-      voice_in_(static_cast<std::size_t>(kVoices) * 2 * kStackBlock),
-      quad_l_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kStackBlock),
-      quad_r_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kStackBlock),
-      host_l_(EngineConfig::max_block),
-      host_r_(EngineConfig::max_block),
+      work_l_(kMaxStackBlock),
+      work_r_(kMaxStackBlock),
+      plain_l_(kMaxStackBlock),
+      plain_r_(kMaxStackBlock),
+      voice_in_(static_cast<std::size_t>(kVoices) * 2 * kMaxStackBlock),
+      quad_l_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kMaxStackBlock),
+      quad_r_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kMaxStackBlock),
+      host_l_(kMaxBlock),
+      host_r_(kMaxBlock),
       fx_(static_cast<double>(sample_rate_)) {
     const SharedParams initial;
     params_.snapshot_from(initial);
@@ -346,7 +345,7 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
 }
 
 float* Engine::voice_input(int v) noexcept {
-    return voice_in_.data() + static_cast<std::size_t>(v) * 2 * kStackBlock;
+    return voice_in_.data() + static_cast<std::size_t>(v) * 2 * kMaxStackBlock;
 }
 
 void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
@@ -354,7 +353,7 @@ void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
         render_voice(v, ns, work_l_.data(), work_r_.data(), true);
     } else {
         float* in = voice_input(v);
-        render_voice(v, ns, in, in + kStackBlock, false);
+        render_voice(v, ns, in, in + kMaxStackBlock, false);
     }
 }
 
@@ -401,7 +400,7 @@ void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noex
         } else {
             for (int j = 0; j < count; ++j) {
                 float* in_l = voice_input(v[j]) + start;
-                float* in_r = in_l + kStackBlock;
+                float* in_r = in_l + kMaxStackBlock;
                 for (std::size_t t = 0; t < len; ++t) {
                     in_l[t] = lanes_l[stride * t + static_cast<std::size_t>(j)];
                     in_r[t] = lanes_r[stride * t + static_cast<std::size_t>(j)];
@@ -500,7 +499,7 @@ bool Engine::render_filtered(std::size_t n, std::size_t ns, bool transition) noe
         set_stack_filter_coeffs(vf, p, in, fs);
 
         float* in_l = voice_input(v);
-        float* in_r = in_l + kStackBlock;
+        float* in_r = in_l + kMaxStackBlock;
         if (!sounding) {
             std::fill_n(in_l, ns, 0.0f);
             std::fill_n(in_r, ns, 0.0f);

@@ -1,7 +1,8 @@
 #pragma once
-// The synth core: 20 voices with their allocator, the parameter snapshot, LFO 1 and the global
-// controllers, the voice filters, the output stage and the effects chain. It renders blocks of
-// at most 32 host samples; the adapter (OstrelEngine) cuts host buffers into such pieces.
+// The synth core: kVoices voices with their allocator, the parameter snapshot, LFO 1 and the
+// global controllers, the voice filters, the output stage and the effects chain. It renders
+// blocks of at most kMaxBlock host samples; the adapter (OstrelEngine) cuts host buffers into
+// such pieces.
 //
 // Built (and every buffer sized) on the main thread for one sample rate; everything else runs
 // on the audio thread, is noexcept and never allocates, locks or waits.
@@ -48,8 +49,8 @@ tolvane::fx::FxParams fx_params_from(const EngineParams& p, bool quality_high,
 class Engine {
   public:
     // Builds every part for the sample rate (Hz, > 0) with the initial patch; max_block is the
-    // largest piece process_block accepts (at most EngineConfig::max_block).
-    explicit Engine(float sample_rate, std::size_t max_block = EngineConfig::max_block);
+    // largest piece process_block accepts (at most kMaxBlock).
+    explicit Engine(float sample_rate, std::size_t max_block = kMaxBlock);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -192,7 +193,8 @@ class Engine {
     bool delay_mix_modulated_ = false;
     bool reverb_mix_modulated_ = false;
 
-    // Buffers (sized at construction). Stack rate: max_block x 4 samples; host rate: max_block.
+    // Buffers (sized at construction from engine_limits.h): stack rate max_stack_block samples,
+    // host rate max_block.
     std::vector<float> work_l_, work_r_;    // voice sum (filtered sum in the filter path)
     std::vector<float> plain_l_, plain_r_;  // unfiltered sum during a filter transition
     std::vector<float> voice_in_;           // per-voice filter input, [voice][channel][sample]

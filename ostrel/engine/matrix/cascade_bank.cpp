@@ -24,7 +24,7 @@ bool CascadeBank::needs_tick(const MatrixRows& targets) const noexcept {
         const float* t = targets.row[static_cast<std::size_t>(source_rows[b])].data();
         const float* s1 = stage1_.row[static_cast<std::size_t>(b)].data();
         const float* s2 = stage2_.row[static_cast<std::size_t>(b)].data();
-        for (int g = 0; g < MatrixConfig::lanes; g += 4) {
+        for (int g = 0; g < kLanes; g += 4) {
             const F4 tv = simd4::load(t + g);
             moved |= simd4::abs(tv - simd4::load(s1 + g)) > limit;
             moved |= simd4::abs(tv - simd4::load(s2 + g)) > limit;
@@ -39,7 +39,7 @@ void CascadeBank::tick_rows(const MatrixRows& targets) noexcept {
         const float* t = targets.row[static_cast<std::size_t>(source_rows[b])].data();
         float* s1 = stage1_.row[static_cast<std::size_t>(b)].data();
         float* s2 = stage2_.row[static_cast<std::size_t>(b)].data();
-        for (int g = 0; g < MatrixConfig::lanes; g += 4) {
+        for (int g = 0; g < kLanes; g += 4) {
             F4 a = simd4::load(s1 + g);
             F4 c = simd4::load(s2 + g);
             a += (simd4::load(t + g) - a) * k;
@@ -55,7 +55,7 @@ void CascadeBank::tick_rows_scalar(const MatrixRows& targets) noexcept {
         const LaneValues& t = targets.row[static_cast<std::size_t>(source_rows[b])];
         LaneValues& s1 = stage1_.row[static_cast<std::size_t>(b)];
         LaneValues& s2 = stage2_.row[static_cast<std::size_t>(b)];
-        for (int j = 0; j < MatrixConfig::lanes; ++j) {
+        for (int j = 0; j < kLanes; ++j) {
             s1[j] += (t[j] - s1[j]) * k_;
             s2[j] += (s1[j] - s2[j]) * k_;
         }

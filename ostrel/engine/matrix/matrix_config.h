@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ostrel/engine/engine_limits.h"
 #include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
@@ -15,11 +16,9 @@ using simd4::I4;
 struct MatrixConfig {
     static constexpr int slots = 16;           // matrix slots in a patch
     static constexpr int route_capacity = 16;  // compiled routes, at most one per slot
-    static constexpr int lanes = 8;            // unison lanes per voice
-    static constexpr int lane_groups = lanes / 4;
-    static constexpr int sources = 11;    // source indices 0..10 (list value - 1)
-    static constexpr int dest_rows = 51;  // destination rows 0..50 (list value - 1)
-    static constexpr int curves = 12;     // curve list values 0..11
+    static constexpr int sources = 11;         // source indices 0..10 (list value - 1)
+    static constexpr int dest_rows = 51;       // destination rows 0..50 (list value - 1)
+    static constexpr int curves = 12;          // curve list values 0..11
     static constexpr int operators = 6;
     static constexpr int bank_rows =
         8;  // pitch smoothing: Op 1..6 Pitch, Global Pitch, LFO 2 Phase
@@ -28,7 +27,7 @@ struct MatrixConfig {
 
 static_assert(MatrixConfig::route_capacity >= MatrixConfig::slots,
               "every slot must fit in the compiled route list");
-static_assert(MatrixConfig::lanes % 4 == 0);
+static_assert(kLaneGroup == 4, "matrix arithmetic runs on 4-wide lane groups");
 static_assert(MatrixConfig::dest_rows <= 64, "routed rows are tracked in a 64-bit mask");
 
 // Destination row indices (destination list value - 1). `op` is the 0-based operator.

@@ -68,7 +68,7 @@ void evaluate_routes(const RouteList& routes, const MatrixSources& sources,
         const float* z_lanes = sources.lane[r.has_scale ? r.scale_source : r.source].data();
         float* out = rows.row[r.row].data();
         const F4 depth = simd4::splat(r.depth);
-        for (int g = 0; g < MatrixConfig::lanes; g += 4) {
+        for (int g = 0; g < kLanes; g += 4) {
             const F4 y = curve_vec(r.curve_family, r.curve_shape, simd4::load(x_lanes + g));
             const F4 amount = r.has_scale ? depth * scale_vec(r.scale_family, r.scale_shape,
                                                               simd4::load(z_lanes + g))
@@ -84,7 +84,7 @@ void evaluate_routes_scalar(const RouteList& routes, const MatrixSources& source
     for (const Route& r : routes.active()) {
         const LaneValues& x = sources.lane[r.source];
         LaneValues& out = rows.row[r.row];
-        for (int j = 0; j < MatrixConfig::lanes; ++j) {
+        for (int j = 0; j < kLanes; ++j) {
             const float y = apply_curve(r.curve_family, r.curve_shape, x[j]);
             const float amount = r.has_scale
                                      ? r.depth * scale_factor(r.scale_family, r.scale_shape,

@@ -9,7 +9,7 @@
 
 namespace ostrel::engine {
 
-using LaneValues = std::array<float, MatrixConfig::lanes>;
+using LaneValues = std::array<float, kLanes>;
 
 // Per-voice source values for one block, indexed by source index (list value - 1, see
 // `MatrixSourceIndex`). LFO 1, LFO 2, Pitch EG and Voice Spread run -1..1, the others 0..1;

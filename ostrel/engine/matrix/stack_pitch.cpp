@@ -54,7 +54,7 @@ void apply_stack_pitch(const StackPitchSets& sets, const RouteList& routes,
         for (int n = 0; n < MatrixConfig::operators; ++n) {
             if (((set >> n) & 1u) == 0) continue;
             float* dst = rows.row[static_cast<std::size_t>(MatrixDestRow::op_pitch(n))].data();
-            for (int g = 0; g < MatrixConfig::lanes; g += 4) {
+            for (int g = 0; g < kLanes; g += 4) {
                 simd4::store(dst + g, simd4::load(dst + g) + simd4::load(add + g));
             }
         }

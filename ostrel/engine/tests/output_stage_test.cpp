@@ -42,7 +42,7 @@ template <class FactorFn, class LengthFn>
 std::vector<float> render(OutputStage& stage, const Tones& sig, std::size_t total,
                           FactorFn factor_of, LengthFn length_of) {
     std::vector<float> out_l(total), out_r(total);
-    std::vector<float> in_l(kFilterMaxStackBlock), in_r(kFilterMaxStackBlock);
+    std::vector<float> in_l(kMaxStackBlock), in_r(kMaxStackBlock);
     std::size_t pos = 0;
     for (std::size_t blk = 0; pos < total; ++blk) {
         const std::size_t n = std::min<std::size_t>(length_of(blk), total - pos);

@@ -234,8 +234,8 @@ void Stack::start_declick() noexcept {
 }
 
 void Stack::rescale_rate(int old_factor, int new_factor) noexcept {
-    const std::uint64_t a = static_cast<std::uint64_t>(std::clamp(old_factor, 1, kMaxOversampling));
-    const std::uint64_t b = static_cast<std::uint64_t>(std::clamp(new_factor, 1, kMaxOversampling));
+    const std::uint64_t a = static_cast<std::uint64_t>(std::clamp(old_factor, 1, kMaxFactor));
+    const std::uint64_t b = static_cast<std::uint64_t>(std::clamp(new_factor, 1, kMaxFactor));
     for (auto& op : base_inc)
         for (std::uint32_t& v : op)
             v = static_cast<std::uint32_t>(std::min<std::uint64_t>(v * a / b, 0xFFFFFFFFull));

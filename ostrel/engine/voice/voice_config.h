@@ -1,13 +1,13 @@
 #pragma once
-// Fixed limits of one voice (operator stack).
+// Fixed limits of one voice (operator stack). Lane counts and the oversampling factor are the
+// engine's (engine_limits.h).
+
+#include "ostrel/engine/engine_limits.h"
 
 namespace ostrel::engine {
 
 inline constexpr int kOperators = 6;
-inline constexpr int kLanes = 8;      // unison lanes per voice
-inline constexpr int kLaneGroup = 4;  // lanes per 4-wide vector
 inline constexpr int kHistoryFrames = 16;
 inline constexpr int kAlgorithms = 32;
-inline constexpr int kMaxOversampling = 4;
 
 }  // namespace ostrel::engine

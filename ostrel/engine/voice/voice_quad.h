@@ -34,8 +34,9 @@ class VoiceQuad {
     // Members of a quad on the baseline set, and at most on any set.
     static constexpr int kMembers = kLaneGroup;
     static constexpr int kMaxMembers = kLanes;
-    // Most ticks one render call takes.
-    static constexpr std::size_t kMaxTicks = 256;
+    // Most ticks one render call takes: one engine block at the highest factor, the length the
+    // engine sizes its quad output buffers for.
+    static constexpr std::size_t kMaxTicks = kMaxStackBlock;
 
     VoiceQuad() noexcept;
 

@@ -62,7 +62,7 @@ void check_case(const Case& c) {
     for (const Twin& t : twins) {
         const MatrixRows rows = run(t.eval, list, sources);
         for (int r = 0; r < MatrixConfig::dest_rows; ++r) {
-            for (int j = 0; j < MatrixConfig::lanes; ++j) {
+            for (int j = 0; j < kLanes; ++j) {
                 const float got = rows.row[r][j];
                 if (r == c.dest - 1) {
                     EXPECT_NEAR(got, c.want, c.tol) << c.name << " " << t.name << " lane " << j;
@@ -353,7 +353,7 @@ TEST(RouteEval, VectorMatchesScalarOnOddInputs) {
         const MatrixRows vec = run(&evaluate_routes, list, sources);
         const MatrixRows sca = run(&evaluate_routes_scalar, list, sources);
         for (int r = 0; r < MatrixConfig::dest_rows; ++r) {
-            for (int j = 0; j < MatrixConfig::lanes; ++j) {
+            for (int j = 0; j < kLanes; ++j) {
                 ASSERT_TRUE(same(vec.row[r][j], sca.row[r][j]))
                     << "trial " << trial << " row " << r << " lane " << j << ": " << vec.row[r][j]
                     << " vs " << sca.row[r][j];

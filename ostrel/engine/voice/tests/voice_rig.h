@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: plays one Stack the way the block processor and cooking drive it, without the
-// matrix: per block of up to 32 host samples it ticks the envelopes, takes the envelope levels
-// as eg_level, refreshes increments and pans, then runs tick_stereo once per stack sample.
+// matrix: per block of up to kMaxBlock host samples it ticks the envelopes, takes the envelope
+// levels as eg_level, refreshes increments and pans, then runs tick_stereo once per stack
+// sample.
 
 #include <algorithm>
 #include <vector>
