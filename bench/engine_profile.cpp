@@ -7,7 +7,6 @@
 // The kernel set is the process's choice (OSTREL_KERNELS=baseline forces the baseline) and is
 // named in the printed line.
 
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 
 namespace ostrel::bench {
 
-inline constexpr float kRate = 48000.0f;    // Hz
+inline constexpr float kRate = 48000.0f;        // Hz
 inline constexpr std::size_t kHostBlock = 256;  // frames per host process call
 
 // Engine-unit value by textual id, sent as the table value a host would send.

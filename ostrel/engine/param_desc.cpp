@@ -1,5 +1,4 @@
 #include "ostrel/engine/param_desc.h"
-#include "ostrel/engine/op_defaults.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,6 +6,7 @@
 #include <limits>
 
 #include "ostrel/engine/const_text.h"
+#include "ostrel/engine/op_defaults.h"
 #include "ostrel/engine/param_index.h"
 #include "ostrel/engine/param_labels.h"
 

@@ -30,7 +30,9 @@ std::string dialects(uint32_t d) {
     return s.empty() ? "none" : s;
 }
 
-const char* str(const char* s) { return s == nullptr ? "" : s; }
+const char* str(const char* s) {
+    return s == nullptr ? "" : s;
+}
 
 }  // namespace
 
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
             return fail(std::string("cannot init ") + str(d->id));
         }
 
-        if (const auto* ports = instance->extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS)) {
+        if (const auto* ports =
+                instance->extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS)) {
             for (bool input : {true, false}) {
                 const uint32_t n = ports->count(instance->plugin(), input);
                 std::printf("audio %s ports: %u\n", input ? "input" : "output", n);
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
             std::printf("audio ports: none\n");
         }
 
-        if (const auto* ports = instance->extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS)) {
+        if (const auto* ports =
+                instance->extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS)) {
             for (bool input : {true, false}) {
                 const uint32_t n = ports->count(instance->plugin(), input);
                 std::printf("note %s ports: %u\n", input ? "input" : "output", n);

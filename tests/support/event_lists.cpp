@@ -39,8 +39,7 @@ void InputEvents::param_value(uint32_t time, clap_id id, double value) {
     add(e);
 }
 
-void InputEvents::midi(uint32_t time, uint16_t port, uint8_t status, uint8_t data1,
-                       uint8_t data2) {
+void InputEvents::midi(uint32_t time, uint16_t port, uint8_t status, uint8_t data1, uint8_t data2) {
     clap_event_midi_t e{};
     e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
     e.port_index = port;

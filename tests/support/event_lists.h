@@ -13,7 +13,7 @@ using namespace quillet::clap;
 
 // Events handed to the plug-in, in the order added (callers add them in time order).
 class InputEvents {
-public:
+  public:
     InputEvents();
     InputEvents(const InputEvents&) = delete;
     InputEvents& operator=(const InputEvents&) = delete;
@@ -34,7 +34,7 @@ public:
     void midi(uint32_t time, uint16_t port, uint8_t status, uint8_t data1, uint8_t data2);
     void clear();
 
-private:
+  private:
     std::vector<unsigned char> storage_;
     std::vector<std::size_t> offsets_;
     clap_input_events_t list_{};
@@ -42,7 +42,7 @@ private:
 
 // Events the plug-in pushed, copied whole.
 class OutputEvents {
-public:
+  public:
     OutputEvents();
     OutputEvents(const OutputEvents&) = delete;
     OutputEvents& operator=(const OutputEvents&) = delete;
@@ -62,7 +62,7 @@ public:
     void refuse(bool refuse) { refuse_ = refuse; }
     void clear() { events_.clear(); }
 
-private:
+  private:
     std::vector<std::vector<unsigned char>> events_;
     clap_output_events_t list_{};
     bool refuse_ = false;

@@ -76,10 +76,10 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
         } else if (arg == "--random") {
             r = string_once(o.random);
             if (r && !quillet::Seed::from_text(o.random))
-                return std::unexpected(format_text(
-                    "--random \"{}\": expected a seed of five characters from "
-                    "0123456789ABCDEFGHJKMNPQRSTVWXYZ, such as 0SJFX",
-                    o.random));
+                return std::unexpected(
+                    format_text("--random \"{}\": expected a seed of five characters from "
+                                "0123456789ABCDEFGHJKMNPQRSTVWXYZ, such as 0SJFX",
+                                o.random));
         } else if (arg == "--plugin") {
             r = string_once(o.plugin);
         } else if (arg == "--midi") {
@@ -158,7 +158,8 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
         const bool only_plugin = o.source == Source::none && o.settings.empty() &&
                                  o.state_in.empty() && o.state_out.empty() && o.preset.empty() &&
                                  o.save_preset.empty() && o.output.empty() && !o.seconds &&
-                                 o.factory.empty() && o.random.empty() && !have_rate && !have_block && !have_format;
+                                 o.factory.empty() && o.random.empty() && !have_rate &&
+                                 !have_block && !have_format;
         if (!only_plugin) return std::unexpected("--list-presets takes no option but --plugin");
         return o;
     }

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -16,20 +16,20 @@
 #include <vector>
 
 #include "quillet-model/unicode_text.h"
-#include "tools/render/loaded_plugin.h"
 #include "tools/render/cli.h"
 #include "tools/render/demo_phrase.h"
 #include "tools/render/event_schedule.h"
 #include "tools/render/factory_option.h"
 #include "tools/render/input_file.h"
+#include "tools/render/loaded_plugin.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/note_spec.h"
 #include "tools/render/output_target.h"
 #include "tools/render/partial_files.h"
 #include "tools/render/preset_listing.h"
 #include "tools/render/preset_option.h"
-#include "tools/render/random_option.h"
 #include "tools/render/progress.h"
+#include "tools/render/random_option.h"
 #include "tools/render/render_session.h"
 #include "tools/render/text_format.h"
 #include "tools/render/wav_writer.h"
@@ -209,14 +209,16 @@ int run(int argc, char** argv) {
     if (!o.factory.empty()) {
         auto factory = factory_values(o.factory);
         if (!factory) return fail(factory.error());
-        for (const auto& [id, value] : factory->values) assign_param(plan.params, ParamValue{id, value});
+        for (const auto& [id, value] : factory->values)
+            assign_param(plan.params, ParamValue{id, value});
         applied.push_back("factory preset " + factory->category + "/" + factory->name);
     }
     std::optional<std::string> comment;
     if (!o.random.empty()) {
         auto random = random_values(o.random);
         if (!random) return fail(random.error());
-        for (const auto& [id, value] : random->values) assign_param(plan.params, ParamValue{id, value});
+        for (const auto& [id, value] : random->values)
+            assign_param(plan.params, ParamValue{id, value});
         applied.push_back("random patch " + random->seed + ": " + random->name + " (" +
                           random->comment + ")");
         comment = random->comment;
@@ -291,7 +293,9 @@ int run(int argc, char** argv) {
         std::fprintf(summary, "preset \"%s\" from %s\n",
                      quillet::message_quote(preset->name).c_str(), o.preset.c_str());
     for (const std::string& a : applied)
-        std::fprintf(summary, "%s%s\n", a.starts_with("factory preset") || a.starts_with("random patch") ? "" : "set ", a.c_str());
+        std::fprintf(summary, "%s%s\n",
+                     a.starts_with("factory preset") || a.starts_with("random patch") ? "" : "set ",
+                     a.c_str());
     std::fprintf(summary, "wrote %s: %.3f s, %llu frames at %d Hz, %s, stereo\n", o.output.c_str(),
                  seconds, static_cast<unsigned long long>(report->frames), o.rate,
                  o.format == SampleFormat::f32 ? "32-bit float" : "24-bit PCM");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/render/loaded_plugin.h"
 #include "tools/render/level_meter.h"
+#include "tools/render/loaded_plugin.h"
 #include "tools/render/score.h"
 #include "tools/render/wav_writer.h"
 

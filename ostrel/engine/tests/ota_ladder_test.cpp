@@ -18,8 +18,8 @@ namespace ostrel::engine {
 namespace {
 
 using probe::db;
-using test::filter_mono;
 using probe::sine;
+using test::filter_mono;
 
 constexpr double kRate = 96000.0;  // stack rate of a 48 kHz host at 2x
 
@@ -222,8 +222,9 @@ TEST(OtaLadder, DriveSaturatesWithoutNonFiniteOutput) {
         VoiceFilter vf = make_filter(8000.0f, 0.3f, FilterMode::Lp, FilterSlope::FourPole);
         const std::vector<float> y =
             filter_mono(vf, sine(32768, f, kRate, 0.001), FilterMode::Lp, FilterSlope::FourPole);
-        EXPECT_NEAR(db(probe::fit_sine(std::span(y).subspan(16384), f / kRate, 16384).amplitude / 0.001),
-                    db(1.0 / (1.0 + 4.2 * 0.3)), 0.1);
+        EXPECT_NEAR(
+            db(probe::fit_sine(std::span(y).subspan(16384), f / kRate, 16384).amplitude / 0.001),
+            db(1.0 / (1.0 + 4.2 * 0.3)), 0.1);
     }
     EXPECT_LT(db(loud), db(quiet) - 20.0);  // d = 3.2: a level of 10 is deep in saturation
     // More drive compresses more at the same level.

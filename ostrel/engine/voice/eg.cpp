@@ -1,8 +1,9 @@
 #include "ostrel/engine/voice/eg.h"
-#include "ostrel/engine/voice/move_toward.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "ostrel/engine/voice/move_toward.h"
 
 namespace ostrel::engine {
 namespace {

@@ -1,9 +1,10 @@
 #include "ostrel/engine/voice/mod_env.h"
-#include "ostrel/engine/voice/move_toward.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "ostrel/engine/voice/move_toward.h"
 
 namespace ostrel::engine {
 namespace {
@@ -109,8 +110,8 @@ float ModEnvState::tick(float dt) noexcept {
             if (timer <= 0.0f) stage = kModEnvStageDecay;
             break;
         case kModEnvStageDecay: {
-            bool done =
-                expo ? approach(value, sustain, decay, dt) : move_toward(value, sustain, decay * dt);
+            bool done = expo ? approach(value, sustain, decay, dt)
+                             : move_toward(value, sustain, decay * dt);
             if (done) stage = kModEnvStageSustain;
             break;
         }

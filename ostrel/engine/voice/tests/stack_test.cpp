@@ -376,14 +376,16 @@ TEST(Stack, CarrierPanKernelsMatchWhileModulatorsAreSilent) {
     std::mt19937 rng(4);
     for (int alg = 1; alg <= 32; ++alg) {
         for (int density : {3, 7}) {
-            SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " + std::to_string(density));
+            SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " +
+                         std::to_string(density));
             auto a = std::make_unique<Stack>();
             a->state = kVoiceHeld;
             a->density = static_cast<std::uint8_t>(density);
             a->set_algorithm(alg);
             randomise(*a, rng);
             const unsigned carriers = algorithm_record(alg).carrier_mask;
-            const int modulator = std::countr_one(carriers);  // first operator that is not a carrier
+            const int modulator =
+                std::countr_one(carriers);  // first operator that is not a carrier
             if (modulator < 6) {
                 EXPECT_FALSE(a->modulator_pans_silent());
                 for (int i = 0; i < 6; ++i)
