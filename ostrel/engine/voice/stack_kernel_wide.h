@@ -117,6 +117,26 @@ template <int Alg, bool AllPans>
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
 }
 
+// The ramp steps after a tick, each armed kind as 8-wide additions: the same values as
+// advance_ramps gives. `Ramps` is a voice's or a pack's per-sample increments (level, pan_left,
+// pan_right and phase rows per operator).
+template <class Ramps>
+[[gnu::always_inline]] inline void step_ramps_wide(Stack& s, const Ramps& r, bool level, bool pan,
+                                                   bool phase) noexcept {
+    if (level)
+        for (int i = 0; i < kOperators; ++i)
+            simd8::store(s.level_ramp[i], simd8::load(s.level_ramp[i]) + simd8::load(r.level[i]));
+    if (pan)
+        for (int i = 0; i < kOperators; ++i) {
+            simd8::store(s.pan_left[i], simd8::load(s.pan_left[i]) + simd8::load(r.pan_left[i]));
+            simd8::store(s.pan_right[i], simd8::load(s.pan_right[i]) + simd8::load(r.pan_right[i]));
+        }
+    if (phase)
+        for (int i = 0; i < kOperators; ++i)
+            simd8::store(s.phase_offset[i],
+                         simd8::load(s.phase_offset[i]) + simd8::load(r.phase[i]));
+}
+
 template <int Alg, bool AllPans>
 StereoSample stack_tick_wide(Stack& s) noexcept {
     F8 acc_l{}, acc_r{};

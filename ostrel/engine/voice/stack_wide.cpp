@@ -13,8 +13,7 @@ constexpr std::array<StackTickFn, kAlgorithms> make_wide_table(std::index_sequen
     return {&stack_tick_wide<static_cast<int>(I) + 1, AllPans>...};
 }
 
-// The ramps step after each tick, each kind as 8-wide additions: the same values as
-// advance_ramps gives.
+// The ramps step after each tick (step_ramps_wide).
 template <int Alg, bool AllPans>
 void stack_render_wide(Stack& s, const MemberRamps& r, std::size_t n, float* out_l, float* out_r,
                        bool add) noexcept {
@@ -25,21 +24,7 @@ void stack_render_wide(Stack& s, const MemberRamps& r, std::size_t n, float* out
         const float l = simd8::sum_lanes(acc_l), rr = simd8::sum_lanes(acc_r);
         out_l[t] = add ? out_l[t] + l : l;
         out_r[t] = add ? out_r[t] + rr : rr;
-        if (level)
-            for (int i = 0; i < kOperators; ++i)
-                simd8::store(s.level_ramp[i],
-                             simd8::load(s.level_ramp[i]) + simd8::load(r.level[i]));
-        if (pan)
-            for (int i = 0; i < kOperators; ++i) {
-                simd8::store(s.pan_left[i],
-                             simd8::load(s.pan_left[i]) + simd8::load(r.pan_left[i]));
-                simd8::store(s.pan_right[i],
-                             simd8::load(s.pan_right[i]) + simd8::load(r.pan_right[i]));
-            }
-        if (phase)
-            for (int i = 0; i < kOperators; ++i)
-                simd8::store(s.phase_offset[i],
-                             simd8::load(s.phase_offset[i]) + simd8::load(r.phase[i]));
+        step_ramps_wide(s, r, level, pan, phase);
     }
 }
 

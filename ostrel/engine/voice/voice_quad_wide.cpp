@@ -19,21 +19,7 @@ void octet_render(Stack& s, const QuadRamps& r, std::size_t n, float* out_l,
         simd8::store(out_l + kLanes * t, acc_l);
         simd8::store(out_r + kLanes * t, acc_r);
         // The ramps step after the tick, as for a voice rendered on its own.
-        if (level)
-            for (int i = 0; i < kOperators; ++i)
-                simd8::store(s.level_ramp[i],
-                             simd8::load(s.level_ramp[i]) + simd8::load(r.level[i]));
-        if (pan)
-            for (int i = 0; i < kOperators; ++i) {
-                simd8::store(s.pan_left[i],
-                             simd8::load(s.pan_left[i]) + simd8::load(r.pan_left[i]));
-                simd8::store(s.pan_right[i],
-                             simd8::load(s.pan_right[i]) + simd8::load(r.pan_right[i]));
-            }
-        if (phase)
-            for (int i = 0; i < kOperators; ++i)
-                simd8::store(s.phase_offset[i],
-                             simd8::load(s.phase_offset[i]) + simd8::load(r.phase[i]));
+        step_ramps_wide(s, r, level, pan, phase);
     }
 }
 
