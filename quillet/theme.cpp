@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quillet-core/shapes.h"
+
 namespace quillet::theme {
 
 namespace {
@@ -28,18 +30,8 @@ void draw_close(Canvas& target, const Rect& r, bool hovered, const Transform& t)
     target.set_transform(t);
     if (hovered) {
         const double rad = std::min({3.0, r.w / 2.0, r.h / 2.0});
-        // Rounded rectangle, corners as quadratic curves through the corner points.
         cairo_new_path(cr);
-        cairo_move_to(cr, r.x + rad, r.y);
-        cairo_line_to(cr, r.x + r.w - rad, r.y);
-        cairo_curve_to(cr, r.x + r.w, r.y, r.x + r.w, r.y, r.x + r.w, r.y + rad);
-        cairo_line_to(cr, r.x + r.w, r.y + r.h - rad);
-        cairo_curve_to(cr, r.x + r.w, r.y + r.h, r.x + r.w, r.y + r.h, r.x + r.w - rad, r.y + r.h);
-        cairo_line_to(cr, r.x + rad, r.y + r.h);
-        cairo_curve_to(cr, r.x, r.y + r.h, r.x, r.y + r.h, r.x, r.y + r.h - rad);
-        cairo_line_to(cr, r.x, r.y + rad);
-        cairo_curve_to(cr, r.x, r.y, r.x, r.y, r.x + rad, r.y);
-        cairo_close_path(cr);
+        rounded_rect(cr, r, static_cast<float>(rad));
         target.set_color(th[Slot::Hover]);
         cairo_fill(cr);
     }

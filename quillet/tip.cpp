@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quillet-core/shapes.h"
 #include "quillet-text/lettering.h"
 
 namespace quillet {
@@ -9,20 +10,6 @@ namespace quillet {
 namespace {
 constexpr float kSize = 11.0f;
 
-void rounded(cairo_t* cr, const Rect& r, double rad) {
-    rad = std::clamp(rad, 0.0, std::min(r.w, r.h) / 2.0);
-    cairo_new_path(cr);
-    cairo_move_to(cr, r.x + rad, r.y);
-    cairo_line_to(cr, r.x + r.w - rad, r.y);
-    cairo_curve_to(cr, r.x + r.w, r.y, r.x + r.w, r.y, r.x + r.w, r.y + rad);
-    cairo_line_to(cr, r.x + r.w, r.y + r.h - rad);
-    cairo_curve_to(cr, r.x + r.w, r.y + r.h, r.x + r.w, r.y + r.h, r.x + r.w - rad, r.y + r.h);
-    cairo_line_to(cr, r.x + rad, r.y + r.h);
-    cairo_curve_to(cr, r.x, r.y + r.h, r.x, r.y + r.h, r.x, r.y + r.h - rad);
-    cairo_line_to(cr, r.x, r.y + rad);
-    cairo_curve_to(cr, r.x, r.y, r.x, r.y, r.x + rad, r.y);
-    cairo_close_path(cr);
-}
 }  // namespace
 
 Tip::Tip(std::string text, const Rect& control, float width, float height, float scale)
@@ -46,7 +33,8 @@ void Tip::draw(Canvas& target, const Transform& t) {
     cairo_save(cr);
     target.set_transform(t);
     const double px = 1.0 / std::max(t.pixel_scale(), 1e-6);
-    rounded(cr, rect_.inset(static_cast<float>(px / 2)), 3.0);
+    cairo_new_path(cr);
+    rounded_rect(cr, rect_.inset(static_cast<float>(px / 2)), 3.0f);
     target.set_color(th[Slot::Panel]);
     cairo_fill_preserve(cr);
     target.set_color(th[Slot::Border]);
