@@ -311,14 +311,20 @@ void run(benchmark::State& state, bool rich) {
         state.SkipWithError("silent after warm-up");
         return;
     }
+    // Throughput: nothing but process calls in the timed loop. Reading the thread's CPU clock is
+    // a system call (about 1.6 us on this VM, 4 to 8 % of a plain block), so the per-block times
+    // come from a second pass of as many blocks, after the timed loop.
     int failed = 0;
-    BlockTimes times(state);
     for (auto _ : state) {
+        failed += rig.process() != CLAP_PROCESS_CONTINUE;
+        benchmark::ClobberMemory();
+    }
+    BlockTimes times(state);
+    for (std::int64_t b = 0; b < static_cast<std::int64_t>(times.each.capacity()); ++b) {
         const double t0 = thread_cpu_seconds();
         const clap_process_status s = rig.process();
         times.add(thread_cpu_seconds() - t0);
         failed += s != CLAP_PROCESS_CONTINUE;
-        benchmark::ClobberMemory();
     }
     if (failed != 0) state.SkipWithError("process failed while timed");
     times.report(state);
