@@ -104,6 +104,24 @@ void TailFx::process(std::span<float> in_l, std::span<float> in_r, std::span<flo
         }
     }
 
+    // Every effect off and faded out: each would hand its input back unchanged, sample by
+    // sample, so the block goes straight to the master gain (a plain product once settled).
+    if (dyn_.inactive() && phaser_.inactive() && !delay_.running() && !reverb_.running()) {
+        if (gain_ == gain_target_) {
+            for (std::size_t i = 0; i < n; ++i) {
+                out_l[i] = in_l[i] * gain_;
+                out_r[i] = in_r[i] * gain_;
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            dsp::smooth_toward(gain_, gain_target_, k_gain_);
+            out_l[i] = in_l[i] * gain_;
+            out_r[i] = in_r[i] * gain_;
+        }
+        return;
+    }
+
     // Silence shortcut: a settled dynamics stage, and behind it a settled phaser, skip the block.
     bool skip_dyn = false;
     bool skip_phaser = false;

@@ -10,12 +10,48 @@
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/cook_op.h"
 #include "ostrel/engine/voice/snapshot_params.h"
+#include "tolvane-dsp/simd4.h"
 
 namespace ostrel::engine {
 
 namespace {
 
 constexpr std::uint64_t kNoSerial = std::numeric_limits<std::uint64_t>::max();
+
+namespace simd4 = tolvane::dsp::simd4;
+using simd4::F4;
+
+// Pair sums of four 4-lane rows: {a0 + a1, a2 + a3, b0 + b1, b2 + b3} and the same for c, d.
+[[gnu::always_inline]] inline F4 pair_sums(F4 a, F4 b) noexcept {
+    return __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
+}
+
+// The lane sums (v0 + v1) + (v2 + v3) of four rows, one row per lane of the result.
+[[gnu::always_inline]] inline F4 row_sums(const float* r0, const float* r1, const float* r2,
+                                          const float* r3) noexcept {
+    const F4 p01 = pair_sums(simd4::load(r0), simd4::load(r1));
+    const F4 p23 = pair_sums(simd4::load(r2), simd4::load(r3));
+    return pair_sums(p01, p23);
+}
+
+// Adds each tick's member sum of a quad's output (`members` values per tick, 4 or 8) to
+// mix[0..n): (l0 + l1) + (l2 + l3) for four members, that plus (l4 + l5) + (l6 + l7) for eight.
+// Four ticks per vector, with the same additions in the same order as one tick at a time.
+void add_member_sums(const float* lanes, std::size_t members, std::size_t n, float* mix) noexcept {
+    std::size_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const float* r = lanes + members * t;
+        F4 sum = row_sums(r, r + members, r + 2 * members, r + 3 * members);
+        if (members == 8) sum += row_sums(r + 4, r + 12, r + 20, r + 28);
+        simd4::store(mix + t, simd4::load(mix + t) + sum);
+    }
+    for (; t < n; ++t) {
+        const float* l = lanes + members * t;
+        float sum = (l[0] + l[1]) + (l[2] + l[3]);
+        if (members == 8) sum += (l[4] + l[5]) + (l[6] + l[7]);
+        mix[t] += sum;
+    }
+}
 
 float finite_or(float v, float fallback) noexcept {
     return std::isfinite(v) ? v : fallback;
@@ -381,22 +417,9 @@ void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noex
                 q.refresh_pitch(j);
         const std::size_t len = std::min(interval, ns - start);
         q.render(len, quad_l_.data(), quad_r_.data());
-        if (mix && stride == VoiceQuad::kMembers) {
-            for (std::size_t t = 0; t < len; ++t) {
-                const float* l = lanes_l + VoiceQuad::kMembers * t;
-                const float* r = lanes_r + VoiceQuad::kMembers * t;
-                work_l_[start + t] += (l[0] + l[1]) + (l[2] + l[3]);
-                work_r_[start + t] += (r[0] + r[1]) + (r[2] + r[3]);
-            }
-        } else if (mix) {
-            for (std::size_t t = 0; t < len; ++t) {
-                const float* l = lanes_l + VoiceQuad::kMaxMembers * t;
-                const float* r = lanes_r + VoiceQuad::kMaxMembers * t;
-                work_l_[start + t] +=
-                    ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
-                work_r_[start + t] +=
-                    ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-            }
+        if (mix) {
+            add_member_sums(lanes_l, stride, len, work_l_.data() + start);
+            add_member_sums(lanes_r, stride, len, work_r_.data() + start);
         } else {
             for (int j = 0; j < count; ++j) {
                 float* in_l = voice_input(v[j]) + start;
