@@ -91,4 +91,17 @@ template <std::size_t N>
     return {sum_lanes(acc0 + acc2), sum_lanes(acc1 + acc3)};
 }
 
+// The fixed-length kernels the steep FIR filters call, as function pointers, so an instance can
+// run the AVX2 forms (dot_wide.cpp) instead of the 4-wide ones.
+using DotTaps2Fn = float (*)(const float* __restrict, const float* __restrict,
+                             const float* __restrict, const float* __restrict) noexcept;
+using DotSharedFn = DotPair (*)(const float* __restrict, const float* __restrict,
+                                const float* __restrict) noexcept;
+
+// dot_taps2<88> and dot_taps_shared<48> on 8-wide vectors with FMA (two accumulators per sum;
+// the sums differ from the 4-wide kernels' by float rounding). Only for a CPU that runs AVX2
+// and FMA: the caller checks.
+extern const DotTaps2Fn kDotTaps2Wide88;
+extern const DotSharedFn kDotSharedWide48;
+
 }  // namespace tolvane::dsp

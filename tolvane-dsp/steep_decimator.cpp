@@ -5,7 +5,7 @@
 
 namespace tolvane::dsp {
 
-SteepDecimatorF32::SteepDecimatorF32() noexcept {
+SteepDecimatorF32::SteepDecimatorF32() noexcept : dot_(&dot_taps2<kBranchLen>) {
     for (std::size_t j = 0; j < kBranchTaps; ++j) {
         even_[j] = kSteepDecimatorTaps[2 * j];
         odd_[j] = kSteepDecimatorTaps[2 * j + 1];
@@ -24,8 +24,12 @@ float SteepDecimatorF32::process(float older, float newer) noexcept {
     ring_newer_[pos_ + kBranchLen] = newer;
     ring_older_[pos_] = older;
     ring_older_[pos_ + kBranchLen] = older;
-    return dot_taps2<kBranchLen>(even_.data(), ring_newer_.data() + pos_, odd_.data(),
-                                 ring_older_.data() + pos_);
+    return dot_(even_.data(), ring_newer_.data() + pos_, odd_.data(), ring_older_.data() + pos_);
+}
+
+void SteepDecimatorF32::use_wide_kernels(bool on) noexcept {
+    static_assert(kBranchLen == 88, "kDotTaps2Wide88 is built for 88 taps");
+    dot_ = on ? kDotTaps2Wide88 : &dot_taps2<kBranchLen>;
 }
 
 }  // namespace tolvane::dsp

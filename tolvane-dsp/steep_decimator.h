@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+#include "tolvane-dsp/dot.h"
+
 namespace tolvane::dsp {
 
 class SteepDecimatorF32 {
@@ -22,6 +24,9 @@ class SteepDecimatorF32 {
     // `older` then `newer` are consecutive input samples; returns one output sample.
     float process(float older, float newer) noexcept;
     void clear() noexcept;
+    // Runs the AVX2 dot product (kDotTaps2Wide88) when on: only where the CPU runs AVX2 and FMA.
+    // The outputs then differ from the 4-wide kernel's by float rounding. Not while processing.
+    void use_wide_kernels(bool on) noexcept;
 
   private:
     // Branch taps, index j acts on the sample j steps back: even_ holds h[2j] (newer stream),
@@ -32,6 +37,7 @@ class SteepDecimatorF32 {
     std::array<float, 2 * kBranchLen> ring_newer_{};
     std::array<float, 2 * kBranchLen> ring_older_{};
     std::size_t pos_ = 0;  // index of the newest sample; counts down
+    DotTaps2Fn dot_;       // dot_taps2<kBranchLen> or its AVX2 form
 };
 
 }  // namespace tolvane::dsp

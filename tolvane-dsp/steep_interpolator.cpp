@@ -5,7 +5,7 @@
 
 namespace tolvane::dsp {
 
-SteepInterpolatorF32::SteepInterpolatorF32() noexcept {
+SteepInterpolatorF32::SteepInterpolatorF32() noexcept : dot_(&dot_taps_shared<kPhaseTaps>) {
     for (std::size_t j = 0; j < kPhaseTaps; ++j) {
         phase0_[j] = kSteepInterpolatorTaps[2 * j];
         phase1_[j] = kSteepInterpolatorTaps[2 * j + 1];
@@ -22,8 +22,13 @@ SamplePair SteepInterpolatorF32::process(float x) noexcept {
     ring_[pos_] = x;
     ring_[pos_ + kPhaseTaps] = x;
     const float* hist = ring_.data() + pos_;
-    const DotPair y = dot_taps_shared<kPhaseTaps>(phase0_.data(), phase1_.data(), hist);
+    const DotPair y = dot_(phase0_.data(), phase1_.data(), hist);
     return {y.first, y.second};
+}
+
+void SteepInterpolatorF32::use_wide_kernels(bool on) noexcept {
+    static_assert(kPhaseTaps == 48, "kDotSharedWide48 is built for 48 taps");
+    dot_ = on ? kDotSharedWide48 : &dot_taps_shared<kPhaseTaps>;
 }
 
 }  // namespace tolvane::dsp

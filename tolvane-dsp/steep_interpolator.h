@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+#include "tolvane-dsp/dot.h"
+
 namespace tolvane::dsp {
 
 struct SamplePair {
@@ -25,12 +27,16 @@ class SteepInterpolatorF32 {
     // One input sample in, the two output samples (earlier first) out.
     SamplePair process(float x) noexcept;
     void clear() noexcept;
+    // Runs the AVX2 dot product (kDotSharedWide48) when on: only where the CPU runs AVX2 and
+    // FMA. The outputs then differ from the 4-wide kernel's by float rounding.
+    void use_wide_kernels(bool on) noexcept;
 
   private:
     alignas(16) std::array<float, kPhaseTaps> phase0_{};  // h[2j], acts on the input j steps back
     alignas(16) std::array<float, kPhaseTaps> phase1_{};  // h[2j + 1]
     std::array<float, 2 * kPhaseTaps> ring_{};            // history stored twice; reads never wrap
     std::size_t pos_ = 0;  // index of the newest sample; counts down from 47
+    DotSharedFn dot_;      // dot_taps_shared<kPhaseTaps> or its AVX2 form
 };
 
 }  // namespace tolvane::dsp

@@ -110,6 +110,15 @@ class Local2x {
         return false;
     }
 
+    // The AVX2 forms of the up- and down-sampling FIR kernels when on (only where the CPU runs
+    // AVX2 and FMA).
+    void use_wide_kernels(bool on) noexcept {
+        for (int c = 0; c < 2; ++c) {
+            up_[c].use_wide_kernels(on);
+            down_[c].use_wide_kernels(on);
+        }
+    }
+
     // Host-rate, not running, instance A off with its mix at 0.
     bool inactive() const noexcept { return w_ == 0.0f && !running_ && !a_.engaged(); }
 

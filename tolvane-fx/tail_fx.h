@@ -29,6 +29,14 @@ class TailFx {
     // The same with the Quality flag given separately (it overrides params.quality_high).
     void set_params(const FxParams& params, bool quality_high) noexcept;
 
+    // The AVX2 forms of the FIR kernels of the dynamics' and phaser's 2x paths when on (only
+    // where the CPU runs AVX2 and FMA); the output differs by float rounding. Main thread, before
+    // processing.
+    void use_wide_kernels(bool on) noexcept {
+        dyn_.use_wide_kernels(on);
+        phaser_.use_wide_kernels(on);
+    }
+
     // Delay or reverb parameters alone, e.g. with the mix raised by modulation for this block.
     void set_delay_params(const DelayParams& p) noexcept;
     void set_reverb_params(const ReverbParams& p) noexcept;

@@ -28,6 +28,10 @@ class OutputStage {
     void on_os_change(int new_factor) noexcept;
     // Zeroes all filter state and the idle count; the factor stays.
     void reset() noexcept;
+    // The decimators' AVX2 dot products when on (only where the CPU runs AVX2 and FMA).
+    void use_wide_kernels(bool on) noexcept {
+        for (Oversampler& o : channels_) o.use_wide_kernels(on);
+    }
 
     int factor() const noexcept { return factor_; }
     bool skipping() const noexcept { return skipping_; }

@@ -38,6 +38,8 @@ class Oversampler {
     // Zeroes every state; the factor stays.
     void clear() noexcept;
     int factor() const noexcept { return factor_; }
+    // The steep decimator's AVX2 dot product when on (only where the CPU runs AVX2 and FMA).
+    void use_wide_kernels(bool on) noexcept { steep_.use_wide_kernels(on); }
 
   private:
     static constexpr std::size_t kMask = kOversamplerHistory - 1;

@@ -144,6 +144,9 @@ void Engine::set_kernel_set(KernelSet set) noexcept {
     kernels_ = set == KernelSet::Avx2Fma && cpu_runs_avx2_fma() ? set : KernelSet::Baseline;
     for (Stack& s : *voices_) s.set_kernel_set(kernels_);
     quad_->set_kernel_set(kernels_);
+    const bool wide = kernels_ != KernelSet::Baseline;
+    output_.use_wide_kernels(wide);
+    fx_.use_wide_kernels(wide);
 }
 
 Engine::~Engine() = default;

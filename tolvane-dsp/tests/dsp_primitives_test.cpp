@@ -140,6 +140,19 @@ void check_fixed_dot_kernels(const std::vector<float>& a, const std::vector<floa
         const DotPair p = dot_taps_shared<N>(t0.data(), t1.data(), x0);
         EXPECT_NEAR(p.first, want0, 1e-5f) << N << " " << off;
         EXPECT_NEAR(p.second, dot_f32_scalar(t1.data(), x0, N), 1e-5f) << N << " " << off;
+        // The AVX2 forms the steep filters run on that kernel set, where the CPU has it.
+        if constexpr (N == 88) {
+            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+                EXPECT_NEAR(kDotTaps2Wide88(t0.data(), x0, t1.data(), x1), want0 + want1, 1e-5f)
+                    << off;
+        }
+        if constexpr (N == 48) {
+            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+                const DotPair w = kDotSharedWide48(t0.data(), t1.data(), x0);
+                EXPECT_NEAR(w.first, want0, 1e-5f) << off;
+                EXPECT_NEAR(w.second, dot_f32_scalar(t1.data(), x0, N), 1e-5f) << off;
+            }
+        }
     }
 }
 

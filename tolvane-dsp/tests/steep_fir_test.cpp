@@ -139,5 +139,39 @@ TEST(SteepFir, ClearForgetsHistory) {
     EXPECT_EQ(p.second, 0.0f);
 }
 
+// The AVX2 dot products (where the CPU runs them) filter like the 4-wide ones: a stream of an
+// odd length through a decimator and an interpolator of each kind agrees to float rounding.
+TEST(SteepFir, WideKernelsFilterLikeTheBaseline) {
+    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
+        GTEST_SKIP() << "the CPU does not run AVX2 and FMA";
+    SteepDecimatorF32 dec, dec_wide;
+    SteepInterpolatorF32 up, up_wide;
+    dec_wide.use_wide_kernels(true);
+    up_wide.use_wide_kernels(true);
+    double worst_dec = 0.0, worst_up = 0.0, peak = 0.0;
+    for (int i = 0; i < 1001; ++i) {
+        const float a = static_cast<float>(0.8 * std::sin(0.3 * i) + 0.1 * std::sin(2.9 * i));
+        const float b = static_cast<float>(0.8 * std::sin(0.3 * i + 0.15));
+        const float y = dec.process(a, b);
+        worst_dec = std::max(worst_dec, static_cast<double>(std::fabs(dec_wide.process(a, b) - y)));
+        const SamplePair p = up.process(a);
+        const SamplePair q = up_wide.process(a);
+        worst_up = std::max({worst_up, static_cast<double>(std::fabs(q.first - p.first)),
+                             static_cast<double>(std::fabs(q.second - p.second))});
+        peak = std::max(peak, static_cast<double>(std::fabs(y)));
+    }
+    EXPECT_GT(peak, 0.5);
+    EXPECT_LT(worst_dec, 1e-6);
+    EXPECT_LT(worst_up, 1e-6);
+    // And back: the switch leaves the filters on the 4-wide kernels, bit for bit.
+    dec_wide.use_wide_kernels(false);
+    dec.clear();
+    dec_wide.clear();
+    for (int i = 0; i < 200; ++i) {
+        const float a = static_cast<float>(std::sin(0.05 * i));
+        EXPECT_EQ(dec_wide.process(a, -a), dec.process(a, -a));
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::dsp
