@@ -56,6 +56,26 @@ Stereo render_plain(KernelSet set) {
     return out;
 }
 
+// Three unison lanes (one lane group: operator pairs on the AVX2 set), Quality "High", strong
+// feedback, an algorithm change, then release.
+Stereo render_trio(KernelSet set) {
+    Driver d(48000.0f);
+    d.set_kernel_set(set);
+    for (int op = 0; op < 6; ++op) d.set_op(op, OpField::EgL3, 90.0f);
+    d.set_id("stack-density", 3);
+    d.set_id("stack-detune", 20.0f);
+    d.set_id("feedback", 6.0f);
+    d.set(idx::kQuality, 1.0f);
+    tolvane::dsp::DenormalGuard denormals;
+    for (int k = 0; k < 5; ++k) d.note_on(45 + 4 * k, 0.8f);
+    Stereo out = d.render(5001);
+    d.set_id("algo", 4);
+    d.render_into(out, 3001);
+    for (int k = 0; k < 5; ++k) d.note_off(45 + 4 * k);
+    d.render_into(out, 4003);
+    return out;
+}
+
 // Renders a patch through both kernel sets and checks every sample agrees to float rounding.
 void expect_sets_agree(Stereo (*render)(KernelSet), const char* what) {
     const Stereo base = render(KernelSet::Baseline);
@@ -82,6 +102,11 @@ TEST(KernelSets, RichRendersAgreeToFloatRounding) {
 TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     expect_sets_agree(render_plain, "plain");
+}
+
+TEST(KernelSets, OneLaneGroupRendersAgreeToFloatRounding) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    expect_sets_agree(render_trio, "three lanes");
 }
 
 TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {

@@ -211,6 +211,10 @@ extern const std::array<StackTickFn, kAlgorithms> kStackTick8WideCarriers;
 // Those kernels with their ramp steps, n ticks per call (the sample loop inside the AVX2 code).
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Wide;
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8WideCarriers;
+// One lane group (density 2 to 4) on the AVX2 set: operator pairs in 8-wide vectors, with the
+// ramp steps, n ticks per call; with and without the modulators' pan products.
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender4Pairs;
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender4PairsCarriers;
 // Density 1: the six operators of the single lane share the vectors.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 // The 8-lane and 4-lane variants without the modulators' pan products.

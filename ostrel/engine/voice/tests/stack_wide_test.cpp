@@ -196,5 +196,72 @@ TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
     }
 }
 
+// One lane group on the AVX2 set (operator pairs in 8-wide vectors, ramp steps inside) against
+// the baseline's 4-lane kernel followed by advance_ramps: the same state bit for bit, the stereo
+// sums within rounding, on odd lengths, with a silent lane inside the group (density 3) and
+// oversampled feedback.
+TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
+    if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(-1e-4f, 1e-4f);
+    for (int alg = 1; alg <= kAlgorithms; ++alg) {
+        for (unsigned kinds : {0u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
+            for (int density : {3, 4}) {
+                SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " +
+                             std::to_string(kinds) + " density " + std::to_string(density));
+                const bool carriers_only = alg % 2 == 0 && (kinds & 2u) == 0;
+                auto a = std::make_unique<Stack>();
+                a->state = kVoiceHeld;
+                a->density = static_cast<std::uint8_t>(density);
+                a->set_algorithm(alg);
+                randomise_voice(*a, rng, carriers_only);
+                a->rescale_rate(1, 4);
+                a->set_kernel_set(KernelSet::Baseline);
+                ASSERT_EQ(a->lane_groups, 1);
+                auto b = std::make_unique<Stack>(*a);
+                auto r = std::make_unique<RampRecord>();
+                r->level_active = (kinds & 1u) != 0;
+                r->pan_active = (kinds & 2u) != 0;
+                r->phase_active = (kinds & 4u) != 0;
+                r->ramping = kinds != 0;
+                for (int i = 0; i < kOperators; ++i)
+                    for (int j = 0; j < density; ++j) {
+                        r->level[i][j] = u(rng);
+                        r->pan_left[i][j] = carriers_only ? 0.0f : u(rng);
+                        r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
+                        r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
+                    }
+                const MemberRamps view{r->level,        r->pan_left,   r->pan_right,  r->phase,
+                                       r->level_active, r->pan_active, r->phase_active};
+                const StackRenderFn render =
+                    (carriers_only ? kStackRender4PairsCarriers : kStackRender4Pairs)[alg - 1];
+                const StackTickFn tick = carriers_only ? b->carrier_pan_tick_fn() : b->tick_fn;
+                std::vector<float> al(57, 0.5f), ar(57, -0.5f), bl(57, 0.5f), br(57, -0.5f);
+                render(*a, view, 37, al.data(), ar.data(), false);
+                render(*a, view, 20, al.data() + 37, ar.data() + 37, true);
+                float worst = 0.0f, scale = 0.0f;
+                for (std::size_t t = 0; t < 57; ++t) {
+                    scale = std::max(scale, pan_magnitude(*b));
+                    const StereoSample o = tick(*b);
+                    advance_ramps(*b, *r);
+                    bl[t] = t < 37 ? o.left : bl[t] + o.left;
+                    br[t] = t < 37 ? o.right : br[t] + o.right;
+                    worst = std::max({worst, std::fabs(al[t] - bl[t]), std::fabs(ar[t] - br[t])});
+                }
+                EXPECT_LE(worst, 4e-7f * std::max(scale, 1.0f));
+                ASSERT_EQ(std::memcmp(a->history, b->history, sizeof a->history), 0);
+                ASSERT_EQ(std::memcmp(a->phase, b->phase, sizeof a->phase), 0);
+                ASSERT_EQ(std::memcmp(a->latch, b->latch, sizeof a->latch), 0);
+                ASSERT_EQ(std::memcmp(a->level_ramp, b->level_ramp, sizeof a->level_ramp), 0);
+                ASSERT_EQ(std::memcmp(a->pan_left, b->pan_left, sizeof a->pan_left), 0);
+                ASSERT_EQ(std::memcmp(a->pan_right, b->pan_right, sizeof a->pan_right), 0);
+                ASSERT_EQ(std::memcmp(a->phase_offset, b->phase_offset, sizeof a->phase_offset),
+                          0);
+                ASSERT_EQ(a->fb_interp, b->fb_interp);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::engine
