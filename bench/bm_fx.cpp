@@ -175,16 +175,43 @@ void BM_DotTaps2(benchmark::State& state) {
         t1[i] = a[88 + i];
     }
     const auto x = noise(180, 6);
+    const float* x0 = x.data() + 1;  // the rings are read at any alignment
+    const float* x1 = x.data() + 90;
+    dsp::RingHead h0, h1;
+    for (int k = 3; k >= 0; --k) {
+        h0.push(x0[k]);
+        h1.push(x1[k]);
+    }
     for (auto _ : state) {
-        const float* x0 = x.data() + 1;  // the rings are read at any alignment
-        const float* x1 = x.data() + 90;
-        benchmark::DoNotOptimize(Vector ? dsp::dot_taps2<88>(t0.data(), x0, t1.data(), x1)
+        benchmark::DoNotOptimize(Vector ? dsp::dot_taps2<88>(t0.data(), h0.v, x0, t1.data(), h1.v, x1)
                                         : dsp::dot_f32_scalar(t0.data(), x0, 88) +
                                               dsp::dot_f32_scalar(t1.data(), x1, 88));
     }
 }
 BENCHMARK(BM_DotTaps2<true>)->Name("BM_DotTaps2x88_vector");
 BENCHMARK(BM_DotTaps2<false>)->Name("BM_DotTaps2x88_scalar");
+
+// The steep decimator as the output stage runs it: two channels, one output sample each per
+// iteration, each call writing its ring and reading it back at once. wide: the AVX2 kernel.
+void BM_SteepDecimator(benchmark::State& state) {
+    const bool wide = state.range(0) != 0;
+    if (wide && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))) {
+        state.SkipWithError("this CPU does not run AVX2 with FMA");
+        return;
+    }
+    dsp::SteepDecimatorF32 left, right;
+    left.use_wide_kernels(wide);
+    right.use_wide_kernels(wide);
+    const auto x = noise(1024, 7);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const float a = x[i], b = x[i + 1];
+        i = (i + 2) & 1023;
+        benchmark::DoNotOptimize(left.process(a, b));
+        benchmark::DoNotOptimize(right.process(b, a));
+    }
+}
+BENCHMARK(BM_SteepDecimator)->ArgName("wide")->Arg(0)->Arg(1);
 
 // The reverb's 4-wide process against its scalar twin, one stereo sample per iteration.
 template <bool Vector>

@@ -15,6 +15,8 @@ SteepDecimatorF32::SteepDecimatorF32() noexcept : dot_(&dot_taps2<kBranchLen>) {
 void SteepDecimatorF32::clear() noexcept {
     ring_newer_.fill(0.0f);
     ring_older_.fill(0.0f);
+    head_newer_.clear();
+    head_older_.clear();
     pos_ = 0;
 }
 
@@ -24,7 +26,10 @@ float SteepDecimatorF32::process(float older, float newer) noexcept {
     ring_newer_[pos_ + kBranchLen] = newer;
     ring_older_[pos_] = older;
     ring_older_[pos_ + kBranchLen] = older;
-    return dot_(even_.data(), ring_newer_.data() + pos_, odd_.data(), ring_older_.data() + pos_);
+    head_newer_.push(newer);
+    head_older_.push(older);
+    return dot_(even_.data(), head_newer_.v, ring_newer_.data() + pos_, odd_.data(),
+                head_older_.v, ring_older_.data() + pos_);
 }
 
 void SteepDecimatorF32::use_wide_kernels(bool on) noexcept {

@@ -36,6 +36,7 @@ class SteepDecimatorF32 {
     // Each ring stores its history twice so a read of kBranchLen samples never wraps.
     std::array<float, 2 * kBranchLen> ring_newer_{};
     std::array<float, 2 * kBranchLen> ring_older_{};
+    RingHead head_newer_, head_older_;  // the rings' four newest samples
     std::size_t pos_ = 0;  // index of the newest sample; counts down
     DotTaps2Fn dot_;       // dot_taps2<kBranchLen> or its AVX2 form
 };

@@ -14,6 +14,7 @@ SteepInterpolatorF32::SteepInterpolatorF32() noexcept : dot_(&dot_taps_shared<kP
 
 void SteepInterpolatorF32::clear() noexcept {
     ring_.fill(0.0f);
+    head_.clear();
     pos_ = 0;
 }
 
@@ -21,8 +22,8 @@ SamplePair SteepInterpolatorF32::process(float x) noexcept {
     pos_ = (pos_ == 0 ? kPhaseTaps : pos_) - 1;
     ring_[pos_] = x;
     ring_[pos_ + kPhaseTaps] = x;
-    const float* hist = ring_.data() + pos_;
-    const DotPair y = dot_(phase0_.data(), phase1_.data(), hist);
+    head_.push(x);
+    const DotPair y = dot_(phase0_.data(), phase1_.data(), head_.v, ring_.data() + pos_);
     return {y.first, y.second};
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "ostrel/engine/filter_config.h"
+#include "tolvane-dsp/dot.h"
 
 namespace ostrel::engine {
 
@@ -48,6 +49,7 @@ class HalfbandFir {
     std::array<float, 2 * kNewerTaps> newer_{};
     // Older samples, kCentreDelay + 1 entries.
     std::array<float, kCentreDelay + 1> older_{};
+    tolvane::dsp::RingHead newer_head_;  // newer_'s four newest samples
     std::size_t pos_ = 0;        // newest index in newer_, counts down
     std::size_t older_pos_ = 0;  // newest index in older_
 };

@@ -120,7 +120,7 @@ TEST(Dot, VectorKernelMatchesScalarTwinOnOddLengths) {
 }
 
 // The fixed-length kernels of the FIR filters against sums of the scalar twin, with the
-// samples at every alignment.
+// samples at every alignment and their first four also in a ring head.
 template <std::size_t N>
 void check_fixed_dot_kernels(const std::vector<float>& a, const std::vector<float>& b) {
     alignas(16) std::array<float, N> t0{};
@@ -129,28 +129,37 @@ void check_fixed_dot_kernels(const std::vector<float>& a, const std::vector<floa
         t0[i] = a[i];
         t1[i] = a[N + i];
     }
+    const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     for (std::size_t off = 0; off < 4; ++off) {
         const float* x0 = b.data() + off;
         const float* x1 = b.data() + N + 3 * off + 1;
+        RingHead h0, h1;
+        for (int k = 3; k >= 0; --k) {
+            h0.push(x0[k]);
+            h1.push(x1[k]);
+        }
         const float want0 = dot_f32_scalar(t0.data(), x0, N);
         const float want1 = dot_f32_scalar(t1.data(), x1, N);
-        EXPECT_NEAR(dot_taps<N>(t0.data(), x0), want0, 1e-5f) << N << " " << off;
-        EXPECT_NEAR(dot_taps2<N>(t0.data(), x0, t1.data(), x1), want0 + want1, 1e-5f)
+        const float want_shared1 = dot_f32_scalar(t1.data(), x0, N);
+        EXPECT_NEAR(dot_taps<N>(t0.data(), h0.v, x0), want0, 1e-5f) << N << " " << off;
+        EXPECT_NEAR(dot_taps2<N>(t0.data(), h0.v, x0, t1.data(), h1.v, x1), want0 + want1, 1e-5f)
             << N << " " << off;
-        const DotPair p = dot_taps_shared<N>(t0.data(), t1.data(), x0);
+        const DotPair p = dot_taps_shared<N>(t0.data(), t1.data(), h0.v, x0);
         EXPECT_NEAR(p.first, want0, 1e-5f) << N << " " << off;
-        EXPECT_NEAR(p.second, dot_f32_scalar(t1.data(), x0, N), 1e-5f) << N << " " << off;
+        EXPECT_NEAR(p.second, want_shared1, 1e-5f) << N << " " << off;
         // The AVX2 forms the steep filters run on that kernel set, where the CPU has it.
         if constexpr (N == 88) {
-            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-                EXPECT_NEAR(kDotTaps2Wide88(t0.data(), x0, t1.data(), x1), want0 + want1, 1e-5f)
+            if (wide) {
+                EXPECT_NEAR(kDotTaps2Wide88(t0.data(), h0.v, x0, t1.data(), h1.v, x1),
+                            want0 + want1, 1e-5f)
                     << off;
+            }
         }
         if constexpr (N == 48) {
-            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-                const DotPair w = kDotSharedWide48(t0.data(), t1.data(), x0);
+            if (wide) {
+                const DotPair w = kDotSharedWide48(t0.data(), t1.data(), h0.v, x0);
                 EXPECT_NEAR(w.first, want0, 1e-5f) << off;
-                EXPECT_NEAR(w.second, dot_f32_scalar(t1.data(), x0, N), 1e-5f) << off;
+                EXPECT_NEAR(w.second, want_shared1, 1e-5f) << off;
             }
         }
     }
