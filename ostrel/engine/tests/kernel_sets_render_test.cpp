@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "ostrel/engine/tests/engine_test_support.h"
 #include "ostrel/engine/voice/kernel_set.h"
@@ -40,7 +41,7 @@ Stereo render_rich(KernelSet set) {
     return out;
 }
 
-// The plain patch: sixteen one-lane voices (two packs of eight on the AVX2 set, four of four
+// The plain patch: sixteen one-lane voices (two packs of eight on the wider sets, four of four
 // on the baseline), held, then released.
 Stereo render_plain(KernelSet set) {
     Driver d(48000.0f);
@@ -56,22 +57,27 @@ Stereo render_plain(KernelSet set) {
     return out;
 }
 
-// Renders a patch through both kernel sets and checks every sample agrees to float rounding.
+// Renders a patch through every kernel set the CPU runs and checks every sample of the wider
+// sets agrees with the baseline to float rounding.
 void expect_sets_agree(Stereo (*render)(KernelSet), const char* what) {
     const Stereo base = render(KernelSet::Baseline);
-    const Stereo wide = render(KernelSet::Avx2Fma);
-    ASSERT_EQ(base.left.size(), wide.left.size());
-    float peak = 0.0f, diff = 0.0f;
-    for (std::size_t i = 0; i < base.left.size(); ++i) {
-        ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
-        peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
-        diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
-                         std::fabs(base.right[i] - wide.right[i])});
+    for (KernelSet set : {KernelSet::Avx2Fma, KernelSet::Avx512}) {
+        if (runnable_kernel_set(set, cpu_kernel_set()) != set) continue;
+        const Stereo wide = render(set);
+        ASSERT_EQ(base.left.size(), wide.left.size());
+        float peak = 0.0f, diff = 0.0f;
+        for (std::size_t i = 0; i < base.left.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
+            peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
+            diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
+                             std::fabs(base.right[i] - wide.right[i])});
+        }
+        std::printf("%s, %s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what,
+                    std::string(kernel_set_name(set)).c_str(), peak, diff,
+                    20.0 * std::log10(std::max(diff, 1e-30f) / peak));
+        EXPECT_GT(peak, 0.05f);
+        EXPECT_LE(diff, 1e-5f * peak) << kernel_set_name(set);
     }
-    std::printf("%s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what, peak, diff,
-                20.0 * std::log10(std::max(diff, 1e-30f) / peak));
-    EXPECT_GT(peak, 0.05f);
-    EXPECT_LE(diff, 1e-5f * peak);
 }
 
 TEST(KernelSets, RichRendersAgreeToFloatRounding) {
@@ -84,11 +90,14 @@ TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
     expect_sets_agree(render_plain, "plain");
 }
 
-TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {
+TEST(KernelSets, WiderSetsFallBackWhereTheCpuLacksThem) {
     Driver d(48000.0f);
+    d.set_kernel_set(KernelSet::Avx512);
+    EXPECT_EQ(d.ostrel().core().kernel_set(), cpu_kernel_set());
     d.set_kernel_set(KernelSet::Avx2Fma);
     EXPECT_EQ(d.ostrel().core().kernel_set(),
               cpu_runs_avx2_fma() ? KernelSet::Avx2Fma : KernelSet::Baseline);
+    EXPECT_EQ(d.ostrel().core().voice(0).kernels, d.ostrel().core().kernel_set());
     d.set_kernel_set(KernelSet::Baseline);
     EXPECT_EQ(d.ostrel().core().kernel_set(), KernelSet::Baseline);
     d.engine().reset();

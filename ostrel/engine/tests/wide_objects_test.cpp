@@ -1,6 +1,7 @@
-// The AVX2 objects (*_wide.cpp) may export only tables of function pointers: an exported or
-// weak function compiled for AVX2 (an inline helper the linker could pick for baseline code,
-// say) would run AVX2 instructions on a CPU without them.
+// The AVX2 objects (*_wide.cpp) and the AVX-512 objects (*_avx512.cpp) may export only tables of
+// function pointers: an exported or weak function compiled for a wider target (an inline helper
+// the linker could pick for baseline code, say) would run its instructions on a CPU without
+// them.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,11 @@ std::string run(const std::string& command) {
 
 TEST(WideObjects, ExportOnlyTables) {
     const std::vector<std::string> objects = split(OSTREL_WIDE_OBJECTS, '|');
-    ASSERT_GE(objects.size(), 3u) << "the *_wide.cpp objects were not found";
+    ASSERT_GE(objects.size(), 5u) << "the *_wide.cpp and *_avx512.cpp objects were not found";
+    int avx512_objects = 0;
+    for (const std::string& obj : objects)
+        avx512_objects += obj.find("_avx512.cpp.o") != std::string::npos ? 1 : 0;
+    EXPECT_GE(avx512_objects, 2) << "the *_avx512.cpp objects were not found";
     for (const std::string& obj : objects) {
         const std::string listing = run("nm --defined-only --extern-only '" + obj + "'");
         ASSERT_FALSE(listing.empty()) << obj << ": nm printed nothing";

@@ -171,7 +171,7 @@ struct Stack {
     // Selects the routing kernel for an algorithm at the current density (4- or 8-lane) from the
     // kernel set.
     void set_algorithm(int algorithm_number) noexcept;
-    // Chooses the kernel set (the AVX2 one only where the CPU runs it) and reselects the kernel.
+    // Chooses the kernel set (the caller checks that the CPU runs it) and reselects the kernel.
     void set_kernel_set(KernelSet set) noexcept;
     // Feedback gains from the Feedback value (0..7) on the algorithm's feedback source operator.
     void set_feedback(float feedback) noexcept;
@@ -184,6 +184,9 @@ struct Stack {
     // The kernel for algorithm and density that leaves out the modulators' pan products; it
     // gives tick_stereo's result only while modulator_pans_silent() holds.
     StackTickFn carrier_pan_tick_fn() const noexcept;
+    // On the AVX2 and AVX-512 sets above four lanes: the render of n ticks with their ramp steps
+    // in one call (carriers_only as for carrier_pan_tick_fn). Null otherwise (tick by tick).
+    StackRenderFn wide_render_fn(bool carriers_only) const noexcept;
     // True when every modulator's pan gains are exactly zero in the lanes the kernel runs (as
     // pan_targets gives them; not while pans ramp after an algorithm change).
     bool modulator_pans_silent() const noexcept;
@@ -211,6 +214,12 @@ extern const std::array<StackTickFn, kAlgorithms> kStackTick8WideCarriers;
 // Those kernels with their ramp steps, n ticks per call (the sample loop inside the AVX2 code).
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Wide;
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8WideCarriers;
+// The 8-lane variants as two operators per 16-wide vector (AVX-512), with and without the
+// modulators' pan products, and their renders. Only for a CPU that runs the AVX-512 set.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Avx512;
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Avx512Carriers;
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Avx512;
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Avx512Carriers;
 // Density 1: the six operators of the single lane share the vectors.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 // The 8-lane and 4-lane variants without the modulators' pan products.

@@ -75,10 +75,12 @@ template <int Alg, bool AllPans, std::size_t... I>
     (operator_tick<Alg, static_cast<int>(I), AllPans>(s, m[I], frame, acc_l, acc_r), ...);
 }
 
-// One tick of all eight lanes; the stereo output stays per lane in acc_l and acc_r (added to
-// what they hold), so callers that run independent voices in the lanes can keep them apart.
-template <int Alg, bool AllPans>
-[[gnu::always_inline]] inline void stack_tick_wide_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+// The modulation inputs of one tick, 8-wide per operator: the routed outputs of the frame one
+// host sample ago plus the feedback, which refreshes the feedback blend weights at the first
+// tick of a host sample when oversampling. Shared with the AVX-512 kernels, which join these
+// inputs into operator pairs.
+template <int Alg>
+[[gnu::always_inline]] inline void modulation_inputs_wide(Stack& s, F8 (&m)[kOperators]) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
     constexpr int d = a.fb_to - 1;
@@ -86,7 +88,6 @@ template <int Alg, bool AllPans>
     const unsigned r = s.ticks_per_sample;
     const unsigned k = s.sub_tick;
 
-    F8 m[kOperators] = {};
     route_wide<Alg>(s.history[(w - r) & kHistMask], m, std::make_index_sequence<5>{});
 
     // Feedback, as the baseline kernels compute it.
@@ -110,11 +111,25 @@ template <int Alg, bool AllPans>
         fb = fb + (alt - fb) * simd8::load(s.fb_blend);
     }
     m[d] += fb * simd8::load(s.fb_gain[c]);
+}
 
-    Frame& frame = s.history[w];
-    operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
-    s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
+// Moves the history's write position and the sub-tick on after a tick.
+[[gnu::always_inline]] inline void finish_tick(Stack& s) noexcept {
+    const unsigned r = s.ticks_per_sample;
+    const unsigned k = s.sub_tick;
+    s.write_index = static_cast<std::uint8_t>((s.write_index + 1u) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
+}
+
+// One tick of all eight lanes; the stereo output stays per lane in acc_l and acc_r (added to
+// what they hold), so callers that run independent voices in the lanes can keep them apart.
+template <int Alg, bool AllPans>
+[[gnu::always_inline]] inline void stack_tick_wide_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+    F8 m[kOperators] = {};
+    modulation_inputs_wide<Alg>(s, m);
+    Frame& frame = s.history[s.write_index];
+    operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
+    finish_tick(s);
 }
 
 // The ramp steps after a tick, each armed kind as 8-wide additions: the same values as

@@ -1,0 +1,110 @@
+#pragma once
+// The 8-lane operator stack kernels for the AVX-512 kernel set: two operators per 16-wide
+// vector. A Stack keeps each per-operator row as [kOperators][kLanes] with eight lanes, so
+// operators (1, 2), (3, 4) and (5, 6) are sixteen contiguous floats each, and within one tick
+// the six operators are independent (modulation comes from the frame one host sample ago): the
+// tick runs as three operator pairs instead of six 8-wide operators. The modulation inputs are
+// built 8-wide per operator, as the AVX2 kernels build them, and joined into pairs.
+//
+// The operator arithmetic is the baseline's, the same operations in the same order lane for
+// lane, so phases, operator outputs and history are bit-identical across all kernel sets and
+// feedback loops cannot amplify a difference. Only the stereo sum differs, by float rounding:
+// each pair accumulates its pan products with FMA in sixteen lanes (operators 1, 3, 5 in the
+// low eight, 2, 4, 6 in the high eight), folded to eight lanes at the end of the tick.
+//
+// Used by the 8-lane stack render (stack_avx512.cpp) and by the packs of eight density-1 voices
+// (voice_quad_avx512.cpp). Included only by translation units compiled for AVX-512 (files named
+// *_avx512.cpp); everything sits in an anonymous namespace so that no function compiled for
+// AVX-512 leaves its object file.
+
+#include <utility>
+
+#include "ostrel/engine/voice/operator_math_avx512.h"
+#include "ostrel/engine/voice/stack_kernel_wide.h"
+
+namespace ostrel::engine {
+namespace {  // NOLINT(google-build-namespaces): internal linkage per including source, on purpose
+
+using avx512::F16;
+using avx512::U16;
+namespace simd16 = tolvane::dsp::simd16;
+
+constexpr bool is_carrier(int alg, int op) noexcept {
+    return ((algorithm_record(alg).carrier_mask >> op) & 1u) != 0;
+}
+
+// Operators 2P and 2P + 1 (0-based), all eight lanes of each: m holds their modulation inputs
+// (lanes 0..7 for operator 2P, 8..15 for 2P + 1). An operator without modulation has an input
+// of exactly 0 there, which phase_mod turns into exactly 0, so a pair runs the phase
+// modulation when either operator needs it. With AllPans false a pair that holds a carrier
+// computes both pan products: a modulator's pan gains are exactly zero then, and its products
+// add zeros.
+template <int Alg, int P, bool AllPans>
+[[gnu::always_inline]] inline void operator_pair_tick(Stack& s, F16 m, Frame& frame, F16& acc_l,
+                                                      F16& acc_r) noexcept {
+    constexpr int a = 2 * P;
+    constexpr int b = a + 1;
+    const U16 ph = simd16::load(s.phase[a]);
+    U16 x = ph + simd16::load(s.phase_offset[a]);
+    if constexpr (is_modulated(Alg, a) || is_modulated(Alg, b))
+        x += reinterpret_cast<U16>(avx512::phase_mod(m));
+    const F16 out = simd16::load(s.nyquist_gain[a]) *
+                    (simd16::load(s.level_ramp[a]) + simd16::load(s.eg_level[a])) *
+                    avx512::poly_sine(x);
+    simd16::store(s.phase[a], ph + simd16::load(s.inc[a]));
+    const F16 lat = simd16::load(s.latch[a]);
+    if constexpr (AllPans || is_carrier(Alg, a) || is_carrier(Alg, b)) {
+        acc_l = simd16::fma(lat, simd16::load(s.pan_left[a]), acc_l);
+        acc_r = simd16::fma(lat, simd16::load(s.pan_right[a]), acc_r);
+    }
+    simd16::store(s.latch[a], out);
+    simd16::store(frame[a], out);
+}
+
+// One tick of all eight lanes as three operator pairs; the stereo output, folded to eight
+// lanes, is added to acc_l and acc_r per lane (independent voices in the lanes stay apart).
+template <int Alg, bool AllPans>
+[[gnu::always_inline]] inline void stack_tick_pairs_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+    F8 m[kOperators] = {};
+    modulation_inputs_wide<Alg>(s, m);
+    Frame& frame = s.history[s.write_index];
+    F16 pl{}, pr{};
+    operator_pair_tick<Alg, 0, AllPans>(s, simd16::join(m[0], m[1]), frame, pl, pr);
+    operator_pair_tick<Alg, 1, AllPans>(s, simd16::join(m[2], m[3]), frame, pl, pr);
+    operator_pair_tick<Alg, 2, AllPans>(s, simd16::join(m[4], m[5]), frame, pl, pr);
+    acc_l += simd16::fold(pl);
+    acc_r += simd16::fold(pr);
+    finish_tick(s);
+}
+
+// dst += src over one [kOperators][kLanes] row set, sixteen lanes at a time.
+template <class T, class S>
+[[gnu::always_inline]] inline void add_rows(T (&dst)[kOperators][kLanes],
+                                            const S (*src)[kLanes]) noexcept {
+    for (int i = 0; i < kOperators; i += 2)
+        simd16::store(dst[i], simd16::load(dst[i]) + simd16::load(src[i]));
+}
+
+// The ramp steps after a tick, each armed kind as 16-wide additions: the same values as
+// advance_ramps gives. `Ramps` is a voice's or a pack's per-sample increments (level, pan_left,
+// pan_right and phase rows per operator).
+template <class Ramps>
+[[gnu::always_inline]] inline void step_ramps_avx512(Stack& s, const Ramps& r, bool level, bool pan,
+                                                     bool phase) noexcept {
+    if (level) add_rows(s.level_ramp, &r.level[0]);
+    if (pan) {
+        add_rows(s.pan_left, &r.pan_left[0]);
+        add_rows(s.pan_right, &r.pan_right[0]);
+    }
+    if (phase) add_rows(s.phase_offset, &r.phase[0]);
+}
+
+template <int Alg, bool AllPans>
+StereoSample stack_tick_avx512(Stack& s) noexcept {
+    F8 acc_l{}, acc_r{};
+    stack_tick_pairs_lanes<Alg, AllPans>(s, acc_l, acc_r);
+    return {simd8::sum_lanes(acc_l), simd8::sum_lanes(acc_r)};
+}
+
+}  // namespace
+}  // namespace ostrel::engine
