@@ -128,23 +128,25 @@ struct Stack {
     float op_pan[kOperators] = {};    // operator pan parameter latched at note start
     double op_freq[kOperators] = {};  // Hz, note-start frequency before master tune
 
-    // Per operator and lane; phases and increments are unsigned 32-bit (a cycle is 2^32).
-    alignas(16) OpLanesU phase = {};
-    alignas(16) OpLanesU inc = {};
-    alignas(16) OpLanesU base_inc = {};
-    alignas(16) OpLanesU phase_offset = {};
-    alignas(16) OpLanes fb_gain = {};
-    alignas(16) OpLanes op_pitch = {};  // semitones
-    alignas(16) OpLanes lane_pan = {};
-    alignas(16) OpLanes level_ramp = {};
-    alignas(16) OpLanes nyquist_gain;
-    alignas(16) OpLanes eg_level = {};
-    alignas(16) OpLanes pan_left = {};
-    alignas(16) OpLanes pan_right = {};
-    alignas(16) OpLanes latch = {};  // operator outputs of the previous tick
+    // Per operator and lane; phases and increments are unsigned 32-bit (a cycle is 2^32). Each
+    // row set is 192 bytes, aligned to 64 so that two operators' rows (16 lanes) fill whole cache
+    // lines for the AVX-512 kernels.
+    alignas(64) OpLanesU phase = {};
+    alignas(64) OpLanesU inc = {};
+    alignas(64) OpLanesU base_inc = {};
+    alignas(64) OpLanesU phase_offset = {};
+    alignas(64) OpLanes fb_gain = {};
+    alignas(64) OpLanes op_pitch = {};  // semitones
+    alignas(64) OpLanes lane_pan = {};
+    alignas(64) OpLanes level_ramp = {};
+    alignas(64) OpLanes nyquist_gain;
+    alignas(64) OpLanes eg_level = {};
+    alignas(64) OpLanes pan_left = {};
+    alignas(64) OpLanes pan_right = {};
+    alignas(64) OpLanes latch = {};  // operator outputs of the previous tick
 
     // Output history: the last 16 frames of operator outputs, written at write_index.
-    alignas(16) float history[kHistoryFrames][kOperators][kLanes] = {};
+    alignas(64) float history[kHistoryFrames][kOperators][kLanes] = {};
     std::uint8_t write_index = 0;
     std::uint8_t ticks_per_sample = 1;  // R: stack ticks per host sample (oversampling factor)
     std::uint8_t sub_tick = 0;          // 0..R-1

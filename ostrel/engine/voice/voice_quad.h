@@ -20,10 +20,10 @@ namespace ostrel::engine {
 // Per-tick increments of the packed lanes, laid out like a Stack's lanes (lane j is member j).
 // A member whose ramp kind is off has zero increments there.
 struct QuadRamps {
-    alignas(32) float level[kOperators][kLanes] = {};
-    alignas(32) float pan_left[kOperators][kLanes] = {};
-    alignas(32) float pan_right[kOperators][kLanes] = {};
-    alignas(32) std::uint32_t phase[kOperators][kLanes] = {};  // wrapping phase-offset steps
+    alignas(64) float level[kOperators][kLanes] = {};
+    alignas(64) float pan_left[kOperators][kLanes] = {};
+    alignas(64) float pan_right[kOperators][kLanes] = {};
+    alignas(64) std::uint32_t phase[kOperators][kLanes] = {};  // wrapping phase-offset steps
     bool level_active = false;
     bool pan_active = false;
     bool phase_active = false;
