@@ -553,7 +553,8 @@ void run_narrower_pass(const char* set) {
     setenv(ostrel::engine::kKernelSetEnv, set, 1);
     char arg0[] = "ostrel_plugin_bench";
     char arg1[] = "--benchmark_filter=BM_Plugin(Plain|Rich|RichPlayed)(/|$)";
-    char* argv[] = {arg0, arg1, nullptr};
+    char arg2[] = "--single-pass";  // the parent starts every narrower pass itself
+    char* argv[] = {arg0, arg1, arg2, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {
         std::fprintf(stderr, "ostrel_plugin_bench: cannot start the %s pass\n", set);
@@ -577,6 +578,10 @@ int main(int argc, char** argv) {
     }
     setenv("XDG_DATA_HOME", home.path().c_str(), 1);
 
+    // A narrower pass started by run_narrower_pass starts none of its own.
+    const bool single_pass = argc >= 2 && std::string_view(argv[argc - 1]) == "--single-pass";
+    if (single_pass) --argc;
+
     using ostrel::engine::KernelSet;
     const KernelSet kernels = ostrel::engine::choose_kernel_set(
         ostrel::engine::cpu_kernel_set(), std::getenv(ostrel::engine::kKernelSetEnv));
@@ -585,7 +590,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (kernels == KernelSet::Avx512) run_narrower_pass("avx2-fma");
-    if (kernels != KernelSet::Baseline) run_narrower_pass("baseline");
+    if (!single_pass && kernels == KernelSet::Avx512) run_narrower_pass("avx2-fma");
+    if (!single_pass && kernels != KernelSet::Baseline) run_narrower_pass("baseline");
     return 0;
 }
