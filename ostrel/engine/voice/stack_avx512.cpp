@@ -36,18 +36,21 @@ constexpr std::array<StackTickFn, kAlgorithms> make_avx512_table(std::index_sequ
     return even + odd;
 }
 
-// The ramps step after each tick (step_ramps_avx512). The stereo sums of eight ticks are taken
+// The ramps step after each tick (step_ramps_avx512); the rows they and the ticks change stay in
+// registers until the end of the call. The stereo sums of eight ticks are taken
 // together (sum_lanes8): the values stack_tick_avx512 returns, bit for bit.
 template <int Alg, bool AllPans>
 void stack_render_avx512(Stack& s, const MemberRamps& r, std::size_t n, float* out_l, float* out_r,
                          bool add) noexcept {
     const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
+    PairRegs g;
+    load_regs(s, g);
     for (std::size_t t0 = 0; t0 < n; t0 += 8) {
         const std::size_t len = std::min<std::size_t>(8, n - t0);
         F8 acc_l[8] = {}, acc_r[8] = {};
         for (std::size_t t = 0; t < len; ++t) {
-            stack_tick_pairs_lanes<Alg, AllPans>(s, acc_l[t], acc_r[t]);
-            step_ramps_avx512(s, r, level, pan, phase);
+            stack_tick_pairs_lanes<Alg, AllPans>(s, g, acc_l[t], acc_r[t]);
+            step_ramps_avx512(s, g, r, level, pan, phase);
         }
         const F8 l = sum_lanes8(acc_l), rr = sum_lanes8(acc_r);
         if (len == 8) {
@@ -60,6 +63,7 @@ void stack_render_avx512(Stack& s, const MemberRamps& r, std::size_t n, float* o
             }
         }
     }
+    store_regs(s, g);
 }
 
 template <bool AllPans, std::size_t... I>

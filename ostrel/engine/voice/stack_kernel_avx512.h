@@ -12,6 +12,11 @@
 // each pair accumulates its pan products with FMA in sixteen lanes (operators 1, 3, 5 in the
 // low eight, 2, 4, 6 in the high eight), folded to eight lanes at the end of the tick.
 //
+// The values every tick changes (phases, outputs, and the level ramps, which move in most blocks)
+// stay in registers (PairRegs) across the ticks of one render call and go back to the Stack at
+// its end; the history frames are written every tick, since the modulation reads them. Pans and
+// phase offsets, which ramp only now and then, stay in the Stack (more registers would spill).
+//
 // Used by the 8-lane stack render (stack_avx512.cpp) and by the packs of eight density-1 voices
 // (voice_quad_avx512.cpp). Included only by translation units compiled for AVX-512 (files named
 // *_avx512.cpp); everything sits in an anonymous namespace so that no function compiled for
@@ -29,8 +34,34 @@ using avx512::F16;
 using avx512::U16;
 namespace simd16 = tolvane::dsp::simd16;
 
+constexpr int kPairs = kOperators / 2;
+
 constexpr bool is_carrier(int alg, int op) noexcept {
     return ((algorithm_record(alg).carrier_mask >> op) & 1u) != 0;
+}
+
+// The rows a tick or a ramp step writes, per operator pair, held in registers while a render
+// call runs.
+struct PairRegs {
+    U16 phase[kPairs];
+    F16 level_ramp[kPairs];
+    F16 latch[kPairs];
+};
+
+[[gnu::always_inline]] inline void load_regs(const Stack& s, PairRegs& g) noexcept {
+    for (int p = 0; p < kPairs; ++p) {
+        g.phase[p] = simd16::load(s.phase[2 * p]);
+        g.level_ramp[p] = simd16::load(s.level_ramp[2 * p]);
+        g.latch[p] = simd16::load(s.latch[2 * p]);
+    }
+}
+
+[[gnu::always_inline]] inline void store_regs(Stack& s, const PairRegs& g) noexcept {
+    for (int p = 0; p < kPairs; ++p) {
+        simd16::store(s.phase[2 * p], g.phase[p]);
+        simd16::store(s.level_ramp[2 * p], g.level_ramp[p]);
+        simd16::store(s.latch[2 * p], g.latch[p]);
+    }
 }
 
 // Operators 2P and 2P + 1 (0-based), all eight lanes of each: m holds their modulation inputs
@@ -40,69 +71,74 @@ constexpr bool is_carrier(int alg, int op) noexcept {
 // computes both pan products: a modulator's pan gains are exactly zero then, and its products
 // add zeros.
 template <int Alg, int P, bool AllPans>
-[[gnu::always_inline]] inline void operator_pair_tick(Stack& s, F16 m, Frame& frame, F16& acc_l,
+[[gnu::always_inline]] inline void operator_pair_tick(const Stack& s, PairRegs& g, F16 m,
+                                                      Frame& frame, F16& acc_l,
                                                       F16& acc_r) noexcept {
     constexpr int a = 2 * P;
     constexpr int b = a + 1;
-    const U16 ph = simd16::load(s.phase[a]);
+    const U16 ph = g.phase[P];
     U16 x = ph + simd16::load(s.phase_offset[a]);
     if constexpr (is_modulated(Alg, a) || is_modulated(Alg, b))
         x += reinterpret_cast<U16>(avx512::phase_mod(m));
     const F16 out = simd16::load(s.nyquist_gain[a]) *
-                    (simd16::load(s.level_ramp[a]) + simd16::load(s.eg_level[a])) *
-                    avx512::poly_sine(x);
-    simd16::store(s.phase[a], ph + simd16::load(s.inc[a]));
-    const F16 lat = simd16::load(s.latch[a]);
+                    (g.level_ramp[P] + simd16::load(s.eg_level[a])) * avx512::poly_sine(x);
+    g.phase[P] = ph + simd16::load(s.inc[a]);
     if constexpr (AllPans || is_carrier(Alg, a) || is_carrier(Alg, b)) {
-        acc_l = simd16::fma(lat, simd16::load(s.pan_left[a]), acc_l);
-        acc_r = simd16::fma(lat, simd16::load(s.pan_right[a]), acc_r);
+        acc_l = simd16::fma(g.latch[P], simd16::load(s.pan_left[a]), acc_l);
+        acc_r = simd16::fma(g.latch[P], simd16::load(s.pan_right[a]), acc_r);
     }
-    simd16::store(s.latch[a], out);
+    g.latch[P] = out;
     simd16::store(frame[a], out);
 }
 
-// One tick of all eight lanes as three operator pairs; the stereo output, folded to eight
-// lanes, is added to acc_l and acc_r per lane (independent voices in the lanes stay apart).
+// One tick of all eight lanes as three operator pairs, on the rows in g; the stereo output,
+// folded to eight lanes, is added to acc_l and acc_r per lane (independent voices in the lanes
+// stay apart).
 template <int Alg, bool AllPans>
-[[gnu::always_inline]] inline void stack_tick_pairs_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+[[gnu::always_inline]] inline void stack_tick_pairs_lanes(Stack& s, PairRegs& g, F8& acc_l,
+                                                          F8& acc_r) noexcept {
+    constexpr int c = algorithm_record(Alg).fb_from - 1;
     F8 m[kOperators] = {};
-    modulation_inputs_wide<Alg>(s, m);
+    modulation_inputs_wide<Alg>(s, m, [&] {
+        return c % 2 == 0 ? simd16::low(g.level_ramp[c / 2]) : simd16::high(g.level_ramp[c / 2]);
+    });
     Frame& frame = s.history[s.write_index];
     F16 pl{}, pr{};
-    operator_pair_tick<Alg, 0, AllPans>(s, simd16::join(m[0], m[1]), frame, pl, pr);
-    operator_pair_tick<Alg, 1, AllPans>(s, simd16::join(m[2], m[3]), frame, pl, pr);
-    operator_pair_tick<Alg, 2, AllPans>(s, simd16::join(m[4], m[5]), frame, pl, pr);
+    operator_pair_tick<Alg, 0, AllPans>(s, g, simd16::join(m[0], m[1]), frame, pl, pr);
+    operator_pair_tick<Alg, 1, AllPans>(s, g, simd16::join(m[2], m[3]), frame, pl, pr);
+    operator_pair_tick<Alg, 2, AllPans>(s, g, simd16::join(m[4], m[5]), frame, pl, pr);
     acc_l += simd16::fold(pl);
     acc_r += simd16::fold(pr);
     finish_tick(s);
 }
 
-// dst += src over one [kOperators][kLanes] row set, sixteen lanes at a time.
-template <class T, class S>
-[[gnu::always_inline]] inline void add_rows(T (&dst)[kOperators][kLanes],
-                                            const S (*src)[kLanes]) noexcept {
-    for (int i = 0; i < kOperators; i += 2)
-        simd16::store(dst[i], simd16::load(dst[i]) + simd16::load(src[i]));
-}
-
-// The ramp steps after a tick, each armed kind as 16-wide additions: the same values as
-// advance_ramps gives. `Ramps` is a voice's or a pack's per-sample increments (level, pan_left,
-// pan_right and phase rows per operator).
+// The ramp steps after a tick, each armed kind as 16-wide additions (the levels on the rows in
+// g): the same values as advance_ramps gives. `Ramps` is a voice's or a pack's per-sample
+// increments (level, pan_left, pan_right and phase rows per operator).
 template <class Ramps>
-[[gnu::always_inline]] inline void step_ramps_avx512(Stack& s, const Ramps& r, bool level, bool pan,
-                                                     bool phase) noexcept {
-    if (level) add_rows(s.level_ramp, &r.level[0]);
-    if (pan) {
-        add_rows(s.pan_left, &r.pan_left[0]);
-        add_rows(s.pan_right, &r.pan_right[0]);
+[[gnu::always_inline]] inline void step_ramps_avx512(Stack& s, PairRegs& g, const Ramps& r,
+                                                     bool level, bool pan, bool phase) noexcept {
+    for (int p = 0; p < kPairs; ++p) {
+        const int a = 2 * p;
+        if (level) g.level_ramp[p] += simd16::load(r.level[a]);
+        if (pan) {
+            simd16::store(s.pan_left[a], simd16::load(s.pan_left[a]) + simd16::load(r.pan_left[a]));
+            simd16::store(s.pan_right[a],
+                          simd16::load(s.pan_right[a]) + simd16::load(r.pan_right[a]));
+        }
+        if (phase)
+            simd16::store(s.phase_offset[a],
+                          simd16::load(s.phase_offset[a]) + simd16::load(r.phase[a]));
     }
-    if (phase) add_rows(s.phase_offset, &r.phase[0]);
 }
 
 template <int Alg, bool AllPans>
 StereoSample stack_tick_avx512(Stack& s) noexcept {
+    PairRegs g;
+    load_regs(s, g);
     F8 acc_l{}, acc_r{};
-    stack_tick_pairs_lanes<Alg, AllPans>(s, acc_l, acc_r);
+    stack_tick_pairs_lanes<Alg, AllPans>(s, g, acc_l, acc_r);
+    store_regs(s, g);
     return {simd8::sum_lanes(acc_l), simd8::sum_lanes(acc_r)};
 }
 

@@ -77,10 +77,12 @@ template <int Alg, bool AllPans, std::size_t... I>
 
 // The modulation inputs of one tick, 8-wide per operator: the routed outputs of the frame one
 // host sample ago plus the feedback, which refreshes the feedback blend weights at the first
-// tick of a host sample when oversampling. Shared with the AVX-512 kernels, which join these
-// inputs into operator pairs.
-template <int Alg>
-[[gnu::always_inline]] inline void modulation_inputs_wide(Stack& s, F8 (&m)[kOperators]) noexcept {
+// tick of a host sample when oversampling. level_c() gives the feedback source's level ramp row
+// (8 lanes). Shared with the AVX-512 kernels, which join these inputs into operator pairs and
+// keep the ramped rows in registers.
+template <int Alg, class LevelC>
+[[gnu::always_inline]] inline void modulation_inputs_wide(Stack& s, F8 (&m)[kOperators],
+                                                          LevelC level_c) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
     constexpr int d = a.fb_to - 1;
@@ -92,10 +94,9 @@ template <int Alg>
 
     // Feedback, as the baseline kernels compute it.
     if (r >= 2 && k == 0) {
-        const F8 b =
-            wide::feedback_blend(simd8::load(s.nyquist_gain[c]) *
-                                 (simd8::load(s.level_ramp[c]) + simd8::load(s.eg_level[c])) *
-                                 simd8::load(s.fb_gain[c]));
+        const F8 b = wide::feedback_blend(simd8::load(s.nyquist_gain[c]) *
+                                          (level_c() + simd8::load(s.eg_level[c])) *
+                                          simd8::load(s.fb_gain[c]));
         simd8::store(s.fb_blend, b);
         s.fb_interp = static_cast<std::uint8_t>(simd8::any_lane(b > 0.0f));
     }
@@ -125,8 +126,9 @@ template <int Alg>
 // what they hold), so callers that run independent voices in the lanes can keep them apart.
 template <int Alg, bool AllPans>
 [[gnu::always_inline]] inline void stack_tick_wide_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+    constexpr int c = algorithm_record(Alg).fb_from - 1;
     F8 m[kOperators] = {};
-    modulation_inputs_wide<Alg>(s, m);
+    modulation_inputs_wide<Alg>(s, m, [&] { return simd8::load(s.level_ramp[c]); });
     Frame& frame = s.history[s.write_index];
     operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
     finish_tick(s);

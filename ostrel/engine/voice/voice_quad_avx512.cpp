@@ -14,14 +14,17 @@ template <int Alg, bool AllPans>
 void octet_render_avx512(Stack& s, const QuadRamps& r, std::size_t n, float* out_l,
                          float* out_r) noexcept {
     const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
+    PairRegs g;
+    load_regs(s, g);
     for (std::size_t t = 0; t < n; ++t) {
         F8 acc_l{}, acc_r{};
-        stack_tick_pairs_lanes<Alg, AllPans>(s, acc_l, acc_r);
+        stack_tick_pairs_lanes<Alg, AllPans>(s, g, acc_l, acc_r);
         simd8::store(out_l + kLanes * t, acc_l);
         simd8::store(out_r + kLanes * t, acc_r);
         // The ramps step after the tick, as for a voice rendered on its own.
-        step_ramps_avx512(s, r, level, pan, phase);
+        step_ramps_avx512(s, g, r, level, pan, phase);
     }
+    store_regs(s, g);
 }
 
 template <bool AllPans, std::size_t... I>
