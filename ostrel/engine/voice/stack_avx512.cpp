@@ -39,9 +39,9 @@ constexpr std::array<StackTickFn, kAlgorithms> make_avx512_table(std::index_sequ
 // The ramps step after each tick (step_ramps_avx512); the rows they and the ticks change stay in
 // registers until the end of the call. The stereo sums of eight ticks are taken
 // together (sum_lanes8): the values stack_tick_avx512 returns, bit for bit.
-template <int Alg, bool AllPans>
-void stack_render_avx512(Stack& s, const MemberRamps& r, std::size_t n, float* out_l, float* out_r,
-                         bool add) noexcept {
+template <int Alg, bool AllPans, bool OneTick>
+[[gnu::always_inline]] inline void render_ticks(Stack& s, const MemberRamps& r, std::size_t n,
+                                                float* out_l, float* out_r, bool add) noexcept {
     const bool level = r.level_active, pan = r.pan_active, phase = r.phase_active;
     PairRegs g;
     load_regs(s, g);
@@ -49,7 +49,7 @@ void stack_render_avx512(Stack& s, const MemberRamps& r, std::size_t n, float* o
         const std::size_t len = std::min<std::size_t>(8, n - t0);
         F8 acc_l[8] = {}, acc_r[8] = {};
         for (std::size_t t = 0; t < len; ++t) {
-            stack_tick_pairs_lanes<Alg, AllPans>(s, g, acc_l[t], acc_r[t]);
+            stack_tick_pairs_lanes<Alg, AllPans, OneTick>(s, g, acc_l[t], acc_r[t]);
             step_ramps_avx512(s, g, r, level, pan, phase);
         }
         const F8 l = sum_lanes8(acc_l), rr = sum_lanes8(acc_r);
@@ -64,6 +64,15 @@ void stack_render_avx512(Stack& s, const MemberRamps& r, std::size_t n, float* o
         }
     }
     store_regs(s, g);
+}
+
+template <int Alg, bool AllPans>
+void stack_render_avx512(Stack& s, const MemberRamps& r, std::size_t n, float* out_l, float* out_r,
+                         bool add) noexcept {
+    if (s.ticks_per_sample == 1)
+        render_ticks<Alg, AllPans, true>(s, r, n, out_l, out_r, add);
+    else
+        render_ticks<Alg, AllPans, false>(s, r, n, out_l, out_r, add);
 }
 
 template <bool AllPans, std::size_t... I>

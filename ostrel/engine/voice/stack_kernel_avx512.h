@@ -46,6 +46,9 @@ struct PairRegs {
     U16 phase[kPairs];
     F16 level_ramp[kPairs];
     F16 latch[kPairs];
+    // The frame one tick ago (the history's newest), for the modulation when a host sample is
+    // one tick: read from registers instead of the history just written.
+    F16 prev[kPairs];
 };
 
 [[gnu::always_inline]] inline void load_regs(const Stack& s, PairRegs& g) noexcept {
@@ -53,6 +56,7 @@ struct PairRegs {
         g.phase[p] = simd16::load(s.phase[2 * p]);
         g.level_ramp[p] = simd16::load(s.level_ramp[2 * p]);
         g.latch[p] = simd16::load(s.latch[2 * p]);
+        g.prev[p] = simd16::load(s.history[(s.write_index - 1u) & kHistMask][2 * p]);
     }
 }
 
@@ -88,20 +92,32 @@ template <int Alg, int P, bool AllPans>
         acc_r = simd16::fma(g.latch[P], simd16::load(s.pan_right[a]), acc_r);
     }
     g.latch[P] = out;
+    g.prev[P] = out;
     simd16::store(frame[a], out);
+}
+
+// Operator op's eight lanes of a pair row.
+template <int Op>
+[[gnu::always_inline]] inline F8 op_row(const F16 (&pairs)[kPairs]) noexcept {
+    return Op % 2 == 0 ? simd16::low(pairs[Op / 2]) : simd16::high(pairs[Op / 2]);
+}
+[[gnu::always_inline]] inline F8 op_row(const F16 (&pairs)[kPairs], int op) noexcept {
+    return op % 2 == 0 ? simd16::low(pairs[op / 2]) : simd16::high(pairs[op / 2]);
 }
 
 // One tick of all eight lanes as three operator pairs, on the rows in g; the stereo output,
 // folded to eight lanes, is added to acc_l and acc_r per lane (independent voices in the lanes
-// stay apart).
-template <int Alg, bool AllPans>
+// stay apart). OneTick: the host sample is one tick (ticks_per_sample 1), so the modulation
+// reads the previous tick's frame from g.prev.
+template <int Alg, bool AllPans, bool OneTick>
 [[gnu::always_inline]] inline void stack_tick_pairs_lanes(Stack& s, PairRegs& g, F8& acc_l,
                                                           F8& acc_r) noexcept {
     constexpr int c = algorithm_record(Alg).fb_from - 1;
     F8 m[kOperators] = {};
-    modulation_inputs_wide<Alg>(s, m, [&] {
-        return c % 2 == 0 ? simd16::low(g.level_ramp[c / 2]) : simd16::high(g.level_ramp[c / 2]);
-    });
+    const Frame& back = s.history[(s.write_index - s.ticks_per_sample) & kHistMask];
+    modulation_inputs_wide<Alg>(
+        s, m, [&] { return op_row<c>(g.level_ramp); },
+        [&](int op) { return OneTick ? op_row(g.prev, op) : simd8::load(back[op]); });
     Frame& frame = s.history[s.write_index];
     F16 pl{}, pr{};
     operator_pair_tick<Alg, 0, AllPans>(s, g, simd16::join(m[0], m[1]), frame, pl, pr);
@@ -137,7 +153,10 @@ StereoSample stack_tick_avx512(Stack& s) noexcept {
     PairRegs g;
     load_regs(s, g);
     F8 acc_l{}, acc_r{};
-    stack_tick_pairs_lanes<Alg, AllPans>(s, g, acc_l, acc_r);
+    if (s.ticks_per_sample == 1)
+        stack_tick_pairs_lanes<Alg, AllPans, true>(s, g, acc_l, acc_r);
+    else
+        stack_tick_pairs_lanes<Alg, AllPans, false>(s, g, acc_l, acc_r);
     store_regs(s, g);
     return {simd8::sum_lanes(acc_l), simd8::sum_lanes(acc_r)};
 }

@@ -34,15 +34,16 @@ constexpr bool is_modulated(int alg, int op) noexcept {
     return false;
 }
 
-// Modulation inputs from the frame one host sample ago, pairs added in the algorithm's order.
-template <int Alg, std::size_t... P>
-[[gnu::always_inline]] inline void route_wide(const Frame& frame, F8 (&m)[kOperators],
+// Modulation inputs from the frame one host sample ago (row(op): that frame's row of operator
+// op), pairs added in the algorithm's order.
+template <int Alg, class Row, std::size_t... P>
+[[gnu::always_inline]] inline void route_wide(Row row, F8 (&m)[kOperators],
                                               std::index_sequence<P...>) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     (
         [&] {
             if constexpr (static_cast<int>(P) < a.pair_count)
-                m[a.pairs[P][1] - 1] += simd8::load(frame[a.pairs[P][0] - 1]);
+                m[a.pairs[P][1] - 1] += row(a.pairs[P][0] - 1);
         }(),
         ...);
 }
@@ -78,11 +79,12 @@ template <int Alg, bool AllPans, std::size_t... I>
 // The modulation inputs of one tick, 8-wide per operator: the routed outputs of the frame one
 // host sample ago plus the feedback, which refreshes the feedback blend weights at the first
 // tick of a host sample when oversampling. level_c() gives the feedback source's level ramp row
-// (8 lanes). Shared with the AVX-512 kernels, which join these inputs into operator pairs and
-// keep the ramped rows in registers.
-template <int Alg, class LevelC>
+// (8 lanes), row(op) the row of operator op in the frame one host sample ago. Shared with the
+// AVX-512 kernels, which join these inputs into operator pairs and keep the rows a tick changes
+// in registers.
+template <int Alg, class LevelC, class Row>
 [[gnu::always_inline]] inline void modulation_inputs_wide(Stack& s, F8 (&m)[kOperators],
-                                                          LevelC level_c) noexcept {
+                                                          LevelC level_c, Row row) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
     constexpr int d = a.fb_to - 1;
@@ -90,7 +92,7 @@ template <int Alg, class LevelC>
     const unsigned r = s.ticks_per_sample;
     const unsigned k = s.sub_tick;
 
-    route_wide<Alg>(s.history[(w - r) & kHistMask], m, std::make_index_sequence<5>{});
+    route_wide<Alg>(row, m, std::make_index_sequence<5>{});
 
     // Feedback, as the baseline kernels compute it.
     if (r >= 2 && k == 0) {
@@ -100,7 +102,7 @@ template <int Alg, class LevelC>
         simd8::store(s.fb_blend, b);
         s.fb_interp = static_cast<std::uint8_t>(simd8::any_lane(b > 0.0f));
     }
-    const F8 y_r = simd8::load(s.history[(w - r) & kHistMask][c]);
+    const F8 y_r = row(c);
     const F8 y_2r = simd8::load(s.history[(w - 2 * r) & kHistMask][c]);
     F8 fb = (y_2r + y_r) * 0.5f;
     if (k != 0 && s.fb_interp != 0) {
@@ -128,7 +130,10 @@ template <int Alg, bool AllPans>
 [[gnu::always_inline]] inline void stack_tick_wide_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
     constexpr int c = algorithm_record(Alg).fb_from - 1;
     F8 m[kOperators] = {};
-    modulation_inputs_wide<Alg>(s, m, [&] { return simd8::load(s.level_ramp[c]); });
+    const Frame& prev = s.history[(s.write_index - s.ticks_per_sample) & kHistMask];
+    modulation_inputs_wide<Alg>(
+        s, m, [&] { return simd8::load(s.level_ramp[c]); },
+        [&](int op) { return simd8::load(prev[op]); });
     Frame& frame = s.history[s.write_index];
     operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
     finish_tick(s);

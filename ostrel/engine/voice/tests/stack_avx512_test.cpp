@@ -93,8 +93,8 @@ TEST(StackAvx512, MatchesEightWideFourWideAndScalarTwin) {
     std::printf("largest wide-scalar difference: %.3g of the pan magnitude\n", worst);
 }
 
-// The AVX-512 render loop (n ticks with their 16-wide ramp steps in one call) against the
-// pair kernel's tick followed by advance_ramps: the same outputs, stored or added, and the same
+// The AVX-512 render loop (n ticks with their 16-wide ramp steps in one call, state in
+// registers) against the pair kernel's tick followed by advance_ramps: the same outputs, stored or added, and the same
 // state bit for bit; and against the AVX2 render loop: the same state, the outputs within the
 // pan sum's rounding.
 TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
@@ -110,7 +110,10 @@ TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
             a->density = 8;
             a->set_algorithm(alg);
             randomise_voice(*a, rng, carriers_only);
-            a->rescale_rate(1, 4);
+            // Four ticks per host sample, or one (with the history as a rate change re-times
+            // it, so the newest frame is not the latch, or as it is).
+            if (alg % 3 == 0) a->rescale_rate(1, 4);
+            if (alg % 3 == 1) a->rescale_rate(4, 1);
             auto w = std::make_unique<Stack>(*a);
             a->set_kernel_set(KernelSet::Avx512);
             w->set_kernel_set(KernelSet::Avx2Fma);
