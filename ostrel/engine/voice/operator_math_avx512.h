@@ -23,13 +23,15 @@ OSTREL_AVX512_INLINE I16 phase_mod(F16 m) noexcept {
     return reinterpret_cast<I16>(i << 8);
 }
 
-// operator_math.h's poly_sine, 16 lanes, the same operations in the same order (no contraction),
-// so every lane's value is bit-identical to the baseline's.
+// operator_math.h's poly_sine, 16 lanes, bit-identical to the baseline's in every lane: the same
+// operations in the same order, except that 1 - |x| 2^-30 is one fused multiply-add. The
+// product by a power of two is exact (|x| is a whole number below 2^31), so the single rounding
+// of the fused form is the baseline's rounding of the difference, one step shorter.
 OSTREL_AVX512_INLINE F16 poly_sine(U16 phase) noexcept {
     const I16 x = reinterpret_cast<I16>(phase - 0x40000000u);
     const F16 xf = __builtin_convertvector(x, F16);
     const F16 ax = reinterpret_cast<F16>(reinterpret_cast<I16>(xf) & 0x7FFFFFFF);
-    const F16 g = 1.0f - ax * 0x1p-30f;
+    const F16 g = _mm512_fnmadd_ps(ax, simd16::splat(0x1p-30f), simd16::splat(1.0f));
     const F16 h = g * g;
     const F16 h2 = h * h;
     return g * ((kSin1 + h * kSin3) + h2 * (kSin5 + h * kSin7) + (h2 * h2) * (kSin9 - h * kSin11));

@@ -105,6 +105,77 @@ template <int Op>
     return op % 2 == 0 ? simd16::low(pairs[op / 2]) : simd16::high(pairs[op / 2]);
 }
 
+// The first pair (index into the algorithm's pairs) that modulates operator op, or -1.
+constexpr int first_source(int alg, int op) noexcept {
+    const Algorithm& a = algorithm_record(alg);
+    for (int p = 0; p < a.pair_count; ++p)
+        if (a.pairs[p][1] - 1 == op) return p;
+    return -1;
+}
+
+// Operator Op's routed modulation input from the frame one host sample ago (row(op): that
+// frame's row of operator op), its sources added in the algorithm's order. The baseline starts
+// from 0 and adds every source; starting from the first source skips an addition on the
+// modulation's critical path and changes nothing phase_mod can see: the sums differ at most in
+// the sign of a zero, and phase_mod gives 0 for both zeros.
+template <int Alg, int Op, class Row, std::size_t... P>
+[[gnu::always_inline]] inline F8 routed_input(Row row, std::index_sequence<P...>) noexcept {
+    constexpr const Algorithm& a = algorithm_record(Alg);
+    constexpr int first = first_source(Alg, Op);
+    if constexpr (first < 0) {
+        return F8{};
+    } else {
+        F8 m = row(a.pairs[first][0] - 1);
+        (
+            [&] {
+                if constexpr (static_cast<int>(P) > first && static_cast<int>(P) < a.pair_count)
+                    if constexpr (a.pairs[P][1] - 1 == Op) m += row(a.pairs[P][0] - 1);
+            }(),
+            ...);
+        return m;
+    }
+}
+
+// The modulation inputs of one tick as modulation_inputs_wide computes them (the routed sources,
+// then the feedback), with the routing above: the same phase_mod of every input.
+template <int Alg, class LevelC, class Row, std::size_t... I>
+[[gnu::always_inline]] inline void modulation_inputs_pairs(Stack& s, F8 (&m)[kOperators],
+                                                           LevelC level_c, Row row,
+                                                           std::index_sequence<I...>) noexcept {
+    constexpr const Algorithm& a = algorithm_record(Alg);
+    constexpr int c = a.fb_from - 1;
+    constexpr int d = a.fb_to - 1;
+    const unsigned w = s.write_index;
+    const unsigned r = s.ticks_per_sample;
+    const unsigned k = s.sub_tick;
+
+    ((m[I] = routed_input<Alg, static_cast<int>(I)>(row, std::make_index_sequence<5>{})), ...);
+
+    // Feedback, as the baseline kernels compute it.
+    if (r >= 2 && k == 0) {
+        const F8 b = wide::feedback_blend(simd8::load(s.nyquist_gain[c]) *
+                                          (level_c() + simd8::load(s.eg_level[c])) *
+                                          simd8::load(s.fb_gain[c]));
+        simd8::store(s.fb_blend, b);
+        s.fb_interp = static_cast<std::uint8_t>(simd8::any_lane(b > 0.0f));
+    }
+    const F8 y_r = row(c);
+    const F8 y_2r = simd8::load(s.history[(w - 2 * r) & kHistMask][c]);
+    F8 fb = (y_2r + y_r) * 0.5f;
+    if (k != 0 && s.fb_interp != 0) {
+        const float t = static_cast<float>(k) / static_cast<float>(r);
+        const F8 alt = ((1.0f - t) * simd8::load(s.history[(w - 2 * r - k) & kHistMask][c]) +
+                        simd8::load(s.history[(w - r - k) & kHistMask][c]) +
+                        t * simd8::load(s.history[(w - k) & kHistMask][c])) *
+                       0.5f;
+        fb = fb + (alt - fb) * simd8::load(s.fb_blend);
+    }
+    if constexpr (first_source(Alg, d) < 0)
+        m[d] = fb * simd8::load(s.fb_gain[c]);
+    else
+        m[d] += fb * simd8::load(s.fb_gain[c]);
+}
+
 // One tick of all eight lanes as three operator pairs, on the rows in g; the stereo output,
 // folded to eight lanes, is added to acc_l and acc_r per lane (independent voices in the lanes
 // stay apart). OneTick: the host sample is one tick (ticks_per_sample 1), so the modulation
@@ -113,11 +184,12 @@ template <int Alg, bool AllPans, bool OneTick>
 [[gnu::always_inline]] inline void stack_tick_pairs_lanes(Stack& s, PairRegs& g, F8& acc_l,
                                                           F8& acc_r) noexcept {
     constexpr int c = algorithm_record(Alg).fb_from - 1;
-    F8 m[kOperators] = {};
+    F8 m[kOperators];
     const Frame& back = s.history[(s.write_index - s.ticks_per_sample) & kHistMask];
-    modulation_inputs_wide<Alg>(
+    modulation_inputs_pairs<Alg>(
         s, m, [&] { return op_row<c>(g.level_ramp); },
-        [&](int op) { return OneTick ? op_row(g.prev, op) : simd8::load(back[op]); });
+        [&](int op) { return OneTick ? op_row(g.prev, op) : simd8::load(back[op]); },
+        std::make_index_sequence<kOperators>{});
     Frame& frame = s.history[s.write_index];
     F16 pl{}, pr{};
     operator_pair_tick<Alg, 0, AllPans>(s, g, simd16::join(m[0], m[1]), frame, pl, pr);
