@@ -22,6 +22,7 @@
 // *_avx512.cpp); everything sits in an anonymous namespace so that no function compiled for
 // AVX-512 leaves its object file.
 
+#include <array>
 #include <utility>
 
 #include "ostrel/engine/voice/operator_math_avx512.h"
@@ -49,6 +50,10 @@ struct PairRegs {
     // The frame one tick ago (the history's newest), for the modulation when a host sample is
     // one tick: read from registers instead of the history just written.
     F16 prev[kPairs];
+    // The Stack's write_index and sub_tick, and its ticks_per_sample (fixed during a call).
+    unsigned write_index;
+    unsigned sub_tick;
+    unsigned ticks;
 };
 
 [[gnu::always_inline]] inline void load_regs(const Stack& s, PairRegs& g) noexcept {
@@ -58,6 +63,9 @@ struct PairRegs {
         g.latch[p] = simd16::load(s.latch[2 * p]);
         g.prev[p] = simd16::load(s.history[(s.write_index - 1u) & kHistMask][2 * p]);
     }
+    g.write_index = s.write_index;
+    g.sub_tick = s.sub_tick;
+    g.ticks = s.ticks_per_sample;
 }
 
 [[gnu::always_inline]] inline void store_regs(Stack& s, const PairRegs& g) noexcept {
@@ -66,6 +74,8 @@ struct PairRegs {
         simd16::store(s.level_ramp[2 * p], g.level_ramp[p]);
         simd16::store(s.latch[2 * p], g.latch[p]);
     }
+    s.write_index = static_cast<std::uint8_t>(g.write_index);
+    s.sub_tick = static_cast<std::uint8_t>(g.sub_tick);
 }
 
 // Operators 2P and 2P + 1 (0-based), all eight lanes of each: m holds their modulation inputs
@@ -105,6 +115,15 @@ template <int Op>
     return op % 2 == 0 ? simd16::low(pairs[op / 2]) : simd16::high(pairs[op / 2]);
 }
 
+// k / r for the interpolated feedback at sub-tick k of r ticks per host sample: the quotient the
+// baseline computes per tick, from a table.
+constexpr auto kSubTickFraction = [] {
+    std::array<std::array<float, kMaxFactor>, kMaxFactor + 1> t{};
+    for (int r = 1; r <= kMaxFactor; ++r)
+        for (int k = 0; k < r; ++k) t[r][k] = static_cast<float>(k) / static_cast<float>(r);
+    return t;
+}();
+
 // The first pair (index into the algorithm's pairs) that modulates operator op, or -1.
 constexpr int first_source(int alg, int op) noexcept {
     const Algorithm& a = algorithm_record(alg);
@@ -139,15 +158,16 @@ template <int Alg, int Op, class Row, std::size_t... P>
 // The modulation inputs of one tick as modulation_inputs_wide computes them (the routed sources,
 // then the feedback), with the routing above: the same phase_mod of every input.
 template <int Alg, class LevelC, class Row, std::size_t... I>
-[[gnu::always_inline]] inline void modulation_inputs_pairs(Stack& s, F8 (&m)[kOperators],
-                                                           LevelC level_c, Row row,
+[[gnu::always_inline]] inline void modulation_inputs_pairs(Stack& s, const PairRegs& g,
+                                                           F8 (&m)[kOperators], LevelC level_c,
+                                                           Row row,
                                                            std::index_sequence<I...>) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
     constexpr int d = a.fb_to - 1;
-    const unsigned w = s.write_index;
-    const unsigned r = s.ticks_per_sample;
-    const unsigned k = s.sub_tick;
+    const unsigned w = g.write_index;
+    const unsigned r = g.ticks;
+    const unsigned k = g.sub_tick;
 
     ((m[I] = routed_input<Alg, static_cast<int>(I)>(row, std::make_index_sequence<5>{})), ...);
 
@@ -163,7 +183,7 @@ template <int Alg, class LevelC, class Row, std::size_t... I>
     const F8 y_2r = simd8::load(s.history[(w - 2 * r) & kHistMask][c]);
     F8 fb = (y_2r + y_r) * 0.5f;
     if (k != 0 && s.fb_interp != 0) {
-        const float t = static_cast<float>(k) / static_cast<float>(r);
+        const float t = kSubTickFraction[r][k];
         const F8 alt = ((1.0f - t) * simd8::load(s.history[(w - 2 * r - k) & kHistMask][c]) +
                         simd8::load(s.history[(w - r - k) & kHistMask][c]) +
                         t * simd8::load(s.history[(w - k) & kHistMask][c])) *
@@ -185,19 +205,20 @@ template <int Alg, bool AllPans, bool OneTick>
                                                           F8& acc_r) noexcept {
     constexpr int c = algorithm_record(Alg).fb_from - 1;
     F8 m[kOperators];
-    const Frame& back = s.history[(s.write_index - s.ticks_per_sample) & kHistMask];
+    const Frame& back = s.history[(g.write_index - g.ticks) & kHistMask];
     modulation_inputs_pairs<Alg>(
-        s, m, [&] { return op_row<c>(g.level_ramp); },
+        s, g, m, [&] { return op_row<c>(g.level_ramp); },
         [&](int op) { return OneTick ? op_row(g.prev, op) : simd8::load(back[op]); },
         std::make_index_sequence<kOperators>{});
-    Frame& frame = s.history[s.write_index];
+    Frame& frame = s.history[g.write_index];
     F16 pl{}, pr{};
     operator_pair_tick<Alg, 0, AllPans>(s, g, simd16::join(m[0], m[1]), frame, pl, pr);
     operator_pair_tick<Alg, 1, AllPans>(s, g, simd16::join(m[2], m[3]), frame, pl, pr);
     operator_pair_tick<Alg, 2, AllPans>(s, g, simd16::join(m[4], m[5]), frame, pl, pr);
     acc_l += simd16::fold(pl);
     acc_r += simd16::fold(pr);
-    finish_tick(s);
+    g.write_index = (g.write_index + 1u) & kHistMask;
+    g.sub_tick = g.sub_tick + 1 >= g.ticks ? 0 : g.sub_tick + 1;
 }
 
 // The ramp steps after a tick, each armed kind as 16-wide additions (the levels on the rows in
