@@ -2,13 +2,14 @@
 // operator_math.h's arithmetic on 16 lanes for the AVX-512 kernel set (two operators' eight
 // lanes in one vector), lane for lane the same operations in the same order, on the 16-wide
 // vocabulary of tolvane-dsp/simd16.h. Included only by translation units compiled for AVX-512
-// (files named *_avx512.cpp); every function here is forced inline so no out-of-line AVX-512
-// copy can be shared with baseline code.
+// (files named *_avx512.cpp); every function here is forced inline and has internal linkage, so
+// no out-of-line AVX-512 copy can be shared with baseline code.
 
 #include "ostrel/engine/voice/operator_math_wide.h"
 #include "tolvane-dsp/simd16.h"
 
 namespace ostrel::engine::avx512 {
+namespace {  // NOLINT(google-build-namespaces): internal linkage per including source, on purpose
 
 namespace simd16 = tolvane::dsp::simd16;
 using simd16::F16;
@@ -39,4 +40,5 @@ OSTREL_AVX512_INLINE F16 poly_sine(U16 phase) noexcept {
 
 #undef OSTREL_AVX512_INLINE
 
+}  // namespace
 }  // namespace ostrel::engine::avx512
