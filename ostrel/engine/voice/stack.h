@@ -216,17 +216,17 @@ extern const std::array<StackTickFn, kAlgorithms> kStackTick8WideCarriers;
 // Those kernels with their ramp steps, n ticks per call (the sample loop inside the AVX2 code).
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Wide;
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8WideCarriers;
+// Density 1: the six operators of the single lane share the vectors.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
+// The 8-lane and 4-lane variants without the modulators' pan products.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Carriers;
+extern const std::array<StackTickFn, kAlgorithms> kStackTick4Carriers;
 // The 8-lane variants as two operators per 16-wide vector (AVX-512), with and without the
 // modulators' pan products, and their renders. Only for a CPU that runs the AVX-512 set.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8Avx512;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8Avx512Carriers;
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Avx512;
 extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Avx512Carriers;
-// Density 1: the six operators of the single lane share the vectors.
-extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
-// The 8-lane and 4-lane variants without the modulators' pan products.
-extern const std::array<StackTickFn, kAlgorithms> kStackTick8Carriers;
-extern const std::array<StackTickFn, kAlgorithms> kStackTick4Carriers;
 
 // Feedback parameter (0..7, fractional) to gain: 0 at or below 0, fb / 128 below 1, 2^(fb - 8)
 // above.
