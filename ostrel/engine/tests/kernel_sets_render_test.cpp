@@ -41,7 +41,7 @@ Stereo render_rich(KernelSet set) {
     return out;
 }
 
-// The plain patch: sixteen one-lane voices (two packs of eight on the wider sets, four of four
+// The plain patch: sixteen one-lane voices (two packs of eight on the AVX2 set, four of four
 // on the baseline), held, then released.
 Stereo render_plain(KernelSet set) {
     Driver d(48000.0f);
@@ -57,51 +57,55 @@ Stereo render_plain(KernelSet set) {
     return out;
 }
 
-// Renders a patch through every kernel set the CPU runs and checks every sample of the wider
-// sets agrees with the baseline to float rounding.
-void expect_sets_agree(Stereo (*render)(KernelSet), const char* what) {
+// Renders a patch through both kernel sets and checks every sample agrees to float rounding.
+// (the baseline and `set`; the AVX-512 set agrees as closely as the AVX2 set).
+void expect_sets_agree(Stereo (*render)(KernelSet), const char* what,
+                       KernelSet set = KernelSet::Avx2Fma) {
     const Stereo base = render(KernelSet::Baseline);
-    for (KernelSet set : {KernelSet::Avx2Fma, KernelSet::Avx512}) {
-        if (runnable_kernel_set(set, cpu_kernel_set()) != set) continue;
-        const Stereo wide = render(set);
-        ASSERT_EQ(base.left.size(), wide.left.size());
-        float peak = 0.0f, diff = 0.0f;
-        for (std::size_t i = 0; i < base.left.size(); ++i) {
-            ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
-            peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
-            diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
-                             std::fabs(base.right[i] - wide.right[i])});
-        }
-        std::printf("%s, %s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what,
-                    std::string(kernel_set_name(set)).c_str(), peak, diff,
-                    20.0 * std::log10(std::max(diff, 1e-30f) / peak));
-        EXPECT_GT(peak, 0.05f);
-        EXPECT_LE(diff, 1e-5f * peak) << kernel_set_name(set);
+    const Stereo wide = render(set);
+    ASSERT_EQ(base.left.size(), wide.left.size());
+    float peak = 0.0f, diff = 0.0f;
+    for (std::size_t i = 0; i < base.left.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(wide.left[i]) && std::isfinite(wide.right[i]));
+        peak = std::max({peak, std::fabs(base.left[i]), std::fabs(base.right[i])});
+        diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
+                         std::fabs(base.right[i] - wide.right[i])});
     }
+    std::printf("%s, %s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what,
+                std::string(kernel_set_name(set)).c_str(), peak, diff,
+                20.0 * std::log10(std::max(diff, 1e-30f) / peak));
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(diff, 1e-5f * peak) << kernel_set_name(set);
 }
 
 TEST(KernelSets, RichRendersAgreeToFloatRounding) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     expect_sets_agree(render_rich, "rich");
+    if (cpu_runs_avx512()) expect_sets_agree(render_rich, "rich", KernelSet::Avx512);
 }
 
 TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     expect_sets_agree(render_plain, "plain");
+    if (cpu_runs_avx512()) expect_sets_agree(render_plain, "plain", KernelSet::Avx512);
 }
 
-TEST(KernelSets, WiderSetsFallBackWhereTheCpuLacksThem) {
+TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {
     Driver d(48000.0f);
-    d.set_kernel_set(KernelSet::Avx512);
-    EXPECT_EQ(d.ostrel().core().kernel_set(), cpu_kernel_set());
     d.set_kernel_set(KernelSet::Avx2Fma);
     EXPECT_EQ(d.ostrel().core().kernel_set(),
               cpu_runs_avx2_fma() ? KernelSet::Avx2Fma : KernelSet::Baseline);
-    EXPECT_EQ(d.ostrel().core().voice(0).kernels, d.ostrel().core().kernel_set());
     d.set_kernel_set(KernelSet::Baseline);
     EXPECT_EQ(d.ostrel().core().kernel_set(), KernelSet::Baseline);
     d.engine().reset();
     EXPECT_EQ(d.ostrel().core().voice(0).kernels, KernelSet::Baseline) << "kept across resets";
+}
+
+TEST(KernelSets, Avx512SetFallsBackToTheWidestSetTheCpuRuns) {
+    Driver d(48000.0f);
+    d.set_kernel_set(KernelSet::Avx512);
+    EXPECT_EQ(d.ostrel().core().kernel_set(), cpu_kernel_set());
+    EXPECT_EQ(d.ostrel().core().voice(0).kernels, cpu_kernel_set());
 }
 
 }  // namespace

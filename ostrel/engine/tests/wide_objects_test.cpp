@@ -32,12 +32,12 @@ std::string run(const std::string& command) {
 }
 
 TEST(WideObjects, ExportOnlyTables) {
-    const std::vector<std::string> objects = split(OSTREL_WIDE_OBJECTS, '|');
-    ASSERT_GE(objects.size(), 5u) << "the *_wide.cpp and *_avx512.cpp objects were not found";
-    int avx512_objects = 0;
-    for (const std::string& obj : objects)
-        avx512_objects += obj.find("_avx512.cpp.o") != std::string::npos ? 1 : 0;
-    EXPECT_GE(avx512_objects, 2) << "the *_avx512.cpp objects were not found";
+    const std::vector<std::string> wide = split(OSTREL_WIDE_OBJECTS, '|');
+    const std::vector<std::string> avx512 = split(OSTREL_AVX512_OBJECTS, '|');
+    ASSERT_GE(wide.size(), 3u) << "the *_wide.cpp objects were not found";
+    ASSERT_GE(avx512.size(), 2u) << "the *_avx512.cpp objects were not found";
+    std::vector<std::string> objects = wide;
+    objects.insert(objects.end(), avx512.begin(), avx512.end());
     for (const std::string& obj : objects) {
         const std::string listing = run("nm --defined-only --extern-only '" + obj + "'");
         ASSERT_FALSE(listing.empty()) << obj << ": nm printed nothing";
