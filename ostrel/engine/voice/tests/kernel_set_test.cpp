@@ -78,7 +78,10 @@ TEST(KernelSet, StackPicksTheWideKernelAboveFourLanes) {
     s->density = 4;
     s->set_algorithm(5);
     EXPECT_EQ(s->tick_fn, kStackTick4[4]) << "four lanes and fewer keep the 4-wide kernels";
-    EXPECT_EQ(s->wide_render_fn(false), nullptr);
+    s->density = 1;
+    s->set_algorithm(5);
+    EXPECT_EQ(s->tick_fn, kStackTick1[4]);
+    EXPECT_EQ(s->wide_render_fn(false), nullptr) << "one lane renders in packs or tick by tick";
 }
 
 TEST(KernelSet, QuadFallsBackToTheWidestSetTheCpuRuns) {
