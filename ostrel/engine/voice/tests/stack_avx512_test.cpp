@@ -94,9 +94,9 @@ TEST(StackAvx512, MatchesEightWideFourWideAndScalarTwin) {
 }
 
 // The AVX-512 render loop (n ticks with their 16-wide ramp steps in one call, state in
-// registers) against the pair kernel's tick followed by advance_ramps: the same outputs, stored or added, and the same
-// state bit for bit; and against the AVX2 render loop: the same state, the outputs within the
-// pan sum's rounding.
+// registers) against the pair kernel's tick followed by advance_ramps: the same outputs, stored or
+// added, and the same state bit for bit; and against the AVX2 render loop: the same state, the
+// outputs within the pan sum's rounding.
 TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
     if (!cpu_runs_avx512()) GTEST_SKIP() << "this CPU does not run the AVX-512 set";
     std::mt19937 rng(29);
