@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "ostrel/engine/cook_stacks.h"
 #include "ostrel/engine/voice/cook_op.h"
 #include "ostrel/engine/voice/kernel_set.h"
 #include "ostrel/engine/voice/stack.h"
@@ -98,19 +100,21 @@ void BM_TickStereo20Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_TickStereo20Voices)->ArgNames({"density"})->Arg(1)->Arg(4)->Arg(8);
 
-// Density 8 through the AVX2 set's 8-wide kernel (skipped where the CPU does not run it): one
-// voice (latency bound) and 20 voices ticked in turn, as above.
+// Density 8 through a wider set's 8-lane kernel (argument set: 1 the AVX2 set's 8-wide kernel,
+// 2 the AVX-512 set's operator pairs; skipped where the CPU does not run it): one voice (latency
+// bound) and 20 voices ticked in turn, as above.
 void BM_TickStereoWide(benchmark::State& state) {
-    if (!cpu_runs_avx2_fma()) {
-        state.SkipWithError("no AVX2 with FMA");
-        return;
-    }
     const int voice_count = static_cast<int>(state.range(0));
     const int factor = static_cast<int>(state.range(1));
+    const auto set = static_cast<KernelSet>(state.range(2));
+    if (runnable_kernel_set(set, cpu_kernel_set()) != set) {
+        state.SkipWithError("the CPU does not run this kernel set");
+        return;
+    }
     std::vector<std::unique_ptr<Stack>> voices;
     for (int v = 0; v < voice_count; ++v) {
         voices.push_back(make_voice(8, factor));
-        voices.back()->set_kernel_set(KernelSet::Avx2Fma);
+        voices.back()->set_kernel_set(set);
     }
     for (auto _ : state) {
         float l = 0.0f, r = 0.0f;
@@ -124,27 +128,69 @@ void BM_TickStereoWide(benchmark::State& state) {
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
-    state.SetLabel("avx2-fma");
+    state.SetLabel(std::string(kernel_set_name(set)));
     set_counters(state, kBlock * voice_count);
 }
-BENCHMARK(BM_TickStereoWide)->ArgNames({"voices", "os"})->Args({1, 1})->Args({1, 4})->Args({20, 1});
+BENCHMARK(BM_TickStereoWide)
+    ->ArgNames({"voices", "os", "set"})
+    ->ArgsProduct({{1, 20}, {1, 4}, {1, 2}});
+
+// The 8-lane render as the engine calls it on a wider set: 20 voices of density 8 at factor 4,
+// each rendering its block in 16-tick intervals through the set's render loop (kernel plus the
+// level and pan ramp steps). Argument set as for BM_TickStereoWide.
+void BM_StackRenderWide(benchmark::State& state) {
+    const auto set = static_cast<KernelSet>(state.range(0));
+    if (runnable_kernel_set(set, cpu_kernel_set()) != set) {
+        state.SkipWithError("the CPU does not run this kernel set");
+        return;
+    }
+    constexpr int kVoiceCount = 20, kFactor = 4;
+    constexpr std::size_t kTicks = static_cast<std::size_t>(kBlock) * kFactor;
+    std::vector<std::unique_ptr<Stack>> voices;
+    for (int v = 0; v < kVoiceCount; ++v) {
+        voices.push_back(make_voice(8, kFactor));
+        voices.back()->set_kernel_set(set);
+    }
+    // Increments small enough that the ramped values stay sensible over the run.
+    auto ramps = std::make_unique<RampRecord>();
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < kLanes; ++j) {
+            ramps->level[i][j] = (i + j) % 2 == 0 ? 1e-9f : -1e-9f;
+            ramps->pan_left[i][j] = ramps->pan_right[i][j] = 0.0f;
+        }
+    const MemberRamps view{
+        ramps->level, ramps->pan_left, ramps->pan_right, ramps->phase, true, false, false};
+    std::vector<float> out_l(kTicks), out_r(kTicks);
+    for (auto _ : state) {
+        for (auto& v : voices) {
+            const StackRenderFn render = v->wide_render_fn(false);
+            for (std::size_t start = 0; start < kTicks; start += 16)
+                render(*v, view, 16, out_l.data() + start, out_r.data() + start, true);
+        }
+        benchmark::DoNotOptimize(out_l.data());
+        benchmark::DoNotOptimize(out_r.data());
+    }
+    state.SetLabel(std::string(kernel_set_name(set)));
+    set_counters(state, static_cast<int>(kTicks) * kVoiceCount);
+}
+BENCHMARK(BM_StackRenderWide)->ArgNames({"set"})->Arg(1)->Arg(2);
 
 // Density 1 as the engine renders it: 16 voices of one algorithm in packs (four of four on the
-// baseline set, two of eight on the AVX2 set, argument wide). Per block each pack takes its
-// voices, runs two 16-sample intervals of the 4-lane (8-wide) kernel with the voices side by
-// side in the lanes, sums the lanes into the mix and hands the state back. Figure per voice and
-// sample, packing included.
+// baseline set, two of eight on the wider sets; argument set: 0 baseline, 1 AVX2, 2 AVX-512). Per
+// block each pack takes its voices, runs two 16-sample intervals of the 4-lane (8-wide) kernel with
+// the voices side by side in the lanes, sums the lanes into the mix and hands the state back.
+// Figure per voice and sample, packing included.
 void BM_QuadRender(benchmark::State& state) {
-    const bool wide = state.range(0) != 0;
-    if (wide && !cpu_runs_avx2_fma()) {
-        state.SkipWithError("no AVX2 with FMA");
+    const auto set = static_cast<KernelSet>(state.range(0));
+    if (runnable_kernel_set(set, cpu_kernel_set()) != set) {
+        state.SkipWithError("the CPU does not run this kernel set");
         return;
     }
     constexpr int kVoiceCount = 16;
     std::vector<std::unique_ptr<Stack>> voices;
     for (int v = 0; v < kVoiceCount; ++v) voices.push_back(make_voice(1, 1));
     auto quad = std::make_unique<VoiceQuad>();
-    quad->set_kernel_set(wide ? KernelSet::Avx2Fma : KernelSet::Baseline);
+    quad->set_kernel_set(set);
     const int cap = quad->capacity();
     const std::size_t stride = static_cast<std::size_t>(cap);
     std::vector<float> lanes_l(stride * kBlock), lanes_r(stride * kBlock), mix_l(kBlock),
@@ -172,10 +218,10 @@ void BM_QuadRender(benchmark::State& state) {
         benchmark::DoNotOptimize(mix_l.data());
         benchmark::DoNotOptimize(mix_r.data());
     }
-    state.SetLabel(wide ? "avx2-fma, packs of 8" : "baseline, packs of 4");
+    state.SetLabel(std::string(kernel_set_name(set)) + ", packs of " + std::to_string(cap));
     set_counters(state, kBlock * kVoiceCount);
 }
-BENCHMARK(BM_QuadRender)->ArgNames({"wide"})->Arg(0)->Arg(1);
+BENCHMARK(BM_QuadRender)->ArgNames({"set"})->Arg(0)->Arg(1)->Arg(2);
 
 void BM_TickStereoScalar(benchmark::State& state) {
     auto s = make_voice(static_cast<int>(state.range(0)), 1);

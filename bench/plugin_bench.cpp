@@ -13,8 +13,9 @@
 //
 // The plug-in picks its kernel set at the first instance from the CPU and OSTREL_KERNELS (see
 // ostrel/engine/voice/kernel_set.h); the set this process's instances run is printed in the
-// context ("kernels"). When that is not the baseline, the scenarios run again in a child process
-// with OSTREL_KERNELS=baseline, so one run prints both sets' figures.
+// context ("kernels"). The scenarios then run again in a child process for each narrower set
+// (OSTREL_KERNELS=avx2-fma when the set is avx512, then OSTREL_KERNELS=baseline), so one run
+// prints every set's figures.
 //
 // BM_PluginMemory measures resident memory per active instance. It runs in a fresh child
 // process (this executable started again with --memory-probe) so that pages freed by earlier
@@ -551,16 +552,18 @@ BENCHMARK(BM_PluginRich)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginRichPlayed)->Unit(benchmark::kMicrosecond)->Iterations(1280);
 BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The plain and rich scenarios again in a child process whose instances run the baseline set.
-void run_baseline_pass() {
+// The plain and rich scenarios again in a child process whose instances run the set named
+// (OSTREL_KERNELS's value).
+void run_narrower_pass(const char* set) {
     std::fflush(stdout);
-    setenv(ostrel::engine::kKernelSetEnv, "baseline", 1);
+    setenv(ostrel::engine::kKernelSetEnv, set, 1);
     char arg0[] = "ostrel_plugin_bench";
     char arg1[] = "--benchmark_filter=BM_Plugin(Plain|Rich|RichPlayed)(/|$)";
-    char* argv[] = {arg0, arg1, nullptr};
+    char arg2[] = "--single-pass";  // the parent starts every narrower pass itself
+    char* argv[] = {arg0, arg1, arg2, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {
-        std::fprintf(stderr, "ostrel_plugin_bench: cannot start the baseline pass\n");
+        std::fprintf(stderr, "ostrel_plugin_bench: cannot start the %s pass\n", set);
         return;
     }
     int status = 0;
@@ -581,14 +584,19 @@ int main(int argc, char** argv) {
     }
     setenv("XDG_DATA_HOME", home.path().c_str(), 1);
 
+    // A narrower pass started by run_narrower_pass starts none of its own.
+    const bool single_pass = argc >= 2 && std::string_view(argv[argc - 1]) == "--single-pass";
+    if (single_pass) --argc;
+
     using ostrel::engine::KernelSet;
     const KernelSet kernels = ostrel::engine::choose_kernel_set(
-        ostrel::engine::cpu_runs_avx2_fma(), std::getenv(ostrel::engine::kKernelSetEnv));
+        ostrel::engine::cpu_kernel_set(), std::getenv(ostrel::engine::kKernelSetEnv));
     benchmark::AddCustomContext("kernels", std::string(ostrel::engine::kernel_set_name(kernels)));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (kernels != KernelSet::Baseline) run_baseline_pass();
+    if (!single_pass && kernels == KernelSet::Avx512) run_narrower_pass("avx2-fma");
+    if (!single_pass && kernels != KernelSet::Baseline) run_narrower_pass("baseline");
     return 0;
 }

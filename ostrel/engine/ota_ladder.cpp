@@ -140,7 +140,7 @@ void run_ladder(OtaLadderLanes& lanes, const std::array<const float*, kFilterLan
     if (slots == 0 || n == 0) return;
     const Tap tap = tap_of(mode, slope);
     const Kernel k =
-        kernels == KernelSet::Avx2Fma
+        at_least(kernels, KernelSet::Avx2Fma)
             ? kLadderKernelsWide[static_cast<std::size_t>(tap) * 2 + (use_gain ? 1 : 0)]
             : pick_kernel<VectorKernel>(tap, use_gain);
     k(lanes, in, groups_for(slots), n, bus_left, bus_right);

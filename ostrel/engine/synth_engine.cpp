@@ -141,7 +141,7 @@ Engine::Engine(float sample_rate, std::size_t max_block)
 }
 
 void Engine::set_kernel_set(KernelSet set) noexcept {
-    kernels_ = set == KernelSet::Avx2Fma && cpu_runs_avx2_fma() ? set : KernelSet::Baseline;
+    kernels_ = runnable_kernel_set(set, cpu_kernel_set());
     for (Stack& s : *voices_) s.set_kernel_set(kernels_);
     quad_->set_kernel_set(kernels_);
     const bool wide = kernels_ != KernelSet::Baseline;
@@ -340,18 +340,13 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
     // Pans only change by their ramps, so while none ramps a silent modulator stays silent.
     const bool carriers_only =
         !(st.ramp.ramping && st.ramp.pan_active) && s.modulator_pans_silent();
-    if (s.kernels == KernelSet::Avx2Fma && (s.lane_groups >= 2 || s.density >= 2)) {
-        // The AVX2 set runs the sample loop and the ramp steps inside its kernel: eight lanes as
-        // one vector per operator, one lane group as operator pairs.
+    if (const StackRenderFn render = s.wide_render_fn(carriers_only); render != nullptr) {
+        // The wider sets run the sample loop and the ramp steps inside their kernel.
         const RampRecord& r = st.ramp;
         const MemberRamps ramps =
             r.ramping ? MemberRamps{r.level,        r.pan_left,   r.pan_right,   r.phase,
                                     r.level_active, r.pan_active, r.phase_active}
                       : MemberRamps{};
-        const auto& table =
-            s.lane_groups >= 2 ? (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)
-                               : (carriers_only ? kStackRender4PairsCarriers : kStackRender4Pairs);
-        const StackRenderFn render = table[s.algorithm - 1u];
         for (std::size_t start = 0; start < ns; start += interval) {
             update_pitch_smoothing(s, st);
             const std::size_t len = std::min(interval, ns - start);

@@ -108,8 +108,8 @@ class Engine {
     const PolyAlloc& allocator() const noexcept { return alloc_; }
 
     // The kernel set the voices run: at construction the process's choice (CPU, OS and
-    // OSTREL_KERNELS). set_kernel_set overrides it (tests, benchmarks); the AVX2 set falls back to
-    // the baseline on a CPU that does not run it. Main thread, not while processing.
+    // OSTREL_KERNELS). set_kernel_set overrides it (tests, benchmarks); a set the CPU does not run
+    // falls back to the widest one below it that runs. Main thread, not while processing.
     KernelSet kernel_set() const noexcept { return kernels_; }
     void set_kernel_set(KernelSet set) noexcept;
     const tolvane::fx::TailFx& effects() const noexcept { return fx_; }

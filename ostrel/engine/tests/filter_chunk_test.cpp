@@ -54,10 +54,12 @@ Voices random_voices(std::mt19937& rng, std::size_t count, std::size_t n, bool g
     return v;
 }
 
-// The kernel sets this CPU runs: the baseline, and the AVX2 set where it is available.
+// The kernel sets this CPU runs: the baseline, and the AVX2 and AVX-512 sets where available
+// (the AVX-512 set runs the AVX2 ladder).
 std::vector<KernelSet> runnable_sets() {
     std::vector<KernelSet> sets{KernelSet::Baseline};
     if (cpu_runs_avx2_fma()) sets.push_back(KernelSet::Avx2Fma);
+    if (cpu_runs_avx512()) sets.push_back(KernelSet::Avx512);
     return sets;
 }
 

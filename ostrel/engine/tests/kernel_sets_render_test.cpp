@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "ostrel/engine/tests/engine_test_support.h"
 #include "ostrel/engine/voice/kernel_set.h"
@@ -77,9 +78,11 @@ Stereo render_trio(KernelSet set) {
 }
 
 // Renders a patch through both kernel sets and checks every sample agrees to float rounding.
-void expect_sets_agree(Stereo (*render)(KernelSet), const char* what) {
+// (the baseline and `set`; the AVX-512 set agrees as closely as the AVX2 set).
+void expect_sets_agree(Stereo (*render)(KernelSet), const char* what,
+                       KernelSet set = KernelSet::Avx2Fma) {
     const Stereo base = render(KernelSet::Baseline);
-    const Stereo wide = render(KernelSet::Avx2Fma);
+    const Stereo wide = render(set);
     ASSERT_EQ(base.left.size(), wide.left.size());
     float peak = 0.0f, diff = 0.0f;
     for (std::size_t i = 0; i < base.left.size(); ++i) {
@@ -88,20 +91,23 @@ void expect_sets_agree(Stereo (*render)(KernelSet), const char* what) {
         diff = std::max({diff, std::fabs(base.left[i] - wide.left[i]),
                          std::fabs(base.right[i] - wide.right[i])});
     }
-    std::printf("%s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what, peak, diff,
+    std::printf("%s, %s: peak %.4f, largest difference %.3g (%.1f dB below peak)\n", what,
+                std::string(kernel_set_name(set)).c_str(), peak, diff,
                 20.0 * std::log10(std::max(diff, 1e-30f) / peak));
     EXPECT_GT(peak, 0.05f);
-    EXPECT_LE(diff, 1e-5f * peak);
+    EXPECT_LE(diff, 1e-5f * peak) << kernel_set_name(set);
 }
 
 TEST(KernelSets, RichRendersAgreeToFloatRounding) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     expect_sets_agree(render_rich, "rich");
+    if (cpu_runs_avx512()) expect_sets_agree(render_rich, "rich", KernelSet::Avx512);
 }
 
 TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     expect_sets_agree(render_plain, "plain");
+    if (cpu_runs_avx512()) expect_sets_agree(render_plain, "plain", KernelSet::Avx512);
 }
 
 TEST(KernelSets, OneLaneGroupRendersAgreeToFloatRounding) {
@@ -118,6 +124,13 @@ TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {
     EXPECT_EQ(d.ostrel().core().kernel_set(), KernelSet::Baseline);
     d.engine().reset();
     EXPECT_EQ(d.ostrel().core().voice(0).kernels, KernelSet::Baseline) << "kept across resets";
+}
+
+TEST(KernelSets, Avx512SetFallsBackToTheWidestSetTheCpuRuns) {
+    Driver d(48000.0f);
+    d.set_kernel_set(KernelSet::Avx512);
+    EXPECT_EQ(d.ostrel().core().kernel_set(), cpu_kernel_set());
+    EXPECT_EQ(d.ostrel().core().voice(0).kernels, cpu_kernel_set());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The AVX2 objects (*_wide.cpp) may export only tables of function pointers: an exported or
-// weak function compiled for AVX2 (an inline helper the linker could pick for baseline code,
-// say) would run AVX2 instructions on a CPU without them.
+// The AVX2 objects (*_wide.cpp) and the AVX-512 objects (*_avx512.cpp) may export only tables of
+// function pointers: an exported or weak function compiled for a wider target (an inline helper
+// the linker could pick for baseline code, say) would run its instructions on a CPU without
+// them.
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,12 @@ std::string run(const std::string& command) {
 }
 
 TEST(WideObjects, ExportOnlyTables) {
-    const std::vector<std::string> objects = split(OSTREL_WIDE_OBJECTS, '|');
-    ASSERT_GE(objects.size(), 3u) << "the *_wide.cpp objects were not found";
+    const std::vector<std::string> wide = split(OSTREL_WIDE_OBJECTS, '|');
+    const std::vector<std::string> avx512 = split(OSTREL_AVX512_OBJECTS, '|');
+    ASSERT_GE(wide.size(), 3u) << "the *_wide.cpp objects were not found";
+    ASSERT_GE(avx512.size(), 2u) << "the *_avx512.cpp objects were not found";
+    std::vector<std::string> objects = wide;
+    objects.insert(objects.end(), avx512.begin(), avx512.end());
     for (const std::string& obj : objects) {
         const std::string listing = run("nm --defined-only --extern-only '" + obj + "'");
         ASSERT_FALSE(listing.empty()) << obj << ": nm printed nothing";

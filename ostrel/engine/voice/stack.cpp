@@ -64,8 +64,11 @@ Stack::Stack() noexcept : tick_fn(kStackTick4[0]) {
 void Stack::set_algorithm(int algorithm_number) noexcept {
     algorithm = static_cast<std::uint8_t>(clamp_algorithm(algorithm_number));
     lane_groups = density > kLaneGroup ? 2 : 1;
-    const bool wide = kernels == KernelSet::Avx2Fma;
-    tick_fn = (density > kLaneGroup ? (wide ? kStackTick8Wide : kStackTick8)
+    const std::array<StackTickFn, kAlgorithms>& eight =
+        kernels == KernelSet::Avx512    ? kStackTick8Avx512
+        : kernels == KernelSet::Avx2Fma ? kStackTick8Wide
+                                        : kStackTick8;
+    tick_fn = (density > kLaneGroup ? eight
                : density == 1       ? kStackTick1
                                     : kStackTick4)[algorithm - 1];
 }
@@ -78,8 +81,25 @@ void Stack::set_kernel_set(KernelSet set) noexcept {
 StackTickFn Stack::carrier_pan_tick_fn() const noexcept {
     if (density == 1) return tick_fn;  // the single-lane kernel sums its pans as vectors
     if (density <= kLaneGroup) return kStackTick4Carriers[algorithm - 1];
-    return (kernels == KernelSet::Avx2Fma ? kStackTick8WideCarriers
-                                          : kStackTick8Carriers)[algorithm - 1];
+    return (kernels == KernelSet::Avx512    ? kStackTick8Avx512Carriers
+            : kernels == KernelSet::Avx2Fma ? kStackTick8WideCarriers
+                                            : kStackTick8Carriers)[algorithm - 1];
+}
+
+StackRenderFn Stack::wide_render_fn(bool carriers_only) const noexcept {
+    if (!at_least(kernels, KernelSet::Avx2Fma) || density < 2) return nullptr;
+    // One lane group: operator pairs in 8-wide vectors on both wide sets.
+    if (lane_groups < 2)
+        return (carriers_only ? kStackRender4PairsCarriers : kStackRender4Pairs)[algorithm - 1];
+    switch (kernels) {
+        case KernelSet::Avx512:
+            return (carriers_only ? kStackRender8Avx512Carriers
+                                  : kStackRender8Avx512)[algorithm - 1];
+        case KernelSet::Avx2Fma:
+            return (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)[algorithm - 1];
+        default:
+            return nullptr;
+    }
 }
 
 bool Stack::modulator_pans_silent() const noexcept {

@@ -128,23 +128,25 @@ struct Stack {
     float op_pan[kOperators] = {};    // operator pan parameter latched at note start
     double op_freq[kOperators] = {};  // Hz, note-start frequency before master tune
 
-    // Per operator and lane; phases and increments are unsigned 32-bit (a cycle is 2^32).
-    alignas(16) OpLanesU phase = {};
-    alignas(16) OpLanesU inc = {};
-    alignas(16) OpLanesU base_inc = {};
-    alignas(16) OpLanesU phase_offset = {};
-    alignas(16) OpLanes fb_gain = {};
-    alignas(16) OpLanes op_pitch = {};  // semitones
-    alignas(16) OpLanes lane_pan = {};
-    alignas(16) OpLanes level_ramp = {};
-    alignas(16) OpLanes nyquist_gain;
-    alignas(16) OpLanes eg_level = {};
-    alignas(16) OpLanes pan_left = {};
-    alignas(16) OpLanes pan_right = {};
-    alignas(16) OpLanes latch = {};  // operator outputs of the previous tick
+    // Per operator and lane; phases and increments are unsigned 32-bit (a cycle is 2^32). Each
+    // row set is 192 bytes, aligned to 64 so that two operators' rows (16 lanes) fill whole cache
+    // lines for the AVX-512 kernels.
+    alignas(64) OpLanesU phase = {};
+    alignas(64) OpLanesU inc = {};
+    alignas(64) OpLanesU base_inc = {};
+    alignas(64) OpLanesU phase_offset = {};
+    alignas(64) OpLanes fb_gain = {};
+    alignas(64) OpLanes op_pitch = {};  // semitones
+    alignas(64) OpLanes lane_pan = {};
+    alignas(64) OpLanes level_ramp = {};
+    alignas(64) OpLanes nyquist_gain;
+    alignas(64) OpLanes eg_level = {};
+    alignas(64) OpLanes pan_left = {};
+    alignas(64) OpLanes pan_right = {};
+    alignas(64) OpLanes latch = {};  // operator outputs of the previous tick
 
     // Output history: the last 16 frames of operator outputs, written at write_index.
-    alignas(16) float history[kHistoryFrames][kOperators][kLanes] = {};
+    alignas(64) float history[kHistoryFrames][kOperators][kLanes] = {};
     std::uint8_t write_index = 0;
     std::uint8_t ticks_per_sample = 1;  // R: stack ticks per host sample (oversampling factor)
     std::uint8_t sub_tick = 0;          // 0..R-1
@@ -171,7 +173,7 @@ struct Stack {
     // Selects the routing kernel for an algorithm at the current density (4- or 8-lane) from the
     // kernel set.
     void set_algorithm(int algorithm_number) noexcept;
-    // Chooses the kernel set (the AVX2 one only where the CPU runs it) and reselects the kernel.
+    // Chooses the kernel set (the caller checks that the CPU runs it) and reselects the kernel.
     void set_kernel_set(KernelSet set) noexcept;
     // Feedback gains from the Feedback value (0..7) on the algorithm's feedback source operator.
     void set_feedback(float feedback) noexcept;
@@ -184,6 +186,10 @@ struct Stack {
     // The kernel for algorithm and density that leaves out the modulators' pan products; it
     // gives tick_stereo's result only while modulator_pans_silent() holds.
     StackTickFn carrier_pan_tick_fn() const noexcept;
+    // On the AVX2 and AVX-512 sets from two lanes up: the render of n ticks with their ramp
+    // steps in one call (carriers_only as for carrier_pan_tick_fn). Null otherwise (tick by
+    // tick).
+    StackRenderFn wide_render_fn(bool carriers_only) const noexcept;
     // True when every modulator's pan gains are exactly zero in the lanes the kernel runs (as
     // pan_targets gives them; not while pans ramp after an algorithm change).
     bool modulator_pans_silent() const noexcept;
@@ -220,6 +226,12 @@ extern const std::array<StackTickFn, kAlgorithms> kStackTick1;
 // The 8-lane and 4-lane variants without the modulators' pan products.
 extern const std::array<StackTickFn, kAlgorithms> kStackTick8Carriers;
 extern const std::array<StackTickFn, kAlgorithms> kStackTick4Carriers;
+// The 8-lane variants as two operators per 16-wide vector (AVX-512), with and without the
+// modulators' pan products, and their renders. Only for a CPU that runs the AVX-512 set.
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Avx512;
+extern const std::array<StackTickFn, kAlgorithms> kStackTick8Avx512Carriers;
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Avx512;
+extern const std::array<StackRenderFn, kAlgorithms> kStackRender8Avx512Carriers;
 
 // Feedback parameter (0..7, fractional) to gain: 0 at or below 0, fb / 128 below 1, 2^(fb - 8)
 // above.

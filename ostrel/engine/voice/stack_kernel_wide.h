@@ -34,15 +34,16 @@ constexpr bool is_modulated(int alg, int op) noexcept {
     return false;
 }
 
-// Modulation inputs from the frame one host sample ago, pairs added in the algorithm's order.
-template <int Alg, std::size_t... P>
-[[gnu::always_inline]] inline void route_wide(const Frame& frame, F8 (&m)[kOperators],
+// Modulation inputs from the frame one host sample ago (row(op): that frame's row of operator
+// op), pairs added in the algorithm's order.
+template <int Alg, class Row, std::size_t... P>
+[[gnu::always_inline]] inline void route_wide(Row row, F8 (&m)[kOperators],
                                               std::index_sequence<P...>) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     (
         [&] {
             if constexpr (static_cast<int>(P) < a.pair_count)
-                m[a.pairs[P][1] - 1] += simd8::load(frame[a.pairs[P][0] - 1]);
+                m[a.pairs[P][1] - 1] += row(a.pairs[P][0] - 1);
         }(),
         ...);
 }
@@ -75,10 +76,15 @@ template <int Alg, bool AllPans, std::size_t... I>
     (operator_tick<Alg, static_cast<int>(I), AllPans>(s, m[I], frame, acc_l, acc_r), ...);
 }
 
-// One tick of all eight lanes; the stereo output stays per lane in acc_l and acc_r (added to
-// what they hold), so callers that run independent voices in the lanes can keep them apart.
-template <int Alg, bool AllPans>
-[[gnu::always_inline]] inline void stack_tick_wide_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+// The modulation inputs of one tick, 8-wide per operator: the routed outputs of the frame one
+// host sample ago plus the feedback, which refreshes the feedback blend weights at the first
+// tick of a host sample when oversampling. level_c() gives the feedback source's level ramp row
+// (8 lanes), row(op) the row of operator op in the frame one host sample ago. Shared with the
+// AVX-512 kernels, which join these inputs into operator pairs and keep the rows a tick changes
+// in registers.
+template <int Alg, class LevelC, class Row>
+[[gnu::always_inline]] inline void modulation_inputs_wide(Stack& s, F8 (&m)[kOperators],
+                                                          LevelC level_c, Row row) noexcept {
     constexpr const Algorithm& a = algorithm_record(Alg);
     constexpr int c = a.fb_from - 1;
     constexpr int d = a.fb_to - 1;
@@ -86,19 +92,17 @@ template <int Alg, bool AllPans>
     const unsigned r = s.ticks_per_sample;
     const unsigned k = s.sub_tick;
 
-    F8 m[kOperators] = {};
-    route_wide<Alg>(s.history[(w - r) & kHistMask], m, std::make_index_sequence<5>{});
+    route_wide<Alg>(row, m, std::make_index_sequence<5>{});
 
     // Feedback, as the baseline kernels compute it.
     if (r >= 2 && k == 0) {
-        const F8 b =
-            wide::feedback_blend(simd8::load(s.nyquist_gain[c]) *
-                                 (simd8::load(s.level_ramp[c]) + simd8::load(s.eg_level[c])) *
-                                 simd8::load(s.fb_gain[c]));
+        const F8 b = wide::feedback_blend(simd8::load(s.nyquist_gain[c]) *
+                                          (level_c() + simd8::load(s.eg_level[c])) *
+                                          simd8::load(s.fb_gain[c]));
         simd8::store(s.fb_blend, b);
         s.fb_interp = static_cast<std::uint8_t>(simd8::any_lane(b > 0.0f));
     }
-    const F8 y_r = simd8::load(s.history[(w - r) & kHistMask][c]);
+    const F8 y_r = row(c);
     const F8 y_2r = simd8::load(s.history[(w - 2 * r) & kHistMask][c]);
     F8 fb = (y_2r + y_r) * 0.5f;
     if (k != 0 && s.fb_interp != 0) {
@@ -110,11 +114,29 @@ template <int Alg, bool AllPans>
         fb = fb + (alt - fb) * simd8::load(s.fb_blend);
     }
     m[d] += fb * simd8::load(s.fb_gain[c]);
+}
 
-    Frame& frame = s.history[w];
-    operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
-    s.write_index = static_cast<std::uint8_t>((w + 1) & kHistMask);
+// Moves the history's write position and the sub-tick on after a tick.
+[[gnu::always_inline]] inline void finish_tick(Stack& s) noexcept {
+    const unsigned r = s.ticks_per_sample;
+    const unsigned k = s.sub_tick;
+    s.write_index = static_cast<std::uint8_t>((s.write_index + 1u) & kHistMask);
     s.sub_tick = static_cast<std::uint8_t>(k + 1 >= r ? 0 : k + 1);
+}
+
+// One tick of all eight lanes; the stereo output stays per lane in acc_l and acc_r (added to
+// what they hold), so callers that run independent voices in the lanes can keep them apart.
+template <int Alg, bool AllPans>
+[[gnu::always_inline]] inline void stack_tick_wide_lanes(Stack& s, F8& acc_l, F8& acc_r) noexcept {
+    constexpr int c = algorithm_record(Alg).fb_from - 1;
+    F8 m[kOperators] = {};
+    const Frame& prev = s.history[(s.write_index - s.ticks_per_sample) & kHistMask];
+    modulation_inputs_wide<Alg>(
+        s, m, [&] { return simd8::load(s.level_ramp[c]); },
+        [&](int op) { return simd8::load(prev[op]); });
+    Frame& frame = s.history[s.write_index];
+    operator_ticks<Alg, AllPans>(s, m, frame, acc_l, acc_r, std::make_index_sequence<kOperators>{});
+    finish_tick(s);
 }
 
 // The ramp steps after a tick, each armed kind as 8-wide additions: the same values as

@@ -74,7 +74,8 @@ const std::array<QuadRenderFn, kAlgorithms> kQuadRenderCarriers =
 VoiceQuad::VoiceQuad() noexcept = default;
 
 void VoiceQuad::set_kernel_set(KernelSet set) noexcept {
-    lanes_ = set == KernelSet::Avx2Fma && cpu_runs_avx2_fma() ? kMaxMembers : kMembers;
+    kernels_ = runnable_kernel_set(set, cpu_kernel_set());
+    lanes_ = at_least(kernels_, KernelSet::Avx2Fma) ? kMaxMembers : kMembers;
 }
 
 bool VoiceQuad::can_join(const Stack& s) noexcept {
@@ -149,9 +150,12 @@ void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
     // Pans only change by their ramps, so while none ramps a silent modulator stays silent and
     // one look after packing holds until unpack.
     if (all_pans_ < 0) all_pans_ = ramps_.pan_active || !pack_.modulator_pans_silent() ? 1 : 0;
-    const bool octet = lanes_ == kMaxMembers;
-    const auto& table = all_pans_ != 0 ? (octet ? kOctetRenderWide : kQuadRender)
-                                       : (octet ? kOctetRenderWideCarriers : kQuadRenderCarriers);
+    const bool all = all_pans_ != 0;
+    const auto& table =
+        kernels_ == KernelSet::Avx512    ? (all ? kOctetRenderAvx512 : kOctetRenderAvx512Carriers)
+        : kernels_ == KernelSet::Avx2Fma ? (all ? kOctetRenderWide : kOctetRenderWideCarriers)
+        : all                            ? kQuadRender
+                                         : kQuadRenderCarriers;
     table[static_cast<std::size_t>(pack_.algorithm - 1)](pack_, ramps_, n, out_l, out_r);
     ticks_ += static_cast<unsigned>(n);
 }

@@ -20,10 +20,10 @@ namespace ostrel::engine {
 // Per-tick increments of the packed lanes, laid out like a Stack's lanes (lane j is member j).
 // A member whose ramp kind is off has zero increments there.
 struct QuadRamps {
-    alignas(32) float level[kOperators][kLanes] = {};
-    alignas(32) float pan_left[kOperators][kLanes] = {};
-    alignas(32) float pan_right[kOperators][kLanes] = {};
-    alignas(32) std::uint32_t phase[kOperators][kLanes] = {};  // wrapping phase-offset steps
+    alignas(64) float level[kOperators][kLanes] = {};
+    alignas(64) float pan_left[kOperators][kLanes] = {};
+    alignas(64) float pan_right[kOperators][kLanes] = {};
+    alignas(64) std::uint32_t phase[kOperators][kLanes] = {};  // wrapping phase-offset steps
     bool level_active = false;
     bool pan_active = false;
     bool phase_active = false;
@@ -40,8 +40,9 @@ class VoiceQuad {
 
     VoiceQuad() noexcept;
 
-    // The kernel set: the baseline packs kMembers voices, the AVX2 set kMaxMembers (only where
-    // the CPU runs it). Not while packed. Main thread (engine construction) or audio thread.
+    // The kernel set: the baseline packs kMembers voices, the AVX2 and AVX-512 sets kMaxMembers
+    // (each only where the CPU runs it, else the widest set below it that runs). Not while packed.
+    // Main thread (engine construction) or audio thread.
     void set_kernel_set(KernelSet set) noexcept;
     // Members a full pack holds on the current kernel set (4 or 8).
     int capacity() const noexcept { return lanes_; }
@@ -73,9 +74,10 @@ class VoiceQuad {
     std::array<std::uint8_t, kMaxMembers>
         member_write_{};  // each member's write index at pack time
     int count_ = 0;
-    int lanes_ = kMembers;  // capacity(): 4 on the baseline set, 8 on the AVX2 set
-    unsigned ticks_ = 0;    // ticks rendered since pack
-    int all_pans_ = -1;     // 1: kernel with every pan product, 0: carriers only, -1: not decided
+    int lanes_ = kMembers;  // capacity(): 4 on the baseline set, 8 on the wider sets
+    KernelSet kernels_ = KernelSet::Baseline;  // the set the octet render comes from
+    unsigned ticks_ = 0;                       // ticks rendered since pack
+    int all_pans_ = -1;  // 1: kernel with every pan product, 0: carriers only, -1: not decided
 };
 
 using QuadRenderFn = void (*)(Stack& pack, const QuadRamps& ramps, std::size_t n, float* out_l,
@@ -89,5 +91,9 @@ extern const std::array<QuadRenderFn, kAlgorithms> kQuadRenderCarriers;
 // modulators' pan products. Only for a CPU that runs AVX2 and FMA.
 extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWide;
 extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWideCarriers;
+// The AVX-512 set's eight-member render (two operators per 16-wide vector), with and without the
+// modulators' pan products. Only for a CPU that runs the AVX-512 set.
+extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderAvx512;
+extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderAvx512Carriers;
 
 }  // namespace ostrel::engine

@@ -13,73 +13,13 @@
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/kernel_set.h"
 #include "ostrel/engine/voice/stack.h"
+#include "ostrel/engine/voice/tests/wide_stack_fixture.h"
 
 namespace ostrel::engine {
 namespace {
 
-// A sounding voice with random per-lane values and strong feedback (interpolated feedback
-// engages when oversampling); modulator pans zero when carriers_only.
-void randomise_voice(Stack& s, std::mt19937& rng, bool carriers_only) {
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    std::uniform_int_distribution<std::uint32_t> ph;
-    const unsigned carriers = algorithm_record(s.algorithm).carrier_mask;
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j) {
-            const bool pans = j < s.density && (!carriers_only || ((carriers >> i) & 1u) != 0);
-            s.phase[i][j] = ph(rng);
-            s.inc[i][j] = ph(rng) >> 3;
-            s.phase_offset[i][j] = ph(rng);
-            s.eg_level[i][j] = 1.8f * u(rng);
-            s.level_ramp[i][j] = 0.01f * u(rng);
-            s.nyquist_gain[i][j] = u(rng) < 0.2f ? u(rng) : 1.0f;
-            s.pan_left[i][j] = pans ? u(rng) : 0.0f;
-            s.pan_right[i][j] = pans ? u(rng) : 0.0f;
-        }
-    s.set_feedback(7.0f);
-    const int c = algorithm_record(s.algorithm).fb_from - 1;
-    for (int j = 0; j < kLanes; ++j) s.eg_level[c][j] = 1.7f + 0.1f * u(rng);
-}
-
-// Sum of the magnitudes of the pan products a tick adds: the scale of its rounding error.
-float pan_magnitude(const Stack& s) {
-    float m = 0.0f;
-    for (int i = 0; i < kOperators; ++i)
-        for (int j = 0; j < kLanes; ++j)
-            m += std::fabs(s.latch[i][j]) * std::max(s.pan_left[i][j], s.pan_right[i][j]);
-    return m;
-}
-
-TEST(KernelSet, ChoiceFollowsCpuAndEnvironment) {
-    struct Case {
-        bool cpu;
-        const char* env;
-        KernelSet want;
-    };
-    const Case cases[] = {
-        {true, nullptr, KernelSet::Avx2Fma},   {true, "baseline", KernelSet::Baseline},
-        {true, "avx2", KernelSet::Avx2Fma},    {true, "", KernelSet::Avx2Fma},
-        {false, nullptr, KernelSet::Baseline}, {false, "baseline", KernelSet::Baseline},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(choose_kernel_set(c.cpu, c.env), c.want) << c.cpu << " " << (c.env ? c.env : "-");
-    EXPECT_EQ(kernel_set_name(KernelSet::Baseline), "baseline");
-    EXPECT_EQ(kernel_set_name(KernelSet::Avx2Fma), "avx2-fma");
-    const char* env = std::getenv(kKernelSetEnv);
-    EXPECT_EQ(process_kernel_set(), choose_kernel_set(cpu_runs_avx2_fma(), env));
-}
-
-TEST(KernelSet, StackPicksTheWideKernelAboveFourLanes) {
-    auto s = std::make_unique<Stack>();
-    s->density = 8;
-    s->set_algorithm(5);
-    EXPECT_EQ(s->tick_fn, kStackTick8[4]);
-    s->set_kernel_set(KernelSet::Avx2Fma);
-    EXPECT_EQ(s->tick_fn, kStackTick8Wide[4]);
-    EXPECT_EQ(s->carrier_pan_tick_fn(), kStackTick8WideCarriers[4]);
-    s->density = 4;
-    s->set_algorithm(5);
-    EXPECT_EQ(s->tick_fn, kStackTick4[4]) << "four lanes and fewer keep the 4-wide kernels";
-}
+using test::pan_magnitude;
+using test::randomise_voice;
 
 // The 8-wide kernels, the 4-wide ones and the scalar twin on odd lengths, for every algorithm,
 // densities 5 and 8 and oversampling factors 1, 2 and 4: phases, operator outputs and history

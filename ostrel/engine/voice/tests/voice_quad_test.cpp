@@ -89,10 +89,12 @@ Ramps random_ramps(int member, std::mt19937& rng) {
 
 // Every member of a quad computes exactly what its own kernel computes: same operator outputs,
 // phases and ramped values, and the state handed back lets the voice go on alone seamlessly. On
-// the AVX2 set a pack holds eight members and runs the 8-wide kernel.
+// the AVX2 set a pack holds eight members and runs the 8-wide kernel, on the AVX-512 set the
+// operator-pair kernel.
 TEST(VoiceQuad, MembersMatchTheirOwnKernels) {
     std::vector<KernelSet> sets{KernelSet::Baseline};
     if (cpu_runs_avx2_fma()) sets.push_back(KernelSet::Avx2Fma);
+    if (cpu_runs_avx512()) sets.push_back(KernelSet::Avx512);
     std::mt19937 rng(11);
     auto quad = std::make_unique<VoiceQuad>();
     std::vector<float> out_l(VoiceQuad::kMaxMembers * VoiceQuad::kMaxTicks),
@@ -101,7 +103,7 @@ TEST(VoiceQuad, MembersMatchTheirOwnKernels) {
         for (int alg = 1; alg <= kAlgorithms; ++alg) {
             quad->set_kernel_set(set);
             const int cap = quad->capacity();
-            ASSERT_EQ(cap, set == KernelSet::Avx2Fma ? 8 : 4);
+            ASSERT_EQ(cap, set == KernelSet::Baseline ? 4 : 8);
             for (int factor : {1, 2, 4}) {
                 const int count = 2 + (alg + factor) % (cap - 1);  // 2..capacity members
                 SCOPED_TRACE(std::string(kernel_set_name(set)) + " algorithm " +
