@@ -223,6 +223,51 @@ void BM_QuadRender(benchmark::State& state) {
 }
 BENCHMARK(BM_QuadRender)->ArgNames({"set"})->Arg(0)->Arg(1)->Arg(2);
 
+// The same 16 voices as two packs of eight rendered in one loop, tick for tick
+// (VoiceQuad::render_with), as the engine runs them on the wider sets (1 AVX2, 2 AVX-512).
+void BM_QuadPairRender(benchmark::State& state) {
+    const auto set = static_cast<KernelSet>(state.range(0));
+    if (runnable_kernel_set(set, cpu_kernel_set()) != set) {
+        state.SkipWithError("the CPU does not run this kernel set");
+        return;
+    }
+    constexpr int kVoiceCount = 16;
+    std::vector<std::unique_ptr<Stack>> voices;
+    for (int v = 0; v < kVoiceCount; ++v) voices.push_back(make_voice(1, 1));
+    auto a = std::make_unique<VoiceQuad>();
+    auto b = std::make_unique<VoiceQuad>();
+    a->set_kernel_set(set);
+    b->set_kernel_set(set);
+    constexpr std::size_t stride = VoiceQuad::kMaxMembers;
+    std::vector<float> a_l(stride * kBlock), a_r(stride * kBlock), b_l(stride * kBlock),
+        b_r(stride * kBlock), mix_l(kBlock), mix_r(kBlock);
+    for (auto _ : state) {
+        Stack* members[kVoiceCount];
+        for (int j = 0; j < kVoiceCount; ++j) members[j] = voices[static_cast<std::size_t>(j)].get();
+        a->pack(std::span<Stack* const>(members, stride));
+        b->pack(std::span<Stack* const>(members + stride, stride));
+        for (int start = 0; start < kBlock; start += 16) {
+            a->render_with(*b, 16, a_l.data(), a_r.data(), b_l.data(), b_r.data());
+            for (std::size_t t = 0; t < 16; ++t) {
+                float l = 0.0f, r = 0.0f;
+                for (std::size_t j = 0; j < stride; ++j) {
+                    l += a_l[stride * t + j] + b_l[stride * t + j];
+                    r += a_r[stride * t + j] + b_r[stride * t + j];
+                }
+                mix_l[static_cast<std::size_t>(start) + t] += l;
+                mix_r[static_cast<std::size_t>(start) + t] += r;
+            }
+        }
+        a->unpack();
+        b->unpack();
+        benchmark::DoNotOptimize(mix_l.data());
+        benchmark::DoNotOptimize(mix_r.data());
+    }
+    state.SetLabel(std::string(kernel_set_name(set)) + ", two packs of 8 in one loop");
+    set_counters(state, kBlock * kVoiceCount);
+}
+BENCHMARK(BM_QuadPairRender)->ArgNames({"set"})->Arg(1)->Arg(2);
+
 void BM_TickStereoScalar(benchmark::State& state) {
     auto s = make_voice(static_cast<int>(state.range(0)), 1);
     for (auto _ : state) {

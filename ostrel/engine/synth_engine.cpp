@@ -121,6 +121,7 @@ Engine::Engine(float sample_rate, std::size_t max_block)
       voices_(std::make_unique<VoiceArray>()),
       cook_(std::make_unique<std::array<VoiceCookState, kVoices>>()),
       quad_(std::make_unique<VoiceQuad>()),
+      quad2_(std::make_unique<VoiceQuad>()),
       lanes_(std::make_unique<OtaLadderLanes>()),
       work_l_(kMaxStackBlock),
       work_r_(kMaxStackBlock),
@@ -129,6 +130,8 @@ Engine::Engine(float sample_rate, std::size_t max_block)
       voice_in_(static_cast<std::size_t>(kVoices) * 2 * kMaxStackBlock),
       quad_l_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kMaxStackBlock),
       quad_r_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kMaxStackBlock),
+      quad2_l_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kMaxStackBlock),
+      quad2_r_(static_cast<std::size_t>(VoiceQuad::kMaxMembers) * kMaxStackBlock),
       host_l_(kMaxBlock),
       host_r_(kMaxBlock),
       fx_(static_cast<double>(sample_rate_)) {
@@ -144,6 +147,7 @@ void Engine::set_kernel_set(KernelSet set) noexcept {
     kernels_ = runnable_kernel_set(set, cpu_kernel_set());
     for (Stack& s : *voices_) s.set_kernel_set(kernels_);
     quad_->set_kernel_set(kernels_);
+    quad2_->set_kernel_set(kernels_);
     const bool wide = kernels_ != KernelSet::Baseline;
     output_.use_wide_kernels(wide);
     fx_.use_wide_kernels(wide);
@@ -394,53 +398,74 @@ void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
     }
 }
 
-void Engine::render_quad(const int* v, int count, std::size_t ns, bool mix) noexcept {
-    std::array<Stack*, VoiceQuad::kMaxMembers> members{};
-    for (int j = 0; j < count; ++j)
-        members[static_cast<std::size_t>(j)] = &(*voices_)[static_cast<std::size_t>(v[j])];
-    VoiceQuad& q = *quad_;
-    q.pack(std::span<Stack* const>(members.data(), static_cast<std::size_t>(count)));
-    for (int j = 0; j < count; ++j) {
-        const RampRecord& r = (*cook_)[static_cast<std::size_t>(v[j])].ramp;
-        if (r.ramping)
-            q.set_ramps(j, MemberRamps{r.level, r.pan_left, r.pan_right, r.phase, r.level_active,
-                                       r.pan_active, r.phase_active});
+void Engine::render_quad(const int* v, int count, const int* w, int w_count, std::size_t ns,
+                         bool mix) noexcept {
+    // Pack q holds voices v, pack q2 (when w_count > 0) voices w.
+    VoiceQuad* packs[2] = {quad_.get(), quad2_.get()};
+    const int* voices[2] = {v, w};
+    const int counts[2] = {count, w_count};
+    const int used = w_count > 0 ? 2 : 1;
+    std::array<std::array<Stack*, VoiceQuad::kMaxMembers>, 2> members{};
+    for (int p = 0; p < used; ++p) {
+        for (int j = 0; j < counts[p]; ++j)
+            members[p][static_cast<std::size_t>(j)] =
+                &(*voices_)[static_cast<std::size_t>(voices[p][j])];
+        packs[p]->pack(
+            std::span<Stack* const>(members[p].data(), static_cast<std::size_t>(counts[p])));
+        for (int j = 0; j < counts[p]; ++j) {
+            const RampRecord& r = (*cook_)[static_cast<std::size_t>(voices[p][j])].ramp;
+            if (r.ramping)
+                packs[p]->set_ramps(j, MemberRamps{r.level, r.pan_left, r.pan_right, r.phase,
+                                                   r.level_active, r.pan_active, r.phase_active});
+        }
     }
     const std::size_t interval =
         EngineConfig::pitch_update_interval * static_cast<std::size_t>(factor_);
-    const float* lanes_l = quad_l_.data();
-    const float* lanes_r = quad_r_.data();
-    const std::size_t stride = static_cast<std::size_t>(q.capacity());
+    float* lanes_l[2] = {quad_l_.data(), quad2_l_.data()};
+    float* lanes_r[2] = {quad_r_.data(), quad2_r_.data()};
+    const std::size_t stride = static_cast<std::size_t>(quad_->capacity());
     for (std::size_t start = 0; start < ns; start += interval) {
-        for (int j = 0; j < count; ++j)
-            if (update_pitch_smoothing(*members[static_cast<std::size_t>(j)],
-                                       (*cook_)[static_cast<std::size_t>(v[j])]))
-                q.refresh_pitch(j);
+        for (int p = 0; p < used; ++p)
+            for (int j = 0; j < counts[p]; ++j)
+                if (update_pitch_smoothing(*members[p][static_cast<std::size_t>(j)],
+                                           (*cook_)[static_cast<std::size_t>(voices[p][j])]))
+                    packs[p]->refresh_pitch(j);
         const std::size_t len = std::min(interval, ns - start);
-        q.render(len, quad_l_.data(), quad_r_.data());
-        if (mix) {
-            add_member_sums(lanes_l, stride, len, work_l_.data() + start);
-            add_member_sums(lanes_r, stride, len, work_r_.data() + start);
-        } else {
-            for (int j = 0; j < count; ++j) {
-                float* in_l = voice_input(v[j]) + start;
+        if (used == 2)
+            packs[0]->render_with(*packs[1], len, lanes_l[0], lanes_r[0], lanes_l[1], lanes_r[1]);
+        else
+            packs[0]->render(len, lanes_l[0], lanes_r[0]);
+        for (int p = 0; p < used; ++p) {
+            if (mix) {
+                add_member_sums(lanes_l[p], stride, len, work_l_.data() + start);
+                add_member_sums(lanes_r[p], stride, len, work_r_.data() + start);
+                continue;
+            }
+            for (int j = 0; j < counts[p]; ++j) {
+                float* in_l = voice_input(voices[p][j]) + start;
                 float* in_r = in_l + kMaxStackBlock;
                 for (std::size_t t = 0; t < len; ++t) {
-                    in_l[t] = lanes_l[stride * t + static_cast<std::size_t>(j)];
-                    in_r[t] = lanes_r[stride * t + static_cast<std::size_t>(j)];
+                    in_l[t] = lanes_l[p][stride * t + static_cast<std::size_t>(j)];
+                    in_r[t] = lanes_r[p][stride * t + static_cast<std::size_t>(j)];
                 }
             }
         }
     }
-    q.unpack();
+    for (int p = 0; p < used; ++p) packs[p]->unpack();
 }
 
 bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
-    // Density-1 voices waiting for a quad, per algorithm; a full quad renders at once, the rest
-    // after the scan (a lone voice on its own).
-    std::array<std::array<int, VoiceQuad::kMaxMembers>, kAlgorithms> waiting;
-    const int full = quad_->capacity();
+    // Density-1 voices waiting for a pack, per algorithm. On the baseline a full pack renders at
+    // once and the rest after the scan (a lone voice on its own). The wider sets render two
+    // packs of an algorithm in one loop, tick for tick: a full pack waits for a second one, and
+    // after the scan takes whatever is left of its algorithm along.
+    using Members = std::array<int, VoiceQuad::kMaxMembers>;
+    std::array<Members, kAlgorithms> waiting;
+    std::array<Members, kAlgorithms> held;  // a full pack waiting for a partner (wider sets)
     std::array<int, kAlgorithms> waiting_count{};
+    std::array<bool, kAlgorithms> holding{};
+    const int full = quad_->capacity();
+    const bool in_pairs = full == VoiceQuad::kMaxMembers;
     bool any = false;
     for (int v = 0; v < kVoices; ++v) {
         const Stack& s = (*voices_)[static_cast<std::size_t>(v)];
@@ -452,16 +477,26 @@ bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
         }
         const std::size_t a = static_cast<std::size_t>(s.algorithm - 1);
         waiting[a][static_cast<std::size_t>(waiting_count[a]++)] = v;
-        if (waiting_count[a] == full) {
-            render_quad(waiting[a].data(), full, ns, mix);
-            waiting_count[a] = 0;
+        if (waiting_count[a] < full) continue;
+        waiting_count[a] = 0;
+        if (!in_pairs) {
+            render_quad(waiting[a].data(), full, nullptr, 0, ns, mix);
+        } else if (holding[a]) {
+            render_quad(held[a].data(), full, waiting[a].data(), full, ns, mix);
+            holding[a] = false;
+        } else {
+            held[a] = waiting[a];
+            holding[a] = true;
         }
     }
     for (std::size_t a = 0; a < waiting.size(); ++a) {
-        if (waiting_count[a] == 1)
+        const int n = waiting_count[a];
+        if (holding[a])
+            render_quad(held[a].data(), full, waiting[a].data(), n, ns, mix);
+        else if (n == 1)
             render_one(waiting[a][0], ns, mix);
-        else if (waiting_count[a] > 1)
-            render_quad(waiting[a].data(), waiting_count[a], ns, mix);
+        else if (n > 1)
+            render_quad(waiting[a].data(), n, nullptr, 0, ns, mix);
     }
     return any;
 }

@@ -127,10 +127,14 @@ class Engine {
     void render_voice(int v, std::size_t ns, float* out_l, float* out_r, bool add) noexcept;
     // Renders every sounding voice over ns stack samples: added into work_l_/work_r_ (mix) or
     // each into its own filter input in voice_in_. Density-1 voices of one algorithm run four at
-    // a time through quad_. Returns whether any voice sounded.
+    // a time through quad_ on the baseline, eight at a time on the wider sets (two packs at once
+    // through quad_ and quad2_). Returns whether any voice sounded.
     bool render_voices(std::size_t ns, bool mix) noexcept;
     void render_one(int v, std::size_t ns, bool mix) noexcept;
-    void render_quad(const int* v, int count, std::size_t ns, bool mix) noexcept;
+    // Packs voices v (count of them) and, when w_count > 0, voices w into a second pack rendered
+    // in the same loop, and renders them over ns stack samples as render_voices says.
+    void render_quad(const int* v, int count, const int* w, int w_count, std::size_t ns,
+                     bool mix) noexcept;
     float* voice_input(int v) noexcept;
     bool render_direct(std::size_t ns) noexcept;
     bool render_filtered(std::size_t n, std::size_t ns, bool transition) noexcept;
@@ -149,6 +153,7 @@ class Engine {
     PolyAlloc alloc_;
     std::unique_ptr<std::array<VoiceCookState, kVoices>> cook_;
     std::unique_ptr<VoiceQuad> quad_;
+    std::unique_ptr<VoiceQuad> quad2_;  // the second pack of a pair (wider sets)
 
     // Snapshot and what is derived from it.
     EngineParams params_;
@@ -199,6 +204,7 @@ class Engine {
     std::vector<float> plain_l_, plain_r_;  // unfiltered sum during a filter transition
     std::vector<float> voice_in_;           // per-voice filter input, [voice][channel][sample]
     std::vector<float> quad_l_, quad_r_;    // quad outputs, [stack sample][member]
+    std::vector<float> quad2_l_, quad2_r_;  // the second pack's outputs
     std::vector<float> host_l_, host_r_;    // decimated sum at the host rate
 
     OutputStage output_;

@@ -113,6 +113,7 @@ TEST(KernelSets, PlainRendersAgreeToFloatRounding) {
 TEST(KernelSets, OneLaneGroupRendersAgreeToFloatRounding) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     expect_sets_agree(render_trio, "three lanes");
+    if (cpu_runs_avx512()) expect_sets_agree(render_trio, "three lanes", KernelSet::Avx512);
 }
 
 TEST(KernelSets, AvxSetFallsBackWhereTheCpuLacksIt) {

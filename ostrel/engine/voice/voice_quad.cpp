@@ -147,9 +147,7 @@ void VoiceQuad::refresh_pitch(int j) noexcept {
 void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
     if (count_ == 0) return;
     n = std::min(n, kMaxTicks);
-    // Pans only change by their ramps, so while none ramps a silent modulator stays silent and
-    // one look after packing holds until unpack.
-    if (all_pans_ < 0) all_pans_ = ramps_.pan_active || !pack_.modulator_pans_silent() ? 1 : 0;
+    decide_pans();
     const bool all = all_pans_ != 0;
     const auto& table =
         kernels_ == KernelSet::Avx512    ? (all ? kOctetRenderAvx512 : kOctetRenderAvx512Carriers)
@@ -158,6 +156,41 @@ void VoiceQuad::render(std::size_t n, float* out_l, float* out_r) noexcept {
                                          : kQuadRenderCarriers;
     table[static_cast<std::size_t>(pack_.algorithm - 1)](pack_, ramps_, n, out_l, out_r);
     ticks_ += static_cast<unsigned>(n);
+}
+
+void VoiceQuad::decide_pans() noexcept {
+    // Pans only change by their ramps, so while none ramps a silent modulator stays silent and
+    // one look after packing holds until unpack.
+    if (all_pans_ < 0) all_pans_ = ramps_.pan_active || !pack_.modulator_pans_silent() ? 1 : 0;
+}
+
+bool VoiceQuad::can_render_with(const VoiceQuad& other) const noexcept {
+    return count_ > 0 && other.count_ > 0 && lanes_ == kMaxMembers && other.lanes_ == kMaxMembers &&
+           kernels_ == other.kernels_ && pack_.algorithm == other.pack_.algorithm &&
+           pack_.ticks_per_sample == other.pack_.ticks_per_sample &&
+           pack_.sub_tick == other.pack_.sub_tick;
+}
+
+void VoiceQuad::render_with(VoiceQuad& other, std::size_t n, float* out_l, float* out_r,
+                            float* other_l, float* other_r) noexcept {
+    if (!can_render_with(other)) {
+        render(n, out_l, out_r);
+        other.render(n, other_l, other_r);
+        return;
+    }
+    n = std::min(n, kMaxTicks);
+    decide_pans();
+    other.decide_pans();
+    // The carriers-only kernel is exact only where the modulators' pans are zero; a pack whose
+    // pans are zero loses nothing to the kernel with every product (its products add zeros).
+    const bool all = all_pans_ != 0 || other.all_pans_ != 0;
+    const auto& table = kernels_ == KernelSet::Avx512
+                            ? (all ? kOctetPairRenderAvx512 : kOctetPairRenderAvx512Carriers)
+                            : (all ? kOctetPairRenderWide : kOctetPairRenderWideCarriers);
+    table[static_cast<std::size_t>(pack_.algorithm - 1)](pack_, ramps_, other.pack_, other.ramps_,
+                                                         n, out_l, out_r, other_l, other_r);
+    ticks_ += static_cast<unsigned>(n);
+    other.ticks_ += static_cast<unsigned>(n);
 }
 
 void VoiceQuad::unpack() noexcept {

@@ -62,12 +62,24 @@ class VoiceQuad {
     // out_l[capacity() t + j] and out_r[capacity() t + j] (j = member; lanes without a member
     // give 0).
     void render(std::size_t n, float* out_l, float* out_r) noexcept;
+    // True when this pack and `other` can render in one loop (render_with): both packed with
+    // eight lanes on a wide kernel set, with the same algorithm and oversampling factor.
+    bool can_render_with(const VoiceQuad& other) const noexcept;
+    // Runs n ticks of this pack and of `other` together (can_render_with), each pack's outputs
+    // laid out as render gives them: this pack's to out_l, out_r, the other's to other_l,
+    // other_r. The same results as two render calls (but for the sign of a zero sum, where only
+    // one of the packs needs the modulators' pan products).
+    void render_with(VoiceQuad& other, std::size_t n, float* out_l, float* out_r, float* other_l,
+                     float* other_r) noexcept;
     // Hands the advanced state (phases, outputs, history, ramped values) back to the members.
     void unpack() noexcept;
 
     int count() const noexcept { return count_; }
 
   private:
+    // Decides all_pans_ on the first render after pack.
+    void decide_pans() noexcept;
+
     Stack pack_;
     QuadRamps ramps_;
     std::array<Stack*, kMaxMembers> members_{};
@@ -95,5 +107,16 @@ extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderWideCarriers;
 // modulators' pan products. Only for a CPU that runs the AVX-512 set.
 extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderAvx512;
 extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderAvx512Carriers;
+
+// Two packs of eight rendered in one loop, tick for tick (render_with): pack a's outputs to a_l,
+// a_r, pack b's to b_l, b_r, as QuadRenderFn lays them out. AVX2 and AVX-512 sets, with and
+// without the modulators' pan products.
+using QuadPairRenderFn = void (*)(Stack& a, const QuadRamps& ramps_a, Stack& b,
+                                  const QuadRamps& ramps_b, std::size_t n, float* a_l,
+                                  float* a_r, float* b_l, float* b_r) noexcept;
+extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderWide;
+extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderWideCarriers;
+extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderAvx512;
+extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderAvx512Carriers;
 
 }  // namespace ostrel::engine

@@ -49,7 +49,9 @@ TEST(KernelSet, ChoiceFollowsCpuAndEnvironment) {
 
 TEST(KernelSet, CpuChecksNest) {
     // AVX-512 implies the AVX2 set's checks; the best set names what the checks found.
-    if (cpu_runs_avx512()) EXPECT_TRUE(cpu_runs_avx2_fma());
+    if (cpu_runs_avx512()) {
+        EXPECT_TRUE(cpu_runs_avx2_fma());
+    }
     const KernelSet best = cpu_kernel_set();
     EXPECT_EQ(best == KernelSet::Avx512, cpu_runs_avx512());
     EXPECT_EQ(at_least(best, KernelSet::Avx2Fma), cpu_runs_avx2_fma());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -174,6 +175,83 @@ TEST(VoiceQuad, MembersMatchTheirOwnKernels) {
                 }
             }
         }
+}
+
+// Two packs rendered in one loop (render_with) give exactly what two render calls give: the
+// same outputs and the same state handed back, with a full and a partial pack, ramps on some
+// members, and pitch refreshes between calls.
+TEST(VoiceQuad, PairedPacksMatchTwoRenders) {
+    std::vector<KernelSet> sets;
+    if (cpu_runs_avx2_fma()) sets.push_back(KernelSet::Avx2Fma);
+    if (cpu_runs_avx512()) sets.push_back(KernelSet::Avx512);
+    if (sets.empty()) GTEST_SKIP() << "this CPU runs only the baseline set";
+    std::mt19937 rng(29);
+    constexpr std::size_t kOut = VoiceQuad::kMaxMembers * VoiceQuad::kMaxTicks;
+    std::vector<float> pl[2], pr[2], sl[2], sr[2];
+    for (int k = 0; k < 2; ++k)
+        for (auto* v : {&pl[k], &pr[k], &sl[k], &sr[k]}) v->assign(kOut, 0.0f);
+    for (KernelSet set : sets)
+        for (int alg = 1; alg <= kAlgorithms; alg += 3)
+            for (int factor : {1, 2}) {
+                const int second = 1 + (alg + factor) % VoiceQuad::kMaxMembers;  // 1..8 members
+                SCOPED_TRACE(std::string(kernel_set_name(set)) + " algorithm " +
+                             std::to_string(alg) + " factor " + std::to_string(factor) +
+                             " second pack " + std::to_string(second));
+                std::vector<std::unique_ptr<Stack>> paired, separate;
+                std::vector<Ramps> ramps;
+                std::vector<Stack*> members[2], copies[2];
+                for (int j = 0; j < VoiceQuad::kMaxMembers + second; ++j) {
+                    paired.push_back(random_voice(alg, factor, rng));
+                    separate.push_back(std::make_unique<Stack>(*paired.back()));
+                    ramps.push_back(random_ramps(j % VoiceQuad::kMaxMembers, rng));
+                    const int p = j < VoiceQuad::kMaxMembers ? 0 : 1;
+                    members[p].push_back(paired.back().get());
+                    copies[p].push_back(separate.back().get());
+                }
+                VoiceQuad a, b, a1, b1;
+                for (VoiceQuad* q : {&a, &b, &a1, &b1}) q->set_kernel_set(set);
+                a.pack(members[0]);
+                b.pack(members[1]);
+                a1.pack(copies[0]);
+                b1.pack(copies[1]);
+                for (int j = 0; j < VoiceQuad::kMaxMembers + second; ++j) {
+                    const MemberRamps view = ramps[static_cast<std::size_t>(j)].view();
+                    const int m = j % VoiceQuad::kMaxMembers;
+                    (j < VoiceQuad::kMaxMembers ? a : b).set_ramps(m, view);
+                    (j < VoiceQuad::kMaxMembers ? a1 : b1).set_ramps(m, view);
+                }
+                ASSERT_TRUE(a.can_render_with(b));
+                for (int chunk : {16 * factor, 7, 32}) {
+                    paired[3]->inc[1][0] += 999u;
+                    separate[3]->inc[1][0] += 999u;
+                    a.refresh_pitch(3);
+                    a1.refresh_pitch(3);
+                    a.render_with(b, static_cast<std::size_t>(chunk), pl[0].data(), pr[0].data(),
+                                  pl[1].data(), pr[1].data());
+                    a1.render(static_cast<std::size_t>(chunk), sl[0].data(), sr[0].data());
+                    b1.render(static_cast<std::size_t>(chunk), sl[1].data(), sr[1].data());
+                    for (int k = 0; k < 2; ++k) {
+                        ASSERT_EQ(pl[k], sl[k]) << "pack " << k;
+                        ASSERT_EQ(pr[k], sr[k]) << "pack " << k;
+                    }
+                }
+                a.unpack();
+                b.unpack();
+                a1.unpack();
+                b1.unpack();
+                for (std::size_t j = 0; j < paired.size(); ++j) {
+                    const Stack& x = *paired[j];
+                    const Stack& y = *separate[j];
+                    ASSERT_EQ(x.write_index, y.write_index) << j;
+                    ASSERT_EQ(std::memcmp(x.phase, y.phase, sizeof x.phase), 0) << j;
+                    ASSERT_EQ(std::memcmp(x.latch, y.latch, sizeof x.latch), 0) << j;
+                    ASSERT_EQ(std::memcmp(x.level_ramp, y.level_ramp, sizeof x.level_ramp), 0) << j;
+                    ASSERT_EQ(std::memcmp(x.pan_left, y.pan_left, sizeof x.pan_left), 0) << j;
+                    ASSERT_EQ(std::memcmp(x.phase_offset, y.phase_offset, sizeof x.phase_offset), 0)
+                        << j;
+                    ASSERT_EQ(std::memcmp(x.history, y.history, sizeof x.history), 0) << j;
+                }
+            }
 }
 
 TEST(VoiceQuad, OnlyOneLaneVoicesBetweenHostSamplesJoin) {
