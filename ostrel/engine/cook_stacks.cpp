@@ -454,15 +454,19 @@ void cook_voice(Stack& st, VoiceCookState& cs, bool new_note, const CookInputs& 
     r.ramping = level_active || pan_active || r.phase_active;
 
     // Feedback gains on the algorithm's feedback source operator, per lane with the row added.
+    // Every row is written (the others with zeros) row by row: a memset of the whole table here
+    // compiled to a string store whose start-up cost showed in the block's profile.
     const int from = algorithm_record(st.algorithm).fb_from - 1;
-    std::memset(st.fb_gain, 0, sizeof st.fb_gain);
-    if (in.routes.routes_to(Row::feedback)) {
+    const bool fb_routed = in.routes.routes_to(Row::feedback);
+    const F4 fb = simd4::splat(bc.feedback);
+    for (int i = 0; i < kOperators; ++i) {
+        const F4 v = i == from && !fb_routed ? fb : F4{};
+        for (int j = 0; j < kLanes; j += kLaneGroup) simd4::store(&st.fb_gain[i][j], v);
+    }
+    if (fb_routed) {
         const LaneValues& fb_row = m.row[Row::feedback];
         for (int j = 0; j < kLanes; ++j)
             st.fb_gain[from][j] = feedback_gain(std::clamp(p.feedback + fb_row[j], 0.0f, 7.0f));
-    } else {
-        const F4 g = simd4::splat(bc.feedback);
-        for (int j = 0; j < kLanes; j += kLaneGroup) simd4::store(&st.fb_gain[from][j], g);
     }
 
     // Stack Detune modulation scales the note's latched detune (cents) lane by lane on top of

@@ -405,13 +405,11 @@ void Engine::render_quad(const int* v, int count, const int* w, int w_count, std
     const int* voices[2] = {v, w};
     const int counts[2] = {count, w_count};
     const int used = w_count > 0 ? 2 : 1;
-    std::array<std::array<Stack*, VoiceQuad::kMaxMembers>, 2> members{};
+    Stack* members[2][VoiceQuad::kMaxMembers];  // the first counts[p] of each are set
     for (int p = 0; p < used; ++p) {
         for (int j = 0; j < counts[p]; ++j)
-            members[p][static_cast<std::size_t>(j)] =
-                &(*voices_)[static_cast<std::size_t>(voices[p][j])];
-        packs[p]->pack(
-            std::span<Stack* const>(members[p].data(), static_cast<std::size_t>(counts[p])));
+            members[p][j] = &(*voices_)[static_cast<std::size_t>(voices[p][j])];
+        packs[p]->pack(std::span<Stack* const>(members[p], static_cast<std::size_t>(counts[p])));
         for (int j = 0; j < counts[p]; ++j) {
             const RampRecord& r = (*cook_)[static_cast<std::size_t>(voices[p][j])].ramp;
             if (r.ramping)
@@ -427,7 +425,7 @@ void Engine::render_quad(const int* v, int count, const int* w, int w_count, std
     for (std::size_t start = 0; start < ns; start += interval) {
         for (int p = 0; p < used; ++p)
             for (int j = 0; j < counts[p]; ++j)
-                if (update_pitch_smoothing(*members[p][static_cast<std::size_t>(j)],
+                if (update_pitch_smoothing(*members[p][j],
                                            (*cook_)[static_cast<std::size_t>(voices[p][j])]))
                     packs[p]->refresh_pitch(j);
         const std::size_t len = std::min(interval, ns - start);
@@ -462,7 +460,7 @@ bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
     using Members = std::array<int, VoiceQuad::kMaxMembers>;
     std::array<Members, kAlgorithms> waiting;
     std::array<Members, kAlgorithms> held;  // a full pack waiting for a partner (wider sets)
-    std::array<int, kAlgorithms> waiting_count{};
+    std::array<std::uint8_t, kAlgorithms> waiting_count{};  // at most a pack's capacity
     std::array<bool, kAlgorithms> holding{};
     const int full = quad_->capacity();
     const bool in_pairs = full == VoiceQuad::kMaxMembers;
@@ -476,7 +474,7 @@ bool Engine::render_voices(std::size_t ns, bool mix) noexcept {
             continue;
         }
         const std::size_t a = static_cast<std::size_t>(s.algorithm - 1);
-        waiting[a][static_cast<std::size_t>(waiting_count[a]++)] = v;
+        waiting[a][waiting_count[a]++] = v;
         if (waiting_count[a] < full) continue;
         waiting_count[a] = 0;
         if (!in_pairs) {
