@@ -22,13 +22,15 @@ OSTREL_WIDE_INLINE I8 phase_mod(F8 m) noexcept {
     return reinterpret_cast<I8>(i << 8);
 }
 
-// operator_math.h's poly_sine, 8 lanes, the same operations in the same order (no contraction),
-// so every lane's value is bit-identical to the baseline's.
+// operator_math.h's poly_sine, 8 lanes, bit-identical to the baseline's in every lane: the same
+// operations in the same order (no contraction), except that 1 - |x| 2^-30 is one fused
+// multiply-add. The product by a power of two is exact, so the single rounding of the fused
+// form is the baseline's rounding of the difference, one step shorter.
 OSTREL_WIDE_INLINE F8 poly_sine(U8 phase) noexcept {
     const I8 x = reinterpret_cast<I8>(phase - 0x40000000u);
     const F8 xf = __builtin_convertvector(x, F8);
     const F8 ax = reinterpret_cast<F8>(reinterpret_cast<I8>(xf) & 0x7FFFFFFF);
-    const F8 g = 1.0f - ax * 0x1p-30f;
+    const F8 g = _mm256_fnmadd_ps(ax, simd8::splat(0x1p-30f), simd8::splat(1.0f));
     const F8 h = g * g;
     const F8 h2 = h * h;
     return g * ((kSin1 + h * kSin3) + h2 * (kSin5 + h * kSin7) + (h2 * h2) * (kSin9 - h * kSin11));

@@ -124,37 +124,6 @@ constexpr auto kSubTickFraction = [] {
     return t;
 }();
 
-// The first pair (index into the algorithm's pairs) that modulates operator op, or -1.
-constexpr int first_source(int alg, int op) noexcept {
-    const Algorithm& a = algorithm_record(alg);
-    for (int p = 0; p < a.pair_count; ++p)
-        if (a.pairs[p][1] - 1 == op) return p;
-    return -1;
-}
-
-// Operator Op's routed modulation input from the frame one host sample ago (row(op): that
-// frame's row of operator op), its sources added in the algorithm's order. The baseline starts
-// from 0 and adds every source; starting from the first source skips an addition on the
-// modulation's critical path and changes nothing phase_mod can see: the sums differ at most in
-// the sign of a zero, and phase_mod gives 0 for both zeros.
-template <int Alg, int Op, class Row, std::size_t... P>
-[[gnu::always_inline]] inline F8 routed_input(Row row, std::index_sequence<P...>) noexcept {
-    constexpr const Algorithm& a = algorithm_record(Alg);
-    constexpr int first = first_source(Alg, Op);
-    if constexpr (first < 0) {
-        return F8{};
-    } else {
-        F8 m = row(a.pairs[first][0] - 1);
-        (
-            [&] {
-                if constexpr (static_cast<int>(P) > first && static_cast<int>(P) < a.pair_count)
-                    if constexpr (a.pairs[P][1] - 1 == Op) m += row(a.pairs[P][0] - 1);
-            }(),
-            ...);
-        return m;
-    }
-}
-
 // The modulation inputs of one tick as modulation_inputs_wide computes them (the routed sources,
 // then the feedback), with the routing above: the same phase_mod of every input.
 template <int Alg, class LevelC, class Row, std::size_t... I>

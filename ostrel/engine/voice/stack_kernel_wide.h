@@ -34,20 +34,6 @@ constexpr bool is_modulated(int alg, int op) noexcept {
     return false;
 }
 
-// Modulation inputs from the frame one host sample ago (row(op): that frame's row of operator
-// op), pairs added in the algorithm's order.
-template <int Alg, class Row, std::size_t... P>
-[[gnu::always_inline]] inline void route_wide(Row row, F8 (&m)[kOperators],
-                                              std::index_sequence<P...>) noexcept {
-    constexpr const Algorithm& a = algorithm_record(Alg);
-    (
-        [&] {
-            if constexpr (static_cast<int>(P) < a.pair_count)
-                m[a.pairs[P][1] - 1] += row(a.pairs[P][0] - 1);
-        }(),
-        ...);
-}
-
 template <int Alg, int Op, bool AllPans>
 [[gnu::always_inline]] inline void operator_tick(Stack& s, F8 m, Frame& frame, F8& acc_l,
                                                  F8& acc_r) noexcept {
@@ -76,6 +62,37 @@ template <int Alg, bool AllPans, std::size_t... I>
     (operator_tick<Alg, static_cast<int>(I), AllPans>(s, m[I], frame, acc_l, acc_r), ...);
 }
 
+// The first pair (index into the algorithm's pairs) that modulates operator op, or -1.
+constexpr int first_source(int alg, int op) noexcept {
+    const Algorithm& a = algorithm_record(alg);
+    for (int p = 0; p < a.pair_count; ++p)
+        if (a.pairs[p][1] - 1 == op) return p;
+    return -1;
+}
+
+// Operator Op's routed modulation input from the frame one host sample ago (row(op): that
+// frame's row of operator op), its sources added in the algorithm's order. The baseline starts
+// from 0 and adds every source; starting from the first source skips an addition on the
+// modulation's critical path and changes nothing phase_mod can see: the sums differ at most in
+// the sign of a zero, and phase_mod gives 0 for both zeros.
+template <int Alg, int Op, class Row, std::size_t... P>
+[[gnu::always_inline]] inline F8 routed_input(Row row, std::index_sequence<P...>) noexcept {
+    constexpr const Algorithm& a = algorithm_record(Alg);
+    constexpr int first = first_source(Alg, Op);
+    if constexpr (first < 0) {
+        return F8{};
+    } else {
+        F8 m = row(a.pairs[first][0] - 1);
+        (
+            [&] {
+                if constexpr (static_cast<int>(P) > first && static_cast<int>(P) < a.pair_count)
+                    if constexpr (a.pairs[P][1] - 1 == Op) m += row(a.pairs[P][0] - 1);
+            }(),
+            ...);
+        return m;
+    }
+}
+
 // The modulation inputs of one tick, 8-wide per operator: the routed outputs of the frame one
 // host sample ago plus the feedback, which refreshes the feedback blend weights at the first
 // tick of a host sample when oversampling. level_c() gives the feedback source's level ramp row
@@ -92,7 +109,9 @@ template <int Alg, class LevelC, class Row>
     const unsigned r = s.ticks_per_sample;
     const unsigned k = s.sub_tick;
 
-    route_wide<Alg>(row, m, std::make_index_sequence<5>{});
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((m[I] = routed_input<Alg, static_cast<int>(I)>(row, std::make_index_sequence<5>{})), ...);
+    }(std::make_index_sequence<kOperators>{});
 
     // Feedback, as the baseline kernels compute it.
     if (r >= 2 && k == 0) {
@@ -113,7 +132,10 @@ template <int Alg, class LevelC, class Row>
                        0.5f;
         fb = fb + (alt - fb) * simd8::load(s.fb_blend);
     }
-    m[d] += fb * simd8::load(s.fb_gain[c]);
+    if constexpr (first_source(Alg, d) < 0)
+        m[d] = fb * simd8::load(s.fb_gain[c]);
+    else
+        m[d] += fb * simd8::load(s.fb_gain[c]);
 }
 
 // Moves the history's write position and the sub-tick on after a tick.
