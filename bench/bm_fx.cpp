@@ -183,9 +183,10 @@ void BM_DotTaps2(benchmark::State& state) {
         h1.push(x1[k]);
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Vector ? dsp::dot_taps2<88>(t0.data(), h0.v, x0, t1.data(), h1.v, x1)
-                                        : dsp::dot_f32_scalar(t0.data(), x0, 88) +
-                                              dsp::dot_f32_scalar(t1.data(), x1, 88));
+        benchmark::DoNotOptimize(Vector
+                                     ? dsp::dot_taps2<88>(t0.data(), h0.v, x0, t1.data(), h1.v, x1)
+                                     : dsp::dot_f32_scalar(t0.data(), x0, 88) +
+                                           dsp::dot_f32_scalar(t1.data(), x1, 88));
     }
 }
 BENCHMARK(BM_DotTaps2<true>)->Name("BM_DotTaps2x88_vector");

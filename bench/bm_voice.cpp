@@ -243,7 +243,8 @@ void BM_QuadPairRender(benchmark::State& state) {
         b_r(stride * kBlock), mix_l(kBlock), mix_r(kBlock);
     for (auto _ : state) {
         Stack* members[kVoiceCount];
-        for (int j = 0; j < kVoiceCount; ++j) members[j] = voices[static_cast<std::size_t>(j)].get();
+        for (int j = 0; j < kVoiceCount; ++j)
+            members[j] = voices[static_cast<std::size_t>(j)].get();
         a->pack(std::span<Stack* const>(members, stride));
         b->pack(std::span<Stack* const>(members + stride, stride));
         for (int start = 0; start < kBlock; start += 16) {

@@ -69,8 +69,7 @@ template <std::size_t N>
 // head1 hold x0[0..3] and x1[0..3].
 template <std::size_t N>
 [[gnu::noinline]] inline float dot_taps2(const float* __restrict taps0,
-                                         const float* __restrict head0,
-                                         const float* __restrict x0,
+                                         const float* __restrict head0, const float* __restrict x0,
                                          const float* __restrict taps1,
                                          const float* __restrict head1,
                                          const float* __restrict x1) noexcept {

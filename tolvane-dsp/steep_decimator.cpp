@@ -28,8 +28,8 @@ float SteepDecimatorF32::process(float older, float newer) noexcept {
     ring_older_[pos_ + kBranchLen] = older;
     head_newer_.push(newer);
     head_older_.push(older);
-    return dot_(even_.data(), head_newer_.v, ring_newer_.data() + pos_, odd_.data(),
-                head_older_.v, ring_older_.data() + pos_);
+    return dot_(even_.data(), head_newer_.v, ring_newer_.data() + pos_, odd_.data(), head_older_.v,
+                ring_older_.data() + pos_);
 }
 
 void SteepDecimatorF32::use_wide_kernels(bool on) noexcept {

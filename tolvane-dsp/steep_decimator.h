@@ -37,8 +37,8 @@ class SteepDecimatorF32 {
     std::array<float, 2 * kBranchLen> ring_newer_{};
     std::array<float, 2 * kBranchLen> ring_older_{};
     RingHead head_newer_, head_older_;  // the rings' four newest samples
-    std::size_t pos_ = 0;  // index of the newest sample; counts down
-    DotTaps2Fn dot_;       // dot_taps2<kBranchLen> or its AVX2 form
+    std::size_t pos_ = 0;               // index of the newest sample; counts down
+    DotTaps2Fn dot_;                    // dot_taps2<kBranchLen> or its AVX2 form
 };
 
 }  // namespace tolvane::dsp

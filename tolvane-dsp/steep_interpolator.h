@@ -35,7 +35,7 @@ class SteepInterpolatorF32 {
     alignas(16) std::array<float, kPhaseTaps> phase0_{};  // h[2j], acts on the input j steps back
     alignas(16) std::array<float, kPhaseTaps> phase1_{};  // h[2j + 1]
     std::array<float, 2 * kPhaseTaps> ring_{};            // history stored twice; reads never wrap
-    RingHead head_;        // the ring's four newest samples
+    RingHead head_;                                       // the ring's four newest samples
     std::size_t pos_ = 0;  // index of the newest sample; counts down from 47
     DotSharedFn dot_;      // dot_taps_shared<kPhaseTaps> or its AVX2 form
 };

@@ -30,8 +30,8 @@ float HalfbandFir::process(float older, float newer) noexcept {
     // The slot after the newest holds the older sample kCentreDelay pairs back.
     const std::size_t centre_pos = older_pos_ + 1 == older_.size() ? 0 : older_pos_ + 1;
 
-    const float acc = tolvane::dsp::dot_taps<kNewerTaps>(newer_taps_.data(), newer_head_.v,
-                                                         newer_.data() + pos_);
+    const float acc =
+        tolvane::dsp::dot_taps<kNewerTaps>(newer_taps_.data(), newer_head_.v, newer_.data() + pos_);
     return kHalfbandCentre * older_[centre_pos] + acc;
 }
 

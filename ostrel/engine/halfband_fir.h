@@ -50,8 +50,8 @@ class HalfbandFir {
     // Older samples, kCentreDelay + 1 entries.
     std::array<float, kCentreDelay + 1> older_{};
     tolvane::dsp::RingHead newer_head_;  // newer_'s four newest samples
-    std::size_t pos_ = 0;        // newest index in newer_, counts down
-    std::size_t older_pos_ = 0;  // newest index in older_
+    std::size_t pos_ = 0;                // newest index in newer_, counts down
+    std::size_t older_pos_ = 0;          // newest index in older_
 };
 
 }  // namespace ostrel::engine

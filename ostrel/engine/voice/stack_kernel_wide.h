@@ -111,7 +111,8 @@ template <int Alg, class LevelC, class Row>
 
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((m[I] = routed_input<Alg, static_cast<int>(I)>(row, std::make_index_sequence<5>{})), ...);
-    }(std::make_index_sequence<kOperators>{});
+    }
+    (std::make_index_sequence<kOperators>{});
 
     // Feedback, as the baseline kernels compute it.
     if (r >= 2 && k == 0) {

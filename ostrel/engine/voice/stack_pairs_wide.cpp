@@ -156,9 +156,9 @@ OSTREL_PAIRS_INLINE void step_ramps(Stack& s, const MemberRamps& r, bool level, 
         if (pan) {
             unpair(s.pan_left[i], s.pan_left[i + 1],
                    pair(s.pan_left[i], s.pan_left[i + 1]) + pair(r.pan_left[i], r.pan_left[i + 1]));
-            unpair(
-                s.pan_right[i], s.pan_right[i + 1],
-                pair(s.pan_right[i], s.pan_right[i + 1]) + pair(r.pan_right[i], r.pan_right[i + 1]));
+            unpair(s.pan_right[i], s.pan_right[i + 1],
+                   pair(s.pan_right[i], s.pan_right[i + 1]) +
+                       pair(r.pan_right[i], r.pan_right[i + 1]));
         }
         if (phase) {
             const auto* p0 = reinterpret_cast<const std::uint32_t*>(r.phase[i]);

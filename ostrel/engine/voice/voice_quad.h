@@ -112,8 +112,8 @@ extern const std::array<QuadRenderFn, kAlgorithms> kOctetRenderAvx512Carriers;
 // a_r, pack b's to b_l, b_r, as QuadRenderFn lays them out. AVX2 and AVX-512 sets, with and
 // without the modulators' pan products.
 using QuadPairRenderFn = void (*)(Stack& a, const QuadRamps& ramps_a, Stack& b,
-                                  const QuadRamps& ramps_b, std::size_t n, float* a_l,
-                                  float* a_r, float* b_l, float* b_r) noexcept;
+                                  const QuadRamps& ramps_b, std::size_t n, float* a_l, float* a_r,
+                                  float* b_l, float* b_r) noexcept;
 extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderWide;
 extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderWideCarriers;
 extern const std::array<QuadPairRenderFn, kAlgorithms> kOctetPairRenderAvx512;

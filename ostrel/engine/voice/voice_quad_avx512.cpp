@@ -49,9 +49,8 @@ constexpr std::array<QuadRenderFn, kAlgorithms> make_octet_table(std::index_sequ
 // Each pack's arithmetic is exactly its own render's.
 template <int Alg, bool AllPans, bool OneTick>
 [[gnu::always_inline]] inline void render_pair_ticks(Stack& a, const QuadRamps& ra, Stack& b,
-                                                     const QuadRamps& rb, std::size_t n,
-                                                     float* a_l, float* a_r, float* b_l,
-                                                     float* b_r) noexcept {
+                                                     const QuadRamps& rb, std::size_t n, float* a_l,
+                                                     float* a_r, float* b_l, float* b_r) noexcept {
     PairRegs ga, gb;
     load_regs(a, ga);
     load_regs(b, gb);

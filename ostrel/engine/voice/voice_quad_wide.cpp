@@ -32,8 +32,8 @@ constexpr std::array<QuadRenderFn, kAlgorithms> make_octet_table(std::index_sequ
 // while the other's waits on its previous tick. Each pack's arithmetic is exactly its own
 // render's.
 template <int Alg, bool AllPans>
-void octet_pair_render(Stack& a, const QuadRamps& ra, Stack& b, const QuadRamps& rb,
-                       std::size_t n, float* a_l, float* a_r, float* b_l, float* b_r) noexcept {
+void octet_pair_render(Stack& a, const QuadRamps& ra, Stack& b, const QuadRamps& rb, std::size_t n,
+                       float* a_l, float* a_r, float* b_l, float* b_r) noexcept {
     for (std::size_t t = 0; t < n; ++t) {
         F8 al{}, ar{}, bl{}, br{};
         stack_tick_wide_lanes<Alg, AllPans>(a, al, ar);

@@ -171,7 +171,7 @@ TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
                         r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
                         r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
                     }
-                const MemberRamps view{r->level,        r->pan_left,   r->pan_right,  r->phase,
+                const MemberRamps view{r->level,        r->pan_left,   r->pan_right,   r->phase,
                                        r->level_active, r->pan_active, r->phase_active};
                 const StackRenderFn render =
                     (carriers_only ? kStackRender4PairsCarriers : kStackRender4Pairs)[alg - 1];
@@ -195,8 +195,7 @@ TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
                 ASSERT_EQ(std::memcmp(a->level_ramp, b->level_ramp, sizeof a->level_ramp), 0);
                 ASSERT_EQ(std::memcmp(a->pan_left, b->pan_left, sizeof a->pan_left), 0);
                 ASSERT_EQ(std::memcmp(a->pan_right, b->pan_right, sizeof a->pan_right), 0);
-                ASSERT_EQ(std::memcmp(a->phase_offset, b->phase_offset, sizeof a->phase_offset),
-                          0);
+                ASSERT_EQ(std::memcmp(a->phase_offset, b->phase_offset, sizeof a->phase_offset), 0);
                 ASSERT_EQ(a->fb_interp, b->fb_interp);
             }
         }
