@@ -88,7 +88,7 @@ std::vector<double> dry_frames(std::span<const float> values, const Playing& how
         eng.set_param(static_cast<uint32_t>(i), 0);
     for (int s = 0; s < static_cast<int>(engine::idx::kMatrixSlots); ++s) {
         const float source = values[slot_field(s, engine::MatrixField::Source)];
-        if ((source == kLfo1 || source == kLfo2) &&
+        if ((source == static_cast<float>(kLfo1) || source == static_cast<float>(kLfo2)) &&
             values[slot_field(s, engine::MatrixField::Dest)] == dest::kCutoff)
             eng.set_param(static_cast<uint32_t>(slot_field(s, engine::MatrixField::On)), 0);
     }
