@@ -74,7 +74,9 @@ inline float feedback_blend(float loop_gain) noexcept {
     return low < 1.0f ? low : 1.0f;
 }
 
-inline F4 feedback_blend(F4 loop_gain) noexcept {
+// Forced inline: the AVX2 one-lane-group kernel calls it too, and no out-of-line copy compiled
+// for AVX2 may be left for baseline code to pick.
+[[gnu::always_inline]] inline F4 feedback_blend(F4 loop_gain) noexcept {
     const F4 b = (loop_gain - 0.6f) * 20.0f;
     const F4 low = b > 0.0f ? b : F4{};
     return low < 1.0f ? low : F4{1.0f, 1.0f, 1.0f, 1.0f};

@@ -13,9 +13,8 @@
 #include <utility>
 
 #include "ostrel/engine/voice/algorithms.h"
-#include "ostrel/engine/voice/operator_math_wide.h"
 #include "ostrel/engine/voice/routing.h"
-#include "ostrel/engine/voice/stack.h"
+#include "ostrel/engine/voice/stack_kernel_wide.h"
 
 namespace ostrel::engine {
 namespace {
@@ -42,23 +41,6 @@ OSTREL_PAIRS_INLINE void unpair(float* a, float* b, F8 v) noexcept {
 OSTREL_PAIRS_INLINE void unpair(std::uint32_t* a, std::uint32_t* b, U8 v) noexcept {
     simd4::store(a, __builtin_shufflevector(v, v, 0, 1, 2, 3));
     simd4::store(b, __builtin_shufflevector(v, v, 4, 5, 6, 7));
-}
-
-// operator_math.h's feedback_blend on four lanes, forced inline here so that no out-of-line
-// copy compiled for AVX2 can leave this object.
-OSTREL_PAIRS_INLINE simd4::F4 feedback_blend4(simd4::F4 loop_gain) noexcept {
-    const simd4::F4 b = (loop_gain - 0.6f) * 20.0f;
-    const simd4::F4 zero{};
-    const simd4::F4 low = b > 0.0f ? b : zero;
-    return low < 1.0f ? low : zero + 1.0f;
-}
-
-constexpr bool is_modulated(int alg, int op) noexcept {
-    const Algorithm& a = algorithm_record(alg);
-    if (a.fb_to - 1 == op) return true;
-    for (int p = 0; p < a.pair_count; ++p)
-        if (a.pairs[p][1] - 1 == op) return true;
-    return false;
 }
 
 // Operators A and A + 1, four lanes each. An operator without modulation has an input of exactly
@@ -116,9 +98,9 @@ OSTREL_PAIRS_INLINE void tick(Stack& s, F8& acc_l, F8& acc_r) noexcept {
 
     // Feedback, as the baseline's one-group kernel computes it.
     if (r >= 2 && k == 0) {
-        const F4 b = feedback_blend4(simd4::load(s.nyquist_gain[c]) *
-                                     (simd4::load(s.level_ramp[c]) + simd4::load(s.eg_level[c])) *
-                                     simd4::load(s.fb_gain[c]));
+        const F4 b = feedback_blend(simd4::load(s.nyquist_gain[c]) *
+                                    (simd4::load(s.level_ramp[c]) + simd4::load(s.eg_level[c])) *
+                                    simd4::load(s.fb_gain[c]));
         simd4::store(s.fb_blend, b);
         int any = 0;
         for (int l = 0; l < kLaneGroup; ++l) any |= b[l] > 0.0f;

@@ -20,6 +20,8 @@ namespace ostrel::engine {
 namespace {
 
 using test::pan_magnitude;
+using test::ramp_view;
+using test::random_ramps;
 using test::randomise_voice;
 
 // Every per-tick state a kernel leaves behind, compared bit for bit.
@@ -100,7 +102,6 @@ TEST(StackAvx512, MatchesEightWideFourWideAndScalarTwin) {
 TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
     if (!cpu_runs_avx512()) GTEST_SKIP() << "this CPU does not run the AVX-512 set";
     std::mt19937 rng(29);
-    std::uniform_real_distribution<float> u(-1e-4f, 1e-4f);
     for (int alg = 1; alg <= kAlgorithms; ++alg) {
         for (unsigned kinds : {0u, 1u, 6u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
             SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " + std::to_string(kinds));
@@ -118,20 +119,8 @@ TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
             a->set_kernel_set(KernelSet::Avx512);
             w->set_kernel_set(KernelSet::Avx2Fma);
             auto b = std::make_unique<Stack>(*a);
-            auto r = std::make_unique<RampRecord>();
-            r->level_active = (kinds & 1u) != 0;
-            r->pan_active = (kinds & 2u) != 0;
-            r->phase_active = (kinds & 4u) != 0;
-            r->ramping = kinds != 0;
-            for (int i = 0; i < kOperators; ++i)
-                for (int j = 0; j < kLanes; ++j) {
-                    r->level[i][j] = u(rng);
-                    r->pan_left[i][j] = carriers_only ? 0.0f : u(rng);
-                    r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
-                    r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
-                }
-            const MemberRamps view{r->level,        r->pan_left,   r->pan_right,   r->phase,
-                                   r->level_active, r->pan_active, r->phase_active};
+            const auto r = random_ramps(kinds, kLanes, carriers_only, rng);
+            const MemberRamps view = ramp_view(*r);
             const StackRenderFn render = a->wide_render_fn(carriers_only);
             const StackRenderFn render8 = w->wide_render_fn(carriers_only);
             ASSERT_EQ(render,

@@ -19,6 +19,8 @@ namespace ostrel::engine {
 namespace {
 
 using test::pan_magnitude;
+using test::ramp_view;
+using test::random_ramps;
 using test::randomise_voice;
 
 // The 8-wide kernels, the 4-wide ones and the scalar twin on odd lengths, for every algorithm,
@@ -85,7 +87,6 @@ TEST(StackWide, MatchesFourWideAndScalarTwin) {
 TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     std::mt19937 rng(17);
-    std::uniform_real_distribution<float> u(-1e-4f, 1e-4f);
     for (int alg = 1; alg <= kAlgorithms; ++alg) {
         for (unsigned kinds : {0u, 1u, 6u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
             SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " + std::to_string(kinds));
@@ -98,20 +99,8 @@ TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
             a->rescale_rate(1, 4);
             a->set_kernel_set(KernelSet::Avx2Fma);
             auto b = std::make_unique<Stack>(*a);
-            auto r = std::make_unique<RampRecord>();
-            r->level_active = (kinds & 1u) != 0;
-            r->pan_active = (kinds & 2u) != 0;
-            r->phase_active = (kinds & 4u) != 0;
-            r->ramping = kinds != 0;
-            for (int i = 0; i < kOperators; ++i)
-                for (int j = 0; j < kLanes; ++j) {
-                    r->level[i][j] = u(rng);
-                    r->pan_left[i][j] = carriers_only ? 0.0f : u(rng);
-                    r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
-                    r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
-                }
-            const MemberRamps view{r->level,        r->pan_left,   r->pan_right,   r->phase,
-                                   r->level_active, r->pan_active, r->phase_active};
+            const auto r = random_ramps(kinds, kLanes, carriers_only, rng);
+            const MemberRamps view = ramp_view(*r);
             const StackRenderFn render =
                 (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)[alg - 1];
             const StackTickFn tick = carriers_only ? b->carrier_pan_tick_fn() : b->tick_fn;
@@ -143,7 +132,6 @@ TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
 TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
     if (!cpu_runs_avx2_fma()) GTEST_SKIP() << "this CPU does not run AVX2 with FMA";
     std::mt19937 rng(23);
-    std::uniform_real_distribution<float> u(-1e-4f, 1e-4f);
     for (int alg = 1; alg <= kAlgorithms; ++alg) {
         for (unsigned kinds : {0u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
             for (int density : {3, 4}) {
@@ -159,20 +147,8 @@ TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
                 a->set_kernel_set(KernelSet::Baseline);
                 ASSERT_EQ(a->lane_groups, 1);
                 auto b = std::make_unique<Stack>(*a);
-                auto r = std::make_unique<RampRecord>();
-                r->level_active = (kinds & 1u) != 0;
-                r->pan_active = (kinds & 2u) != 0;
-                r->phase_active = (kinds & 4u) != 0;
-                r->ramping = kinds != 0;
-                for (int i = 0; i < kOperators; ++i)
-                    for (int j = 0; j < density; ++j) {
-                        r->level[i][j] = u(rng);
-                        r->pan_left[i][j] = carriers_only ? 0.0f : u(rng);
-                        r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
-                        r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
-                    }
-                const MemberRamps view{r->level,        r->pan_left,   r->pan_right,   r->phase,
-                                       r->level_active, r->pan_active, r->phase_active};
+                const auto r = random_ramps(kinds, density, carriers_only, rng);
+                const MemberRamps view = ramp_view(*r);
                 const StackRenderFn render =
                     (carriers_only ? kStackRender4PairsCarriers : kStackRender4Pairs)[alg - 1];
                 const StackTickFn tick = carriers_only ? b->carrier_pan_tick_fn() : b->tick_fn;

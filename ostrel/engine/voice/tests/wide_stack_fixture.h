@@ -1,11 +1,14 @@
 #pragma once
 // Test helpers shared by the wide kernels' tests: a sounding voice with random per-lane state,
-// and the scale of a tick's pan-sum rounding.
+// random ramp increments, and the scale of a tick's pan-sum rounding.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 
+#include "ostrel/engine/cook_stacks.h"
 #include "ostrel/engine/voice/algorithms.h"
 #include "ostrel/engine/voice/stack.h"
 
@@ -32,6 +35,33 @@ inline void randomise_voice(Stack& s, std::mt19937& rng, bool carriers_only) {
     s.set_feedback(7.0f);
     const int c = algorithm_record(s.algorithm).fb_from - 1;
     for (int j = 0; j < kLanes; ++j) s.eg_level[c][j] = 1.7f + 0.1f * u(rng);
+}
+
+// Ramp increments of the kinds set in `kinds` (bit 0 levels, 1 pans, 2 phase offsets) for the
+// first `lanes` lanes, small enough to keep values sensible over a run; pans 0 when
+// carriers_only. The increments of kinds that are off are set too: they must not act.
+inline std::unique_ptr<RampRecord> random_ramps(unsigned kinds, int lanes, bool carriers_only,
+                                                std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(-1e-4f, 1e-4f);
+    auto r = std::make_unique<RampRecord>();
+    r->level_active = (kinds & 1u) != 0;
+    r->pan_active = (kinds & 2u) != 0;
+    r->phase_active = (kinds & 4u) != 0;
+    r->ramping = kinds != 0;
+    for (int i = 0; i < kOperators; ++i)
+        for (int j = 0; j < lanes; ++j) {
+            r->level[i][j] = u(rng);
+            r->pan_left[i][j] = carriers_only ? 0.0f : u(rng);
+            r->pan_right[i][j] = carriers_only ? 0.0f : u(rng);
+            r->phase[i][j] = static_cast<std::int32_t>(rng() >> 12);
+        }
+    return r;
+}
+
+// The render kernels' view of a ramp record.
+inline MemberRamps ramp_view(const RampRecord& r) {
+    return {r.level,        r.pan_left,   r.pan_right,   r.phase,
+            r.level_active, r.pan_active, r.phase_active};
 }
 
 // Sum of the magnitudes of the pan products a tick adds: the scale of its rounding error.
