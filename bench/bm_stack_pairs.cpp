@@ -59,8 +59,7 @@ void BM_StackPairs(benchmark::State& state) {
     }
     auto s = make_voice();
     const auto r = level_ramps();
-    const MemberRamps view{r->level,        r->pan_left,   r->pan_right,   r->phase,
-                           r->level_active, r->pan_active, r->phase_active};
+    const MemberRamps view = r->view();
     std::array<float, kTicks> l{}, rr{};
     for (auto _ : state) {
         if (wide) {

@@ -30,6 +30,11 @@ struct RampRecord {
     bool pan_active = false;
     bool phase_active = false;
     bool ramping = false;  // any of the three flags
+
+    // The record as the render kernels and packs take it.
+    MemberRamps view() const noexcept {
+        return {level, pan_left, pan_right, phase, level_active, pan_active, phase_active};
+    }
 };
 
 // The cooking stages keep small caches, each with one rule for when its values still hold. A new

@@ -347,10 +347,7 @@ void Engine::render_voice(int v, std::size_t ns, float* out_l, float* out_r, boo
     if (const StackRenderFn render = s.wide_render_fn(carriers_only); render != nullptr) {
         // The wider sets run the sample loop and the ramp steps inside their kernel.
         const RampRecord& r = st.ramp;
-        const MemberRamps ramps =
-            r.ramping ? MemberRamps{r.level,        r.pan_left,   r.pan_right,   r.phase,
-                                    r.level_active, r.pan_active, r.phase_active}
-                      : MemberRamps{};
+        const MemberRamps ramps = r.ramping ? r.view() : MemberRamps{};
         for (std::size_t start = 0; start < ns; start += interval) {
             update_pitch_smoothing(s, st);
             const std::size_t len = std::min(interval, ns - start);
@@ -400,7 +397,7 @@ void Engine::render_one(int v, std::size_t ns, bool mix) noexcept {
 
 void Engine::render_quad(const int* v, int count, const int* w, int w_count, std::size_t ns,
                          bool mix) noexcept {
-    // Pack q holds voices v, pack q2 (when w_count > 0) voices w.
+    // quad_ takes voices v, quad2_ (when w_count > 0) voices w.
     VoiceQuad* packs[2] = {quad_.get(), quad2_.get()};
     const int* voices[2] = {v, w};
     const int counts[2] = {count, w_count};
@@ -412,9 +409,7 @@ void Engine::render_quad(const int* v, int count, const int* w, int w_count, std
         packs[p]->pack(std::span<Stack* const>(members[p], static_cast<std::size_t>(counts[p])));
         for (int j = 0; j < counts[p]; ++j) {
             const RampRecord& r = (*cook_)[static_cast<std::size_t>(voices[p][j])].ramp;
-            if (r.ramping)
-                packs[p]->set_ramps(j, MemberRamps{r.level, r.pan_left, r.pan_right, r.phase,
-                                                   r.level_active, r.pan_active, r.phase_active});
+            if (r.ramping) packs[p]->set_ramps(j, r.view());
         }
     }
     const std::size_t interval =

@@ -20,7 +20,6 @@ namespace ostrel::engine {
 namespace {
 
 using test::pan_magnitude;
-using test::ramp_view;
 using test::random_ramps;
 using test::randomise_voice;
 
@@ -120,7 +119,7 @@ TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
             w->set_kernel_set(KernelSet::Avx2Fma);
             auto b = std::make_unique<Stack>(*a);
             const auto r = random_ramps(kinds, kLanes, carriers_only, rng);
-            const MemberRamps view = ramp_view(*r);
+            const MemberRamps view = r->view();
             const StackRenderFn render = a->wide_render_fn(carriers_only);
             const StackRenderFn render8 = w->wide_render_fn(carriers_only);
             ASSERT_EQ(render,

@@ -19,7 +19,6 @@ namespace ostrel::engine {
 namespace {
 
 using test::pan_magnitude;
-using test::ramp_view;
 using test::random_ramps;
 using test::randomise_voice;
 
@@ -100,7 +99,7 @@ TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
             a->set_kernel_set(KernelSet::Avx2Fma);
             auto b = std::make_unique<Stack>(*a);
             const auto r = random_ramps(kinds, kLanes, carriers_only, rng);
-            const MemberRamps view = ramp_view(*r);
+            const MemberRamps view = r->view();
             const StackRenderFn render =
                 (carriers_only ? kStackRender8WideCarriers : kStackRender8Wide)[alg - 1];
             const StackTickFn tick = carriers_only ? b->carrier_pan_tick_fn() : b->tick_fn;
@@ -148,7 +147,7 @@ TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
                 ASSERT_EQ(a->lane_groups, 1);
                 auto b = std::make_unique<Stack>(*a);
                 const auto r = random_ramps(kinds, density, carriers_only, rng);
-                const MemberRamps view = ramp_view(*r);
+                const MemberRamps view = r->view();
                 const StackRenderFn render =
                     (carriers_only ? kStackRender4PairsCarriers : kStackRender4Pairs)[alg - 1];
                 const StackTickFn tick = carriers_only ? b->carrier_pan_tick_fn() : b->tick_fn;

@@ -58,12 +58,6 @@ inline std::unique_ptr<RampRecord> random_ramps(unsigned kinds, int lanes, bool 
     return r;
 }
 
-// The render kernels' view of a ramp record.
-inline MemberRamps ramp_view(const RampRecord& r) {
-    return {r.level,        r.pan_left,   r.pan_right,   r.phase,
-            r.level_active, r.pan_active, r.phase_active};
-}
-
 // Sum of the magnitudes of the pan products a tick adds: the scale of its rounding error.
 inline float pan_magnitude(const Stack& s) {
     float m = 0.0f;
