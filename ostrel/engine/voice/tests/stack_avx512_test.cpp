@@ -20,8 +20,8 @@ namespace ostrel::engine {
 namespace {
 
 using test::pan_magnitude;
+using test::random_held_voice;
 using test::random_ramps;
-using test::randomise_voice;
 
 // Every per-tick state a kernel leaves behind, compared bit for bit.
 void expect_same_state(const Stack& a, const Stack& b, const char* what) {
@@ -53,11 +53,7 @@ TEST(StackAvx512, MatchesEightWideFourWideAndScalarTwin) {
                     SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " +
                                  std::to_string(density) + " factor " + std::to_string(factor) +
                                  (carriers_only ? " carriers" : ""));
-                    auto pairs = std::make_unique<Stack>();
-                    pairs->state = kVoiceHeld;
-                    pairs->density = static_cast<std::uint8_t>(density);
-                    pairs->set_algorithm(alg);
-                    randomise_voice(*pairs, rng, carriers_only);
+                    auto pairs = random_held_voice(alg, density, carriers_only, rng);
                     if (factor > 1) pairs->rescale_rate(1, factor);
                     auto eight = std::make_unique<Stack>(*pairs);
                     auto four = std::make_unique<Stack>(*pairs);
@@ -105,11 +101,7 @@ TEST(StackAvx512, RenderLoopEqualsTicksWithRampSteps) {
         for (unsigned kinds : {0u, 1u, 6u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
             SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " + std::to_string(kinds));
             const bool carriers_only = alg % 2 == 0 && (kinds & 2u) == 0;
-            auto a = std::make_unique<Stack>();
-            a->state = kVoiceHeld;
-            a->density = 8;
-            a->set_algorithm(alg);
-            randomise_voice(*a, rng, carriers_only);
+            auto a = random_held_voice(alg, 8, carriers_only, rng);
             // Four ticks per host sample, or one (with the history as a rate change re-times
             // it, so the newest frame is not the latch, or as it is).
             if (alg % 3 == 0) a->rescale_rate(1, 4);
@@ -168,11 +160,7 @@ TEST(StackAvx512, OctetMatchesTheEightWideOctet) {
         std::vector<std::unique_ptr<Stack>> a, b;
         std::vector<Stack*> pa, pb;
         for (int j = 0; j < 8; ++j) {
-            auto s = std::make_unique<Stack>();
-            s->state = kVoiceHeld;
-            s->density = 1;
-            s->set_algorithm(alg);
-            randomise_voice(*s, rng, alg % 2 == 0);
+            auto s = random_held_voice(alg, 1, alg % 2 == 0, rng);
             if (factor > 1) s->rescale_rate(1, factor);
             for (int t = 0; t < j * factor; ++t) s->tick_stereo();  // write indices differ
             b.push_back(std::make_unique<Stack>(*s));

@@ -19,8 +19,8 @@ namespace ostrel::engine {
 namespace {
 
 using test::pan_magnitude;
+using test::random_held_voice;
 using test::random_ramps;
-using test::randomise_voice;
 
 // The 8-wide kernels, the 4-wide ones and the scalar twin on odd lengths, for every algorithm,
 // densities 5 and 8 and oversampling factors 1, 2 and 4: phases, operator outputs and history
@@ -36,11 +36,7 @@ TEST(StackWide, MatchesFourWideAndScalarTwin) {
                     SCOPED_TRACE("algorithm " + std::to_string(alg) + " density " +
                                  std::to_string(density) + " factor " + std::to_string(factor) +
                                  (carriers_only ? " carriers" : ""));
-                    auto a = std::make_unique<Stack>();
-                    a->state = kVoiceHeld;
-                    a->density = static_cast<std::uint8_t>(density);
-                    a->set_algorithm(alg);
-                    randomise_voice(*a, rng, carriers_only);
+                    auto a = random_held_voice(alg, density, carriers_only, rng);
                     if (factor > 1) a->rescale_rate(1, factor);
                     auto four = std::make_unique<Stack>(*a);
                     auto scalar = std::make_unique<Stack>(*a);
@@ -90,11 +86,7 @@ TEST(StackWide, RenderLoopEqualsTicksWithRampSteps) {
         for (unsigned kinds : {0u, 1u, 6u, 7u}) {  // bit 0 level, 1 pans, 2 phase offsets
             SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " + std::to_string(kinds));
             const bool carriers_only = alg % 2 == 0 && (kinds & 2u) == 0;
-            auto a = std::make_unique<Stack>();
-            a->state = kVoiceHeld;
-            a->density = 8;
-            a->set_algorithm(alg);
-            randomise_voice(*a, rng, carriers_only);
+            auto a = random_held_voice(alg, 8, carriers_only, rng);
             a->rescale_rate(1, 4);
             a->set_kernel_set(KernelSet::Avx2Fma);
             auto b = std::make_unique<Stack>(*a);
@@ -137,11 +129,7 @@ TEST(StackPairs, RenderMatchesTheFourLaneKernelWithRampSteps) {
                 SCOPED_TRACE("algorithm " + std::to_string(alg) + " kinds " +
                              std::to_string(kinds) + " density " + std::to_string(density));
                 const bool carriers_only = alg % 2 == 0 && (kinds & 2u) == 0;
-                auto a = std::make_unique<Stack>();
-                a->state = kVoiceHeld;
-                a->density = static_cast<std::uint8_t>(density);
-                a->set_algorithm(alg);
-                randomise_voice(*a, rng, carriers_only);
+                auto a = random_held_voice(alg, density, carriers_only, rng);
                 a->rescale_rate(1, 4);
                 a->set_kernel_set(KernelSet::Baseline);
                 ASSERT_EQ(a->lane_groups, 1);

@@ -37,6 +37,17 @@ inline void randomise_voice(Stack& s, std::mt19937& rng, bool carriers_only) {
     for (int j = 0; j < kLanes; ++j) s.eg_level[c][j] = 1.7f + 0.1f * u(rng);
 }
 
+// A held voice of `density` lanes playing algorithm `alg` with random state (randomise_voice).
+inline std::unique_ptr<Stack> random_held_voice(int alg, int density, bool carriers_only,
+                                                std::mt19937& rng) {
+    auto s = std::make_unique<Stack>();
+    s->state = kVoiceHeld;
+    s->density = static_cast<std::uint8_t>(density);
+    s->set_algorithm(alg);
+    randomise_voice(*s, rng, carriers_only);
+    return s;
+}
+
 // Ramp increments of the kinds set in `kinds` (bit 0 levels, 1 pans, 2 phase offsets) for the
 // first `lanes` lanes, small enough to keep values sensible over a run; pans 0 when
 // carriers_only. The increments of kinds that are off are set too: they must not act.
